@@ -1,0 +1,28 @@
+#include "fakehost.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int FakeFeatures::featureFlags(int group, int detail)
+{
+    ++calls;
+    lastGroup = group;
+    lastDetail = detail;
+    return flags;
+}
+
+void FakeToolHost::settingsChanged()
+{
+    ++settingsChangedCount;
+    dialogOpenAtSettingsChanged = QApplication::activeModalWidget() != nullptr;
+}
+
+TVRE::HostFeatures *FakeToolHost::featureSource(int)
+{
+    return hasFeatureSource ? &features : nullptr;
+}
+
+void RecordingHelpViewer::openHelpPage(const char *relativePath)
+{
+    pages.append(QByteArray(relativePath));
+}
