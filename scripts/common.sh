@@ -1,0 +1,42 @@
+# Shared by the project's scripts: package installation and the standard build.
+# Source it; it expects to be run from anywhere inside the checkout.
+
+project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The packages every build needs, for both Qt majors.
+base_packages=(cmake ninja-build g++ pkg-config
+               qt6-base-dev qt6-base-dev-tools
+               qtbase5-dev qtbase5-dev-tools)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "error: need root or sudo to run: $*" >&2
+        return 1
+    fi
+}
+
+# ensure_packages PKG...: installs those Debian packages that are not installed yet.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build DIR [CMAKE_ARGS...]
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S "$project_root" -B "$project_root/$dir" -G Ninja "$@"
+    cmake --build "$project_root/$dir" --parallel "$(nproc)"
+}
