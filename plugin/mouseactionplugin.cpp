@@ -28,12 +28,19 @@ const QString legalNoticeValue = QString::fromLatin1(LegalNoticeText);
 
 } // namespace
 
-// The compiled resource collection: its initialiser registers it here, before the icon is built,
-// since Qt reads an icon's file when the QIcon is made.
+// The compiled resource collection; its initialiser registers it here, in the load order above.
 #include "mouseactions_resources.inc"
 
 namespace {
-const QIcon pluginIcon(QString::fromLatin1(IconPath));
+
+// Built on first use: Qt reads an icon's file as soon as the QIcon is made, which needs both the
+// registered collection and a running QGuiApplication.
+const QIcon &pluginIcon()
+{
+    static const QIcon icon(QString::fromLatin1(IconPath));
+    return icon;
+}
+
 } // namespace
 
 QStringList MouseActionPlugin::toolNames()
@@ -56,7 +63,7 @@ void MouseActionPlugin::releaseTool(TVRE::ToolInterface *tool)
 
 QIcon MouseActionPlugin::icon()
 {
-    return pluginIcon;
+    return pluginIcon();
 }
 
 QString MouseActionPlugin::vendorName()
