@@ -1,0 +1,98 @@
+#include "hostcommandline.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstring>
+
+HostCommandLine::HostCommandLine()
+    : pluginOption(QStringLiteral("plugin"),
+                   QStringLiteral("Load the plugin module from <path> instead of the default one."),
+                   QStringLiteral("path")),
+      featuresOption(QStringLiteral("features"),
+                     QStringLiteral("Feature flags the window reports to the tool, 0 to 255: "
+                                    "2 input actions, 4 rectangular paste, 8 cursor select "
+                                    "(default 14: all)."),
+                     QStringLiteral("flags"), QStringLiteral("14")),
+      settingsOption(QStringLiteral("settings"),
+                     QStringLiteral("Keep the settings in <file> instead of the user's "
+                                    "configuration folder."),
+                     QStringLiteral("file")),
+      listOption(QStringLiteral("list"),
+                 QStringLiteral("Print the current bindings as a table and exit.")),
+      screenshotOption(QStringLiteral("screenshot"),
+                       QStringLiteral("Save the main window and the settings dialog as PNG "
+                                      "files in <folder> and exit."),
+                       QStringLiteral("folder"))
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Reference host of the mouse actions tool plugin: a terminal-like pane "
+                       "whose clicks are looked up in the plugin's bindings and carried out."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions(
+        {pluginOption, featuresOption, settingsOption, listOption, screenshotOption});
+}
+
+HostCommandLine::Outcome HostCommandLine::parse(const QStringList &arguments)
+{
+    parsed = HostOptions();
+    error.clear();
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return Outcome::Error;
+    }
+    if (parser.isSet(QStringLiteral("help")))
+        return Outcome::ShowHelp;
+    if (parser.isSet(QStringLiteral("version")))
+        return Outcome::ShowVersion;
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("Unexpected argument '%1'.")
+                    .arg(parser.positionalArguments().constFirst());
+        return Outcome::Error;
+    }
+
+    bool ok = false;
+    const QString flags = parser.value(featuresOption);
+    parsed.features = flags.toInt(&ok, 0);
+    if (!ok || parsed.features < 0 || parsed.features > 255) {
+        error = QStringLiteral("--features takes a number from 0 to 255, not '%1'.").arg(flags);
+        return Outcome::Error;
+    }
+    if (parser.isSet(pluginOption))
+        parsed.pluginPath = QFileInfo(parser.value(pluginOption)).absoluteFilePath();
+    if (parser.isSet(settingsOption))
+        parsed.settingsFile = QFileInfo(parser.value(settingsOption)).absoluteFilePath();
+    parsed.list = parser.isSet(listOption);
+    if (parser.isSet(screenshotOption))
+        parsed.screenshotFolder = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
+    return Outcome::Run;
+}
+
+QString HostCommandLine::versionText() const
+{
+    return QCoreApplication::applicationName() + QLatin1Char(' ')
+           + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+}
+
+bool HostCommandLine::needsWindowSystem(int argc, char **argv)
+{
+    static const char *const valueOptions[] = {"--plugin", "--features", "--settings",
+                                               "--screenshot"};
+    static const char *const windowless[] = {"--list", "--help", "-h", "-?", "--help-all",
+                                             "--version", "-v"};
+    for (int i = 1; i < argc; ++i) {
+        bool takesValue = false;
+        for (const char *option : valueOptions)
+            takesValue = takesValue || std::strcmp(argv[i], option) == 0;
+        if (takesValue) {
+            ++i;
+            continue;
+        }
+        for (const char *option : windowless) {
+            if (std::strcmp(argv[i], option) == 0)
+                return false;
+        }
+    }
+    return true;
+}

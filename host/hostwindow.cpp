@@ -1,0 +1,156 @@
+#include "hostwindow.h"
+
+#include "aboutplugindialog.h"
+#include "actionexecutor.h"
+#include "browserhelpviewer.h"
+#include "hostcodes.h"
+#include "senttohostlog.h"
+#include "terminalpane.h"
+#include "toolinterface.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, int features,
+                       QWidget *parent)
+    : QMainWindow(parent),
+      plugin(plugin),
+      features(features),
+      store(settingsFile),
+      mouseTool(plugin.createTool()),
+      terminal(new TerminalPane),
+      log(new SentToHostLog),
+      executor(new ActionExecutor(terminal, log, this)),
+      help(new BrowserHelpViewer(QCoreApplication::applicationDirPath(), this)),
+      eventLabel(new QLabel),
+      actionLabel(new QLabel(QStringLiteral("-")))
+{
+    setWindowTitle(tr("Mouse actions host"));
+    executor->setFeatures(features);
+
+    auto *logBox = new QGroupBox(tr("Sent to host"));
+    auto *logLayout = new QVBoxLayout(logBox);
+    logLayout->addWidget(log);
+    auto *splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(terminal);
+    splitter->addWidget(logBox);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    eventLabel->setObjectName(QStringLiteral("eventLabel"));
+    actionLabel->setObjectName(QStringLiteral("actionLabel"));
+    actionLabel->setToolTip(tr("The action bound to the last click"));
+    statusBar()->addPermanentWidget(eventLabel);
+    statusBar()->addPermanentWidget(actionLabel);
+    buildMenus();
+    // Room for the whole screen of the pane: a window system's default size may cut it.
+    resize(sizeHint());
+
+    connect(terminal, &TerminalPane::clicked, this, &HostWindow::onPaneClicked);
+    connect(executor, &ActionExecutor::noted, this,
+            [this](const QString &message) { statusBar()->showMessage(message, 5000); });
+    connect(help, &BrowserHelpViewer::problem, this, &HostWindow::reportProblem);
+
+    mouseTool->attach(this);
+    // The tool shares one table per ToolHost address for as long as the plugin is loaded, so
+    // a window at a former window's address would start with that window's bindings; loading
+    // builds on the table, so start it from the defaults.
+    mouseTool->reset();
+    if (!store.read(SettingsStore::BadFile::SetAside))
+        reportProblem(store.problem());
+    store.loadTool(mouseTool.get());
+}
+
+// The tool goes back to the plugin before the window stops being a ToolHost.
+HostWindow::~HostWindow()
+{
+    mouseTool.reset();
+}
+
+void HostWindow::buildMenus()
+{
+    const auto command = [this](QMenu *menu, const QString &text, void (HostWindow::*run)()) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *quit = file->addAction(tr("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
+    configureCommand = command(settingsMenu, tr("&Mouse Actions..."), &HostWindow::configureTool);
+    resetCommand = command(settingsMenu, tr("&Reset to Defaults"), &HostWindow::resetToDefaults);
+
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    aboutCommand = command(helpMenu, tr("About the &Plugin"), &HostWindow::showAboutPlugin);
+}
+
+void HostWindow::settingsChanged()
+{
+    saveSettings();
+}
+
+TVRE::HostFeatures *HostWindow::featureSource(int)
+{
+    return &features;
+}
+
+QString HostWindow::shownAction() const
+{
+    return actionLabel->text();
+}
+
+void HostWindow::configureTool()
+{
+    mouseTool->configure(this, help);
+}
+
+void HostWindow::resetToDefaults()
+{
+    mouseTool->reset();
+    saveSettings();
+}
+
+void HostWindow::showAboutPlugin()
+{
+    AboutPluginDialog dialog(plugin.vendor(), help, this);
+    dialog.exec();
+}
+
+void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
+                               const QPoint &position)
+{
+    const int action = mouseTool->actionForEvent(click, modifiers, button);
+    const QString held = modifiers ? HostCodes::modifierName(modifiers) + QLatin1Char('+')
+                                   : QString();
+    eventLabel->setText(tr("%1%2 %3 click:")
+                            .arg(held, HostCodes::buttonName(button),
+                                 HostCodes::clickName(click)));
+    actionLabel->setText(HostCodes::actionText(action));
+    executor->execute(action, position);
+}
+
+void HostWindow::saveSettings()
+{
+    if (store.saveTool(mouseTool.get()))
+        statusBar()->showMessage(tr("Settings saved to %1").arg(store.filePath()), 5000);
+    else
+        reportProblem(store.problem());
+}
+
+void HostWindow::reportProblem(const QString &message)
+{
+    qWarning("%s", qPrintable(message));
+    statusBar()->showMessage(message);
+}

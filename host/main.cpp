@@ -1,0 +1,6 @@
+#include "hostmain.h"
+
+int main(int argc, char *argv[])
+{
+    return runHost(argc, argv);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPluginLoader>
+#include <QString>
+
+#include <memory>
+
+class ToolPluginInterface;
+class VendorPluginInterface;
+
+namespace TVRE {
+class ToolInterface;
+}
+
+// Hands a tool back to the factory that made it.
+struct ToolRelease
+{
+    ToolPluginInterface *factory = nullptr;
+    void operator()(TVRE::ToolInterface *tool) const;
+};
+using ToolPointer = std::unique_ptr<TVRE::ToolInterface, ToolRelease>;
+
+// The loaded plugin module and its two interfaces. Tools made through it must be released
+// before it goes, since unloading deletes the plugin object.
+class PluginConnection
+{
+public:
+    PluginConnection() = default;
+    PluginConnection(const PluginConnection &) = delete;
+    PluginConnection &operator=(const PluginConnection &) = delete;
+    ~PluginConnection();
+
+    // The module built with this host when it runs from the build tree, else the installed one,
+    // found relative to the running executable.
+    static QString defaultPath();
+
+    // Loads the module and casts its instance to both interfaces. False, with a one-line reason
+    // naming the path in errorString(), when the file is missing, will not load, does not answer
+    // both casts, or offers no "Mouse actions" tool.
+    bool load(const QString &path);
+    QString errorString() const { return error; }
+
+    ToolPluginInterface *tools() const { return toolFactory; }
+    VendorPluginInterface *vendor() const { return vendorInterface; }
+    // A new "Mouse actions" tool, null when the factory refuses.
+    ToolPointer createTool() const;
+
+private:
+    bool fail(const QString &path, const QString &reason);
+
+    QPluginLoader loader;
+    ToolPluginInterface *toolFactory = nullptr;
+    VendorPluginInterface *vendorInterface = nullptr;
+    QString error;
+};

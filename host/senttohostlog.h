@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+// What the terminal would send to its application, shown line by line. The pane has no
+// application behind it, so this log is where sending ends.
+class SentToHostLog : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit SentToHostLog(QWidget *parent = nullptr);
+
+    // Records text as sent by the action named; control characters show as escapes.
+    void send(const QString &actionName, const QString &text);
+    // Everything sent, one entry per send, as the application would receive it.
+    QStringList sentTexts() const { return texts; }
+
+    static QString visible(const QString &text);
+
+private:
+    QStringList texts;
+};
