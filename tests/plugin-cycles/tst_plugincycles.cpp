@@ -195,8 +195,7 @@ void TestPluginCycles::loadUseUnload()
           WarmUpCycles, heapAfterWarmUp, Cycles, heap, growthPerCycle);
     // The allocator's per-thread caches and Qt's font caches count as in use and settle only over
     // a few hundred cycles (about 2 KB a cycle here at first, under 300 bytes later); a leaked
-    // dialog is far above this. Small leaks, a table
-    // or the registry, are LeakSanitizer's to find.
+    // dialog is far above this. Small leaks, a table or the registry, are LeakSanitizer's to find.
     QVERIFY2(growthPerCycle < 8192,
              qPrintable(QStringLiteral("the heap grows by %1 bytes per cycle").arg(growthPerCycle)));
 }
