@@ -29,8 +29,8 @@ public:
     int queryAction(quint8 click, quint8 modifiers, quint8 button) override;
 
 private:
-    void *first;
-    void *second;
+    [[maybe_unused]] void *first;
+    [[maybe_unused]] void *second;
     ToolHost *host = nullptr;
     MouseActionTable *table;
     // Set until the first attach; shared tables belong to the registry.
