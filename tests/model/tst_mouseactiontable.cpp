@@ -135,14 +135,6 @@ const QStringList &defaultElements()
     return elements;
 }
 
-QStringList elementTexts(const SettingsElement &parent)
-{
-    QStringList texts;
-    for (const SettingsElement &child : parent.children)
-        texts << child.toString();
-    return texts;
-}
-
 SettingsElement integer(const char *name, qint32 value)
 {
     return SettingsElement::integer(name, value);
@@ -154,26 +146,6 @@ SettingsElement streamOf(const Elements &children)
     return SettingsElement::group({}, {SettingsElement::group("MouseSettings", children)});
 }
 
-// The reader calls that reading one integer child, one pair or one skipped child makes.
-QStringList readCalls(const char *name, qint32 value)
-{
-    return {QStringLiteral("name %1").arg(QLatin1String(name)),
-            QStringLiteral("read %1").arg(value), QStringLiteral("next")};
-}
-
-QStringList pairCalls(qint32 key, qint32 action)
-{
-    return readCalls("ID", key) + readCalls("Act", action);
-}
-
-QStringList skipCalls(const char *name)
-{
-    return {QStringLiteral("name %1").arg(QLatin1String(name)), QStringLiteral("next")};
-}
-
-const QString Enter = QStringLiteral("enter");
-const QString NoMoreNames = QStringLiteral("name -");
-const QString Leave = QStringLiteral("leave");
 
 // All 48 keys the settings dialog offers, then Meta+Left: a table as full as the dialog leaves it.
 Stores fullDialogStores()
@@ -465,7 +437,7 @@ void tst_MouseActionTable::save()
         return;
     RecordingWriter writer;
     table->saveTo(&writer);
-    QCOMPARE(elementTexts(writer.root()), elements);
+    QCOMPARE(writer.root().childTexts(), elements);
     // The table opens no element of its own: the tool wraps it.
     for (const QString &call : std::as_const(writer.calls))
         QVERIFY2(call.startsWith(QLatin1String("int ")), qPrintable(call));
@@ -503,13 +475,13 @@ void tst_MouseActionTable::reload()
     QCOMPARE(loaded.capacity(), original->capacity());
     QCOMPARE(occupiedSlots(loaded), expected);
     verifyTerminator(loaded);
-    QCOMPARE(reader.calls.first(), Enter);
-    QCOMPARE(reader.calls.last(), Leave);
+    QCOMPARE(reader.calls.first(), EnterCall);
+    QCOMPARE(reader.calls.last(), LeaveCall);
     QCOMPARE(reader.leaveCount, 1);
 
     RecordingWriter again;
     loaded.saveTo(&again);
-    QCOMPARE(elementTexts(again.root()), elements);
+    QCOMPARE(again.root().childTexts(), elements);
 }
 
 void tst_MouseActionTable::loadFrom_data()
@@ -530,63 +502,63 @@ void tst_MouseActionTable::loadFrom_data()
     // Sequences as the steps of a load read them.
     QTest::newRow("Max 3 and four pairs: the fourth is not visited, then leave")
         << DefaultTable << fourPairs << 0 << false
-        << QStringList{Enter} + readCalls("Max", 3) + pairCalls(1056, 1) + pairCalls(1057, 2)
-               + pairCalls(1058, 4) + QStringList{Leave}
+        << QStringList{EnterCall} + readCalls("Max", 3) + pairCalls(1056, 1) + pairCalls(1057, 2)
+               + pairCalls(1058, 4) + QStringList{LeaveCall}
         << 3 << QStringList{slotText(0, 0x420, 1), slotText(1, 0x421, 2), slotText(2, 0x422, 4)}
         << Lookups{{1, 0, 1, 1}, {1, 3, 1, 0}};
     QTest::newRow("Max 0: capacity 0, the pairs are not visited")
         << DefaultTable << Elements{integer("Max", 0), integer("ID", 1056), integer("Act", 1)} << 0
-        << false << QStringList{Enter} + readCalls("Max", 0) + QStringList{Leave} << 0
+        << false << QStringList{EnterCall} + readCalls("Max", 0) + QStringList{LeaveCall} << 0
         << QStringList() << Lookups{{1, 0, 1, 0}};
     QTest::newRow("capacity 0: nothing is read, the element is still left")
-        << 0 << fourPairs << 0 << false << QStringList{Enter, Leave} << 0 << QStringList()
+        << 0 << fourPairs << 0 << false << QStringList{EnterCall, LeaveCall} << 0 << QStringList()
         << Lookups{{1, 0, 1, 0}};
     QTest::newRow("failed enter: nothing read, no leave")
-        << DefaultTable << fourPairs << 1 << false << QStringList{Enter} << 12 << defaultSlots()
+        << DefaultTable << fourPairs << 1 << false << QStringList{EnterCall} << 12 << defaultSlots()
         << Lookups{{1, 0, 1, 1}};
     QTest::newRow("Max beyond the pairs: the names run out, then leave")
         << DefaultTable << Elements{integer("Max", 5), integer("ID", 1088), integer("Act", 3)} << 0
-        << false << QStringList{Enter} + readCalls("Max", 5) + pairCalls(1088, 3)
-               + QStringList{NoMoreNames, Leave}
+        << false << QStringList{EnterCall} + readCalls("Max", 5) + pairCalls(1088, 3)
+               + QStringList{NoMoreNamesCall, LeaveCall}
         << 5 << QStringList{slotText(0, 0x440, 3)} << Lookups{{1, 0, 2, 3}, {1, 0, 1, 0}};
     QTest::newRow("names differing only in letter case are ignored")
         << DefaultTable
         << Elements{integer("max", 3), integer("MAX", 3), integer("id", 1088), integer("Id", 1088),
                     integer("act", 3), integer("ACT", 3), integer("aCT", 3)}
         << 0 << false
-        << QStringList{Enter} + skipCalls("max") + skipCalls("MAX") + skipCalls("id")
+        << QStringList{EnterCall} + skipCalls("max") + skipCalls("MAX") + skipCalls("id")
                + skipCalls("Id") + skipCalls("act") + skipCalls("ACT") + skipCalls("aCT")
-               + QStringList{NoMoreNames, Leave}
+               + QStringList{NoMoreNamesCall, LeaveCall}
         << 12 << defaultSlots() << Lookups{{1, 0, 1, 1}};
     QTest::newRow("other elements between the pair are skipped unread")
         << DefaultTable
         << Elements{integer("Max", 1), integer("Colour", 9), integer("ID", 1088),
                     SettingsElement::group("Act-group", {integer("Act", 5)}), integer("Act", 3)}
         << 0 << false
-        << QStringList{Enter} + readCalls("Max", 1) + skipCalls("Colour") + readCalls("ID", 1088)
-               + skipCalls("Act-group") + readCalls("Act", 3) + QStringList{Leave}
+        << QStringList{EnterCall} + readCalls("Max", 1) + skipCalls("Colour") + readCalls("ID", 1088)
+               + skipCalls("Act-group") + readCalls("Act", 3) + QStringList{LeaveCall}
         << 1 << QStringList{slotText(0, 0x440, 3)} << Lookups{{1, 0, 2, 3}};
     QTest::newRow("Act without ID: slot 0 keeps key 0 and ends every scan")
         << DefaultTable
         << Elements{integer("Max", 2), integer("Act", 5), integer("ID", 1088), integer("Act", 3)}
         << 0 << false
-        << QStringList{Enter} + readCalls("Max", 2) + readCalls("Act", 5) + pairCalls(1088, 3)
-               + QStringList{Leave}
+        << QStringList{EnterCall} + readCalls("Max", 2) + readCalls("Act", 5) + pairCalls(1088, 3)
+               + QStringList{LeaveCall}
         << 2 << QStringList{slotText(0, 0, 5), slotText(1, 0x440, 3)}
         << Lookups{{1, 0, 2, 0}, {0, 0, 0, 0}, {4, 0x20, 8, 0}};
     QTest::newRow("ID without Act: the next ID replaces it")
         << DefaultTable
         << Elements{integer("Max", 2), integer("ID", 1056), integer("ID", 1057), integer("Act", 9)}
         << 0 << false
-        << QStringList{Enter} + readCalls("Max", 2) + readCalls("ID", 1056) + pairCalls(1057, 9)
-               + QStringList{NoMoreNames, Leave}
+        << QStringList{EnterCall} + readCalls("Max", 2) + readCalls("ID", 1056) + pairCalls(1057, 9)
+               + QStringList{NoMoreNamesCall, LeaveCall}
         << 2 << QStringList{slotText(0, 0x421, 9)} << Lookups{{1, 1, 1, 9}, {1, 0, 1, 0}};
     QTest::newRow("pairs without Max overwrite from slot 0, later slots keep theirs")
         << DefaultTable
         << Elements{integer("ID", 1088), integer("Act", 8), integer("ID", 1056), integer("Act", 3)}
         << 0 << false
-        << QStringList{Enter} + pairCalls(1088, 8) + pairCalls(1056, 3)
-               + QStringList{NoMoreNames, Leave}
+        << QStringList{EnterCall} + pairCalls(1088, 8) + pairCalls(1056, 3)
+               + QStringList{NoMoreNamesCall, LeaveCall}
         << 12 << defaultSlotsWith(0, 0x440, 8).replaceInStrings(slotText(1, 0x421, 2),
                                                                 slotText(1, 0x420, 3))
         << Lookups{{1, 0, 2, 8}, {1, 0, 1, 3}, {1, 1, 1, 0}, {1, 4, 1, 6}};
@@ -595,39 +567,39 @@ void tst_MouseActionTable::loadFrom_data()
         << Elements{integer("Max", 4), integer("ID", 1056), integer("Act", 1), integer("Max", 3),
                     integer("ID", 1057), integer("Act", 2)}
         << 0 << false
-        << QStringList{Enter} + readCalls("Max", 4) + pairCalls(1056, 1) + readCalls("Max", 3)
-               + pairCalls(1057, 2) + QStringList{NoMoreNames, Leave}
+        << QStringList{EnterCall} + readCalls("Max", 4) + pairCalls(1056, 1) + readCalls("Max", 3)
+               + pairCalls(1057, 2) + QStringList{NoMoreNamesCall, LeaveCall}
         << 3 << QStringList{slotText(1, 0x421, 2)} << Lookups{{1, 0, 1, 0}, {1, 1, 1, 0}};
 
     // Sizes that must not leave the capacity disagreeing with the storage.
     QTest::newRow("negative Max: capacity 0")
         << DefaultTable << Elements{integer("Max", -1), integer("ID", 1056), integer("Act", 1)}
-        << 0 << false << QStringList{Enter} + readCalls("Max", -1) + QStringList{Leave} << 0
+        << 0 << false << QStringList{EnterCall} + readCalls("Max", -1) + QStringList{LeaveCall} << 0
         << QStringList() << Lookups{{1, 0, 1, 0}};
     QTest::newRow("most negative Max: capacity 0")
         << DefaultTable << Elements{integer("Max", INT_MIN)} << 0 << false
-        << QStringList{Enter} + readCalls("Max", INT_MIN) + QStringList{Leave} << 0
+        << QStringList{EnterCall} + readCalls("Max", INT_MIN) + QStringList{LeaveCall} << 0
         << QStringList() << Lookups{{1, 0, 1, 0}};
     QTest::newRow("Max 65536: allocated")
         << DefaultTable << Elements{integer("Max", 65536)} << 0 << false
-        << QStringList{Enter} + readCalls("Max", 65536) + QStringList{NoMoreNames, Leave} << 65536
+        << QStringList{EnterCall} + readCalls("Max", 65536) + QStringList{NoMoreNamesCall, LeaveCall} << 65536
         << QStringList() << Lookups{{1, 0, 1, 0}};
     QTest::newRow("Max 65537: the table is left as it was")
         << DefaultTable << Elements{integer("Max", 65537)} << 0 << false
-        << QStringList{Enter} + readCalls("Max", 65537) + QStringList{NoMoreNames, Leave} << 12
+        << QStringList{EnterCall} + readCalls("Max", 65537) + QStringList{NoMoreNamesCall, LeaveCall} << 12
         << defaultSlots() << Lookups{{1, 0, 1, 1}, {1, 4, 1, 6}};
     QTest::newRow("Max 2147483647: the table is left as it was")
         << DefaultTable << Elements{integer("Max", INT_MAX)} << 0 << false
-        << QStringList{Enter} + readCalls("Max", INT_MAX) + QStringList{NoMoreNames, Leave} << 12
+        << QStringList{EnterCall} + readCalls("Max", INT_MAX) + QStringList{NoMoreNamesCall, LeaveCall} << 12
         << defaultSlots() << Lookups{{1, 0, 1, 1}};
 
     // A reader that leaves no 0 after the names: nothing may match, and nothing past the
     // buffer's end may be read to find out.
     QTest::newRow("unterminated names: none is taken for Max, ID or Act")
         << DefaultTable << fourPairs << 0 << true
-        << QStringList{Enter} + skipCalls("Max") + skipCalls("ID") + skipCalls("Act")
+        << QStringList{EnterCall} + skipCalls("Max") + skipCalls("ID") + skipCalls("Act")
                + skipCalls("ID") + skipCalls("Act") + skipCalls("ID") + skipCalls("Act")
-               + skipCalls("ID") + skipCalls("Act") + QStringList{NoMoreNames, Leave}
+               + skipCalls("ID") + skipCalls("Act") + QStringList{NoMoreNamesCall, LeaveCall}
         << 12 << defaultSlots() << Lookups{{1, 0, 1, 1}};
 }
 
@@ -693,7 +665,7 @@ void tst_MouseActionTable::elementNames()
     QCOMPARE(table.capacity(), isMax ? 3 : 12);
     QCOMPARE(occupiedSlots(table), isMax ? QStringList() : defaultSlots());
     QCOMPARE(reader.calls.contains(QLatin1String("read 3")), isMax);
-    QCOMPARE(reader.calls.last(), Leave);
+    QCOMPARE(reader.calls.last(), LeaveCall);
 }
 
 QTEST_GUILESS_MAIN(tst_MouseActionTable)

@@ -28,6 +28,14 @@ QString SettingsElement::toString() const
     return QString::fromLatin1(name) + QLatin1Char('{') + parts.join(QLatin1Char(' ')) + QLatin1Char('}');
 }
 
+QStringList SettingsElement::childTexts() const
+{
+    QStringList texts;
+    for (const SettingsElement &child : children)
+        texts << child.toString();
+    return texts;
+}
+
 bool SettingsElement::operator==(const SettingsElement &other) const
 {
     return name == other.name && value == other.value && children == other.children;
@@ -126,3 +134,21 @@ qint32 RecordingReader::readInteger()
     calls << QStringLiteral("read %1").arg(value);
     return value;
 }
+
+
+QStringList readCalls(const char *name, qint32 value)
+{
+    return {QStringLiteral("name %1").arg(QLatin1String(name)), QStringLiteral("read %1").arg(value),
+            NextCall};
+}
+
+QStringList pairCalls(qint32 key, qint32 action)
+{
+    return readCalls("ID", key) + readCalls("Act", action);
+}
+
+QStringList skipCalls(const char *name)
+{
+    return {QStringLiteral("name %1").arg(QLatin1String(name)), NextCall};
+}
+

@@ -19,6 +19,8 @@ struct SettingsElement
 
     // "name=value" for leaves, "name{...}" for groups: a compact form for comparisons.
     QString toString() const;
+    // toString() of each child, in order.
+    QStringList childTexts() const;
     bool operator==(const SettingsElement &other) const;
 };
 
@@ -75,3 +77,16 @@ private:
     SettingsElement rootElement;
     QList<Frame> frames;
 };
+
+// The calls a RecordingReader logs, to spell expected sequences.
+inline const QString EnterCall = QStringLiteral("enter");
+inline const QString NextCall = QStringLiteral("next");
+inline const QString NoMoreNamesCall = QStringLiteral("name -");
+inline const QString LeaveCall = QStringLiteral("leave");
+
+// Reading one integer child: its name, its value, then the step to the next child.
+QStringList readCalls(const char *name, qint32 value);
+// One "ID" and "Act" pair.
+QStringList pairCalls(qint32 key, qint32 action);
+// A child whose name is asked and that is then stepped over.
+QStringList skipCalls(const char *name);

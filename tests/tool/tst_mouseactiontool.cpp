@@ -55,14 +55,6 @@ SettingsElement toolElement(const Elements &children)
     return group("", {group("Mouse Actions", children)});
 }
 
-QStringList elementTexts(const SettingsElement &parent)
-{
-    QStringList texts;
-    for (const SettingsElement &child : parent.children)
-        texts << child.toString();
-    return texts;
-}
-
 // The table's elements as the tool saves them, inside "Mouse Actions" / "MouseSettings".
 QStringList savedTable(ToolInterface *tool)
 {
@@ -71,14 +63,14 @@ QStringList savedTable(ToolInterface *tool)
     const SettingsElement &root = writer.root();
     if (root.children.size() != 1 || root.children[0].children.size() != 1)
         return {QStringLiteral("unexpected layout: ") + root.toString()};
-    return elementTexts(root.children[0].children[0]);
+    return root.children[0].children[0].childTexts();
 }
 
 QStringList savedTable(const TVRE::MouseActionTable &table)
 {
     RecordingWriter writer;
     table.saveTo(&writer);
-    return elementTexts(writer.root());
+    return writer.root().childTexts();
 }
 
 // The saved elements with the "Act" after "ID" key changed to action.
@@ -103,31 +95,11 @@ void loadInto(ToolInterface *tool, const Elements &children)
     tool->load(&reader);
 }
 
-QStringList readCalls(const char *name, qint32 value)
-{
-    return {QStringLiteral("name %1").arg(QLatin1String(name)),
-            QStringLiteral("read %1").arg(value), QStringLiteral("next")};
-}
-
-QStringList pairCalls(qint32 key, qint32 action)
-{
-    return readCalls("ID", key) + readCalls("Act", action);
-}
-
-QStringList skipCalls(const char *name)
-{
-    return {QStringLiteral("name %1").arg(QLatin1String(name)), QStringLiteral("next")};
-}
-
 QStringList nameCalls(const char *name)
 {
     return {QStringLiteral("name %1").arg(QLatin1String(name))};
 }
 
-const QString Enter = QStringLiteral("enter");
-const QString Next = QStringLiteral("next");
-const QString NoMoreNames = QStringLiteral("name -");
-const QString Leave = QStringLiteral("leave");
 
 // Pattern that the slots' ignored arguments point to; it must survive every call.
 constexpr unsigned char Untouched = 0x5A;
@@ -398,17 +370,17 @@ void tst_MouseActionTool::load_data()
                                             integer("Act", 1)}),
                     group("MouseSettings", {integer("ID", 2080), integer("Act", 5)})}
         << 0 << false
-        << QStringList{Enter} + skipCalls("Colours") + nameCalls("MouseSettings")
-               + QStringList{Enter} + readCalls("Max", 2) + pairCalls(1056, 3) + pairCalls(1088, 1)
-               + QStringList{Leave, Next} + nameCalls("MouseSettings") + QStringList{Enter}
-               + pairCalls(2080, 5) + QStringList{NoMoreNames, Leave, Next, NoMoreNames, Leave}
+        << QStringList{EnterCall} + skipCalls("Colours") + nameCalls("MouseSettings")
+               + QStringList{EnterCall} + readCalls("Max", 2) + pairCalls(1056, 3) + pairCalls(1088, 1)
+               + QStringList{LeaveCall, NextCall} + nameCalls("MouseSettings") + QStringList{EnterCall}
+               + pairCalls(2080, 5) + QStringList{NoMoreNamesCall, LeaveCall, NextCall, NoMoreNamesCall, LeaveCall}
         << QStringList{"Max=2", "ID=2080", "Act=5", "ID=1088", "Act=1"};
     QTest::newRow("failed enter: nothing read, no leave")
-        << oneSlot << 1 << false << QStringList{Enter} << defaultTable();
+        << oneSlot << 1 << false << QStringList{EnterCall} << defaultTable();
     QTest::newRow("failed enter into MouseSettings: that child skipped, no leave for it")
         << oneSlot << 2 << false
-        << QStringList{Enter} + nameCalls("MouseSettings")
-               + QStringList{Enter, Next, NoMoreNames, Leave}
+        << QStringList{EnterCall} + nameCalls("MouseSettings")
+               + QStringList{EnterCall, NextCall, NoMoreNamesCall, LeaveCall}
         << defaultTable();
     QTest::newRow("names differing from MouseSettings are skipped")
         << Elements{group("mouseSettings", {integer("Max", 1)}),
@@ -416,24 +388,24 @@ void tst_MouseActionTool::load_data()
                     group("Mouse Settings", {integer("Max", 1)}),
                     group("Mouse Actions", {group("MouseSettings", {integer("Max", 1)})})}
         << 0 << false
-        << QStringList{Enter} + skipCalls("mouseSettings") + skipCalls("MouseSettings ")
+        << QStringList{EnterCall} + skipCalls("mouseSettings") + skipCalls("MouseSettings ")
                + skipCalls("Mouse Settings") + skipCalls("Mouse Actions")
-               + QStringList{NoMoreNames, Leave}
+               + QStringList{NoMoreNamesCall, LeaveCall}
         << defaultTable();
     QTest::newRow("unterminated MouseSettings is not taken for it")
         << oneSlot << 0 << true
-        << QStringList{Enter} + skipCalls("MouseSettings") + QStringList{NoMoreNames, Leave}
+        << QStringList{EnterCall} + skipCalls("MouseSettings") + QStringList{NoMoreNamesCall, LeaveCall}
         << defaultTable();
     QTest::newRow("no children") << Elements() << 0 << false
-                                 << QStringList{Enter, NoMoreNames, Leave} << defaultTable();
+                                 << QStringList{EnterCall, NoMoreNamesCall, LeaveCall} << defaultTable();
     QTest::newRow("after Max 0 a second MouseSettings is entered and left unread")
         << Elements{group("MouseSettings", {integer("Max", 0)}),
                     group("MouseSettings", {integer("Max", 3), integer("ID", 1056),
                                             integer("Act", 1)})}
         << 0 << false
-        << QStringList{Enter} + nameCalls("MouseSettings") + QStringList{Enter}
-               + readCalls("Max", 0) + QStringList{Leave, Next} + nameCalls("MouseSettings")
-               + QStringList{Enter, Leave, Next, NoMoreNames, Leave}
+        << QStringList{EnterCall} + nameCalls("MouseSettings") + QStringList{EnterCall}
+               + readCalls("Max", 0) + QStringList{LeaveCall, NextCall} + nameCalls("MouseSettings")
+               + QStringList{EnterCall, LeaveCall, NextCall, NoMoreNamesCall, LeaveCall}
         << QStringList{"Max=0"};
 }
 
