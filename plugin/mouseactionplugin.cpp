@@ -76,12 +76,14 @@ QString MouseActionPlugin::legalNotice()
     return legalNoticeValue;
 }
 
+// The element lives on in the host's document after the library is unloaded, so every text in it
+// is copied to the heap: a QStringLiteral would keep pointing into the unmapped library.
 void MouseActionPlugin::describe(TVRE::DescriptionSink *sink)
 {
     QDomElement section = sink->document().createElement(QString::fromLatin1(SectionElement));
-    section.setAttribute(QStringLiteral("title"), QString::fromLatin1(SectionTitle));
-    section.setAttribute(QStringLiteral("filename"), QString::fromLatin1(LibraryBaseName));
-    section.setAttribute(QStringLiteral("ref"), QString::fromLatin1(HelpPage));
+    section.setAttribute(QString::fromLatin1("title"), QString::fromLatin1(SectionTitle));
+    section.setAttribute(QString::fromLatin1("filename"), QString::fromLatin1(LibraryBaseName));
+    section.setAttribute(QString::fromLatin1("ref"), QString::fromLatin1(HelpPage));
     sink->addElement(section);
     sink->complete();
 }

@@ -1,4 +1,5 @@
 #include "fakehost.h"
+#include "recordingsink.h"
 #include "settingstree.h"
 #include "toolinterface.h"
 #include "toolplugininterface.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDomNamedNodeMap>
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
@@ -104,6 +106,9 @@ private slots:
 private:
     // One cycle; failures are reported through QtTest, so the caller checks QTest::currentTestFailed.
     void runCycle(int cycle);
+
+    // The host's description document outlives every load of the plugin, as it does in a host.
+    RecordingSink descriptions;
 };
 
 void TestPluginCycles::initTestCase()
@@ -130,8 +135,14 @@ void TestPluginCycles::runCycle(int cycle)
     auto *vendor = qobject_cast<VendorPluginInterface *>(instance);
     QVERIFY2(factory && vendor, where + "the plugin object does not answer both interface casts");
 
-    QCOMPARE(vendor->icon().pixmap(QSize(21, 16)).size(), QSize(21, 16));
+    // Copies the host keeps after the unload, checked again below.
+    const QIcon icon = vendor->icon();
+    const QString vendorName = vendor->vendorName();
+    const QString legalNotice = vendor->legalNotice();
+    const QStringList toolNames = factory->toolNames();
+    QCOMPARE(icon.pixmap(QSize(21, 16)).size(), QSize(21, 16));
     QVERIFY2(QFile::exists(QLatin1String(IconResource)), where + "the icon resource does not resolve while loaded");
+    vendor->describe(&descriptions);
 
     FakeToolHost host;
     TVRE::ToolInterface *tool = factory->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
@@ -156,6 +167,24 @@ void TestPluginCycles::runCycle(int cycle)
     QVERIFY2(loader.unload(), qPrintable(where + loader.errorString().toUtf8()));
     QVERIFY2(!moduleMapped(), where + "the module is still mapped after unload");
     QVERIFY2(!QFile::exists(QLatin1String(IconResource)), where + "the icon resource still resolves after unload");
+
+    // Whatever the plugin handed over must not point into the unmapped library: use the copies
+    // again, and read every description element's attribute names and values.
+    QCOMPARE(vendorName, QStringLiteral("Quorvix Ltd"));
+    QVERIFY2(legalNotice.contains(QLatin1String("Quorvix Ltd")), qPrintable(legalNotice));
+    QCOMPARE(toolNames, QStringList(QStringLiteral("Mouse actions")));
+    QPixmapCache::clear();
+    QCOMPARE(icon.pixmap(QSize(21, 16)).size(), QSize(21, 16));
+    QCOMPARE(descriptions.elements.size(), cycle);
+    for (const QDomElement &element : std::as_const(descriptions.elements)) {
+        const QDomNamedNodeMap attributes = element.attributes();
+        QStringList texts;
+        for (int i = 0; i < attributes.count(); ++i)
+            texts << attributes.item(i).nodeName() + QLatin1Char('=') + attributes.item(i).nodeValue();
+        texts.sort();
+        QCOMPARE(texts.join(QLatin1Char(' ')),
+                 QStringLiteral("filename=os_mouseactionplugin ref=./mouseactionplugin.html title=Mouse Action Tool"));
+    }
 }
 
 void TestPluginCycles::loadUseUnload()
