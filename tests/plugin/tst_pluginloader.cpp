@@ -94,7 +94,6 @@ QStringList definedDynamicSymbols(const QString &path, QString *error)
 
 } // namespace
 
-Q_DECLARE_METATYPE(toolslots::SlotCall)
 
 class tst_PluginLoader : public QObject
 {
@@ -229,13 +228,7 @@ void tst_PluginLoader::toolThroughItsSlots()
 
 void tst_PluginLoader::fixedSlots_data()
 {
-    QTest::addColumn<toolslots::SlotCall>("call");
-    QTest::addColumn<QString>("answer");
-
-    for (const toolslots::FixedSlotCase &slotCase : toolslots::fixedSlotCases()) {
-        QTest::addRow("slot %d: %s", slotCase.slot, qPrintable(slotCase.answer))
-            << slotCase.call << slotCase.answer;
-    }
+    toolslots::addFixedSlotRows();
 }
 
 void tst_PluginLoader::fixedSlots()

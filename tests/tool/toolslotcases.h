@@ -3,7 +3,9 @@
 #include "toolinterface.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
+#include <QTest>
 
 // The unnamed slots of the host's tool base and the fixed answer of each, called as the host
 // calls them: through a ToolInterface pointer. Shared by the tool's own test and the test through
@@ -111,6 +113,23 @@ inline QList<FixedSlotCase> fixedSlotCases()
         {55, [](ToolInterface *t, void *) { return answer(t->reserved55()); }, answer(QString())},
         {56, [](ToolInterface *t, void *a) { t->reserved56(a); return nothing(); }, nothing()},
     };
+}
+
+} // namespace toolslots
+
+Q_DECLARE_METATYPE(toolslots::SlotCall)
+
+namespace toolslots {
+
+// The columns "call" and "answer", and one row per fixed slot.
+inline void addFixedSlotRows()
+{
+    QTest::addColumn<SlotCall>("call");
+    QTest::addColumn<QString>("answer");
+    for (const FixedSlotCase &slotCase : fixedSlotCases()) {
+        QTest::addRow("slot %d: %s", slotCase.slot, qPrintable(slotCase.answer))
+            << slotCase.call << slotCase.answer;
+    }
 }
 
 } // namespace toolslots

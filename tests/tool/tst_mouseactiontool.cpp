@@ -19,7 +19,6 @@ using TVRE::MouseActionTool;
 using TVRE::ToolInterface;
 
 Q_DECLARE_METATYPE(SettingsElement)
-Q_DECLARE_METATYPE(toolslots::SlotCall)
 
 namespace {
 
@@ -168,13 +167,7 @@ void tst_MouseActionTool::names()
 
 void tst_MouseActionTool::fixedSlots_data()
 {
-    QTest::addColumn<toolslots::SlotCall>("call");
-    QTest::addColumn<QString>("answer");
-
-    for (const toolslots::FixedSlotCase &slotCase : toolslots::fixedSlotCases()) {
-        QTest::addRow("slot %d: %s", slotCase.slot, qPrintable(slotCase.answer))
-            << slotCase.call << slotCase.answer;
-    }
+    toolslots::addFixedSlotRows();
     // The one slot the tool base adds to the host's 57.
     QTest::newRow("slot 57: nothing") << toolslots::SlotCall([](ToolInterface *tool, void *arg) {
         static_cast<TVRE::ToolImplementation *>(tool)->reserved57(arg);
