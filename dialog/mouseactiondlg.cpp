@@ -23,20 +23,11 @@ namespace TVRE {
 
 namespace {
 
+// The lists are indexed group * 8 + modifier bits; MouseButtonCodes gives each group's button.
 constexpr int ButtonGroups = 3;
-constexpr int ModifierCombinations = 8;
-// The MouseButtonCode of each button group; the lists are indexed group * 8 + modifier bits.
-constexpr MouseButtonCode buttonCodes[ButtonGroups] = {LeftButton, RightButton, MiddleButton};
 constexpr const char *buttonNames[ButtonGroups] = {"Left", "Right", "Middle"};
 
 constexpr char HelpPage[] = "./doc/mouse_actions.html";
-
-// Qt's modifier mask keeps Shift, Control and Alt in bits 25 to 27; Meta, Keypad and the rest
-// have no list of their own and are dropped.
-quint8 modifierBitsOf(int keyboardModifiers)
-{
-    return static_cast<quint8>((keyboardModifiers >> 25) & 7);
-}
 
 // Spells the modifier bits through the dialog's translations, Shift, Alt, Control in that order
 // ("Shift+Alt+Control+"); the three keys are translated one by one, never as a whole label.
@@ -83,14 +74,14 @@ MouseActionDlg::MouseActionDlg(QWidget *parent, ToolHost *host, MouseActionTable
 {
     bool hidden[MouseActionCount] = {};
     if (lacks(host, InputActionsFeature)) {
-        for (int code : {4, 5, 9, 10, 11, 12})
+        for (MouseAction code : InputActions)
             hidden[code] = true;
     } else if (lacks(host, RectPasteFeature)) {
         // Rect paste is an input action: without input actions it has gone already.
-        hidden[12] = true;
+        hidden[ActionCode::PasteRect] = true;
     }
     if (lacks(host, CursorSelectFeature))
-        hidden[13] = true;
+        hidden[ActionCode::CursorSelect] = true;
 
     // A hidden row keeps its place and code; only its name goes, which list filling skips.
     for (int row = 0; row < MouseActionCount; ++row)
@@ -117,7 +108,7 @@ void MouseActionDlg::buildLayout()
     auto *grids = new QHBoxLayout;
 
     for (int group = 0; group < ButtonGroups; ++group) {
-        const MouseButtonCode button = buttonCodes[group];
+        const MouseButtonCode button = MouseButtonCodes[group];
         auto *grid = new QGridLayout;
 
         auto *title = new QLabel(QLatin1String("<B><font size=\"+2\">")
@@ -216,9 +207,9 @@ void MouseActionDlg::accept()
         for (int modifiers = 0; modifiers < ModifierCombinations; ++modifiers) {
             const int index = group * ModifierCombinations + modifiers;
             if (const int single = singleClickLists[index]->currentIndex())
-                table->setAction(SingleClick, modifiers, buttonCodes[group], indexToAction[single]);
+                table->setAction(SingleClick, modifiers, MouseButtonCodes[group], indexToAction[single]);
             if (const int dbl = doubleClickLists[index]->currentIndex())
-                table->setAction(DoubleClick, modifiers, buttonCodes[group], indexToAction[dbl]);
+                table->setAction(DoubleClick, modifiers, MouseButtonCodes[group], indexToAction[dbl]);
         }
     }
     QDialog::accept();
@@ -235,7 +226,7 @@ void MouseActionDlg::onResetButton()
 
 void MouseActionDlg::mousePressEvent(QMouseEvent *e)
 {
-    const quint8 modifiers = modifierBitsOf(static_cast<int>(e->modifiers()));
+    const ModifierBits modifiers = modifierBits(e->modifiers());
 
     // The held buttons, not the one that caused the event: Left held while Right is pressed (3)
     // picks the Middle lists, like the Middle button itself and every other low-byte value.

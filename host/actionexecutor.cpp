@@ -7,7 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-using namespace HostCodes;
+using namespace TVRE::ActionCode;
+using HostCodes::actionText;
 
 namespace {
 
@@ -19,39 +20,21 @@ QString clipboardText()
 } // namespace
 
 ActionExecutor::ActionExecutor(TerminalPane *pane, SentToHostLog *log, QObject *parent)
-    : QObject(parent), pane(pane), log(log), features(AllFeatures), macro(QStringLiteral("date\r"))
+    : QObject(parent), pane(pane), log(log), features(TVRE::AllHostFeatures), macro(QStringLiteral("date\r"))
 {
     connect(pane, &TerminalPane::pointerReleased, this, &ActionExecutor::finishDrag);
-}
-
-bool ActionExecutor::isSupported(int action, int features)
-{
-    switch (action) {
-    case Paste:
-    case MoveCursor:
-    case CopyPaste:
-    case Macro:
-    case SendCr:
-        return features & InputActionsFeature;
-    case PasteRect:
-        return (features & InputActionsFeature) && (features & RectPasteFeature);
-    case CursorSelect:
-        return features & CursorSelectFeature;
-    default:
-        return true;
-    }
 }
 
 void ActionExecutor::execute(int action, const QPoint &position)
 {
     copyWhenReleased = false;
-    if (action == NoAction)
+    if (action == None)
         return;
-    if (!actionName(action)) {
+    if (action < 0 || action >= TVRE::MouseActionCount) {
         emit noted(tr("Unknown action code %1: nothing done").arg(action));
         return;
     }
-    if (!isSupported(action, features)) {
+    if (!TVRE::actionAvailable(action, static_cast<TVRE::HostFeatureFlags>(features))) {
         emit noted(tr("%1 is not carried out: this host does not have that feature")
                        .arg(actionText(action)));
         return;

@@ -20,7 +20,6 @@ public:
     // The host's feature flags; actions of a feature the host lacks are not carried out, as
     // the settings dialog does not offer them either.
     void setFeatures(int flags) { features = flags; }
-    static bool isSupported(int action, int features);
 
     // What the Macro action sends.
     QString macroText() const { return macro; }

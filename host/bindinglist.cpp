@@ -11,11 +11,11 @@ namespace BindingList {
 QList<Binding> query(TVRE::ToolInterface *tool)
 {
     QList<Binding> bindings;
-    for (quint8 button : HostCodes::ButtonCodes) {
-        for (quint8 click : {HostCodes::SingleClick, HostCodes::DoubleClick}) {
-            for (quint8 modifiers = 0; modifiers < HostCodes::ModifierCombinations; ++modifiers) {
+    for (quint8 button : TVRE::MouseButtonCodes) {
+        for (quint8 click : {TVRE::SingleClick, TVRE::DoubleClick}) {
+            for (quint8 modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
                 const int action = tool->queryAction(click, modifiers, button);
-                if (action != HostCodes::NoAction)
+                if (action != TVRE::ActionCode::None)
                     bindings.append({button, click, modifiers, action});
             }
         }

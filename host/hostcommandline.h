@@ -12,7 +12,7 @@ struct HostOptions
     // Empty: the default plugin, and the default settings file.
     QString pluginPath;
     QString settingsFile;
-    int features = HostCodes::AllFeatures;
+    int features = TVRE::AllHostFeatures;
     bool list = false;
     QString screenshotFolder;
 };

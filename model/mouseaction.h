@@ -1,20 +1,10 @@
 #pragma once
 
-#include <QtGlobal>
+#include "hostvocabulary.h"
 
 namespace TVRE {
 
-using ClickKind = quint8;       // 1 single click, 2 double click
-using MouseButtonCode = quint8; // Qt's button flag numbers: 1 Left, 2 Right, 4 Middle
-using ModifierBits = quint8;    // Qt's modifier mask >> 25: bit 0 Shift, 1 Control, 2 Alt
 using MouseEventKey = quint16;
-using MouseAction = qint8;
-
-enum : ClickKind { SingleClick = 1, DoubleClick = 2 };
-enum : MouseButtonCode { LeftButton = 1, RightButton = 2, MiddleButton = 4 };
-enum : ModifierBits { ShiftBit = 1, ControlBit = 2, AltBit = 4 };
-
-constexpr int MouseActionCount = 19;
 
 // The packing is part of the stored settings format ("ID"), quirks included.
 constexpr MouseEventKey packMouseEventKey(ClickKind click, ModifierBits modifiers,

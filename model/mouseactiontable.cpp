@@ -20,18 +20,18 @@ struct DefaultBinding
 
 // In slot order; the stored settings of a new table list them in this order too.
 constexpr DefaultBinding defaultBindings[MouseActionTable::DefaultCapacity] = {
-    {SingleClick, 0, LeftButton, 1},                     // Select
-    {SingleClick, ShiftBit, LeftButton, 2},              // Extend Selection
-    {SingleClick, ControlBit, LeftButton, 4},            // Paste
-    {SingleClick, ShiftBit | ControlBit, LeftButton, 9}, // Copy Paste
-    {DoubleClick, 0, LeftButton, 5},                     // Move Cursor
-    {SingleClick, 0, MiddleButton, 4},                   // Paste
-    {SingleClick, 0, RightButton, 3},                    // Copy
-    {SingleClick, AltBit, RightButton, 11},              // Send CR
-    {DoubleClick, 0, RightButton, 13},                   // Cursor Select
-    {DoubleClick, ShiftBit, RightButton, 7},             // Select Word
-    {DoubleClick, ShiftBit | ControlBit, RightButton, 8}, // Select Line
-    {SingleClick, AltBit, LeftButton, 6},                // Select Rect
+    {SingleClick, 0, LeftButton, ActionCode::Select},
+    {SingleClick, ShiftBit, LeftButton, ActionCode::ExtendSelection},
+    {SingleClick, ControlBit, LeftButton, ActionCode::Paste},
+    {SingleClick, ShiftBit | ControlBit, LeftButton, ActionCode::CopyPaste},
+    {DoubleClick, 0, LeftButton, ActionCode::MoveCursor},
+    {SingleClick, 0, MiddleButton, ActionCode::Paste},
+    {SingleClick, 0, RightButton, ActionCode::Copy},
+    {SingleClick, AltBit, RightButton, ActionCode::SendCr},
+    {DoubleClick, 0, RightButton, ActionCode::CursorSelect},
+    {DoubleClick, ShiftBit, RightButton, ActionCode::SelectWord},
+    {DoubleClick, ShiftBit | ControlBit, RightButton, ActionCode::SelectLine},
+    {SingleClick, AltBit, LeftButton, ActionCode::SelectRect},
 };
 
 } // namespace

@@ -234,7 +234,7 @@ void TestHostSettings::badFileIsSetAside()
     QCOMPARE(HostTest::readFile(badPath), content);
 
     const ToolPointer tool = newTool();
-    tool->storeAction(1, 0, 1, HostCodes::Copy);
+    tool->storeAction(1, 0, 1, TVRE::ActionCode::Copy);
     tool->reset();
     store.loadTool(tool.get());
     QCOMPARE(HostTest::bindingsOf(tool.get()), HostTest::defaultBindings());

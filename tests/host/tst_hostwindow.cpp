@@ -94,7 +94,7 @@ private slots:
     void helpPages();
 
 private:
-    std::unique_ptr<HostWindow> newWindow(int features = HostCodes::AllFeatures);
+    std::unique_ptr<HostWindow> newWindow(int features = TVRE::AllHostFeatures);
 
     PluginConnection plugin;
     std::unique_ptr<QTemporaryDir> scratch;
@@ -136,7 +136,7 @@ void TestHostWindow::clicks_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QPoint>("cursor");
 
-    const int all = HostCodes::AllFeatures;
+    const int all = TVRE::AllHostFeatures;
     const int left = Qt::LeftButton;
     const int right = Qt::RightButton;
     const int middle = Qt::MiddleButton;
@@ -189,27 +189,27 @@ void TestHostWindow::clicks_data()
         << StartClipboard << nothing << StartCursor;
 
     // Actions without a default binding, bound to the Middle click.
-    QTest::newRow("Macro") << all << int(HostCodes::Macro) << middle << none << int(Click)
+    QTest::newRow("Macro") << all << int(TVRE::ActionCode::Macro) << middle << none << int(Click)
                            << QPoint() << "Macro" << alpha << StartClipboard
                            << QStringList{"date\r"} << StartCursor;
     QTest::newRow("Paste Rect: one line a row, from the clicked column")
-        << all << int(HostCodes::PasteRect) << middle << none << int(Click) << QPoint()
+        << all << int(TVRE::ActionCode::PasteRect) << middle << none << int(Click) << QPoint()
         << "Paste Rect" << alpha << StartClipboard << QStringList{"one", "two"} << QPoint(46, 4);
     QTest::newRow("Send to Host: the selection")
-        << all << int(HostCodes::SendToHost) << middle << none << int(Click) << QPoint()
+        << all << int(TVRE::ActionCode::SendToHost) << middle << none << int(Click) << QPoint()
         << "Send to Host" << alpha << StartClipboard << QStringList{alpha} << StartCursor;
     QTest::newRow("Send Key Word to Host: the clicked word")
-        << all << int(HostCodes::SendKeyWordToHost) << middle << none << int(Click) << QPoint()
+        << all << int(TVRE::ActionCode::SendKeyWordToHost) << middle << none << int(Click) << QPoint()
         << "Send Key Word to Host" << alpha << StartClipboard << QStringList{word}
         << StartCursor;
     QTest::newRow("Select and Copy: copied when the drag ends")
-        << all << int(HostCodes::SelectAndCopy) << middle << none << int(Drag) << along
+        << all << int(TVRE::ActionCode::SelectAndCopy) << middle << none << int(Drag) << along
         << "Select and Copy" << "ta_r" << "ta_r" << nothing << StartCursor;
     QTest::newRow("Select and Copy Rect: copied when the drag ends")
-        << all << int(HostCodes::SelectAndCopyRect) << middle << none << int(Drag) << down
+        << all << int(TVRE::ActionCode::SelectAndCopyRect) << middle << none << int(Drag) << down
         << "Select and Copy Rect" << "ta_r\ntes." << "ta_r\ntes." << nothing << StartCursor;
     QTest::newRow("Select and Copy Word")
-        << all << int(HostCodes::SelectAndCopyWord) << middle << none << int(Click) << QPoint()
+        << all << int(TVRE::ActionCode::SelectAndCopyWord) << middle << none << int(Click) << QPoint()
         << "Select and Copy Word" << word << word << nothing << StartCursor;
 
     // Actions of a feature the host does not have are named but not carried out.
@@ -217,11 +217,11 @@ void TestHostWindow::clicks_data()
         << 0 << -1 << middle << none << int(Click) << QPoint() << "Paste" << alpha
         << StartClipboard << nothing << StartCursor;
     QTest::newRow("Paste Rect without rectangular paste")
-        << (HostCodes::InputActionsFeature | HostCodes::CursorSelectFeature)
-        << int(HostCodes::PasteRect) << middle << none << int(Click) << QPoint() << "Paste Rect"
+        << (TVRE::InputActionsFeature | TVRE::CursorSelectFeature)
+        << int(TVRE::ActionCode::PasteRect) << middle << none << int(Click) << QPoint() << "Paste Rect"
         << alpha << StartClipboard << nothing << StartCursor;
     QTest::newRow("Cursor Select without cursor select")
-        << (HostCodes::InputActionsFeature | HostCodes::RectPasteFeature) << -1 << right << none
+        << (TVRE::InputActionsFeature | TVRE::RectPasteFeature) << -1 << right << none
         << int(DoubleClick) << QPoint() << "Cursor Select" << alpha << alpha << nothing
         << StartCursor;
 }
@@ -242,7 +242,7 @@ void TestHostWindow::clicks()
 
     const auto window = newWindow(features);
     if (middleAction >= 0) {
-        QCOMPARE(window->tool()->storeAction(HostCodes::SingleClick, 0, HostCodes::MiddleButton,
+        QCOMPARE(window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton,
                                              qint8(middleAction)),
                  middleAction);
     }
@@ -266,13 +266,13 @@ void TestHostWindow::settingsRoundTrip()
 {
     const auto first = newWindow();
     TVRE::ToolInterface *tool = first->tool();
-    QCOMPARE(tool->storeAction(HostCodes::SingleClick, 0, HostCodes::LeftButton,
-                               HostCodes::SelectAndCopy),
-             int(HostCodes::SelectAndCopy));
-    QCOMPARE(tool->storeAction(HostCodes::DoubleClick, 1, HostCodes::RightButton,
-                               HostCodes::SendKeyWordToHost),
-             int(HostCodes::SendKeyWordToHost));
-    tool->storeAction(HostCodes::SingleClick, 0, HostCodes::MiddleButton, HostCodes::NoAction);
+    QCOMPARE(tool->storeAction(TVRE::SingleClick, 0, TVRE::LeftButton,
+                               TVRE::ActionCode::SelectAndCopy),
+             int(TVRE::ActionCode::SelectAndCopy));
+    QCOMPARE(tool->storeAction(TVRE::DoubleClick, 1, TVRE::RightButton,
+                               TVRE::ActionCode::SendKeyWordToHost),
+             int(TVRE::ActionCode::SendKeyWordToHost));
+    tool->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::None);
     // What the tool calls once its dialog closed with OK.
     first->settingsChanged();
     QVERIFY2(QFile::exists(settingsPath), "settingsChanged saved nothing");

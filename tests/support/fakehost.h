@@ -2,6 +2,7 @@
 
 #include "helpviewer.h"
 #include "hostfeaturesource.h"
+#include "hostvocabulary.h"
 #include "toolhost.h"
 
 #include <QByteArrayList>
@@ -25,7 +26,7 @@ public:
 class FakeToolHost : public TVRE::ToolHost
 {
 public:
-    static constexpr int AllFeatures = 2 | 4 | 8;
+    static constexpr int AllFeatures = TVRE::AllHostFeatures;
 
     explicit FakeToolHost(int flags = AllFeatures) : features(flags) {}
     void settingsChanged() override;
