@@ -14,3 +14,11 @@ function(mouseactions_warnings target)
         target_compile_options(${target} PRIVATE -Wall -Wextra)
     endif()
 endfunction()
+
+# Gives target the built plugin module's path as MOUSEACTIONS_PLUGIN_PATH and builds the module
+# before it: for the tests and benchmarks that load it as a host does.
+function(mouseactions_use_plugin_module target)
+    target_compile_definitions(${target} PRIVATE
+        "MOUSEACTIONS_PLUGIN_PATH=\"$<TARGET_FILE:os_mouseactionplugin>\"")
+    add_dependencies(${target} os_mouseactionplugin)
+endfunction()

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDomNamedNodeMap>
 #include <QFormLayout>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStringList>

@@ -2,9 +2,10 @@
 
 #include "hostidentifiers.h"
 
-#include <QIcon>
 #include <QString>
 #include <QtPlugin>
+
+class QIcon;
 
 namespace TVRE {
 class DescriptionSink;

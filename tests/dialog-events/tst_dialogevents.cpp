@@ -1,36 +1,80 @@
+#include "dialogtesting.h"
 #include "fakehost.h"
+
 #include "mouseactiondlg.h"
 #include "mouseactiontable.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
 
 namespace {
 
-constexpr int ModifierKeys[] = {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
-                                Qt::MetaModifier};
+using namespace TVRE;
 
-// The list the user sees for a button group, modifier bits and click kind: the group's grid,
-// row modifiers + 2, column 1 (single click) or 2 (double click).
-QComboBox *listAt(QWidget *dialog, int group, int modifiers, int click)
+constexpr int NoList = -1;
+
+// Which button group the low byte of buttons() picks, by ranges of that byte: Left and Right
+// alone, every other value up to 0x7F Middle (Left+Right included), and no list for 0 or for
+// the values with the byte's top bit set.
+struct ButtonsRange
 {
-    QLayoutItem *grids = dialog->layout() ? dialog->layout()->itemAt(0) : nullptr;
-    QLayoutItem *gridItem = grids && grids->layout() ? grids->layout()->itemAt(group) : nullptr;
-    auto *grid = gridItem ? qobject_cast<QGridLayout *>(gridItem->layout()) : nullptr;
-    QLayoutItem *cell = grid ? grid->itemAtPosition(modifiers + 2, click) : nullptr;
-    return cell ? qobject_cast<QComboBox *>(cell->widget()) : nullptr;
+    int first;
+    int last;
+    int group;
+};
+constexpr ButtonsRange ButtonGroups[] = {
+    {0x00, 0x00, NoList},
+    {0x01, 0x01, 0},
+    {0x02, 0x02, 1},
+    {0x03, 0x7F, 2},
+    {0x80, 0xFF, NoList},
+};
+
+// Every mix of Shift, Control, Alt and Meta and the modifier bits of its lists.
+struct ModifierMix
+{
+    Qt::KeyboardModifiers keys;
+    int bits;
+};
+const ModifierMix ModifierMixes[] = {
+    {Qt::NoModifier, 0},
+    {Qt::ShiftModifier, ShiftBit},
+    {Qt::ControlModifier, ControlBit},
+    {Qt::ShiftModifier | Qt::ControlModifier, ShiftBit | ControlBit},
+    {Qt::AltModifier, AltBit},
+    {Qt::ShiftModifier | Qt::AltModifier, ShiftBit | AltBit},
+    {Qt::ControlModifier | Qt::AltModifier, ControlBit | AltBit},
+    {Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, ShiftBit | ControlBit | AltBit},
+    {Qt::MetaModifier, 0},
+    {Qt::MetaModifier | Qt::ShiftModifier, ShiftBit},
+    {Qt::MetaModifier | Qt::ControlModifier, ControlBit},
+    {Qt::MetaModifier | Qt::ShiftModifier | Qt::ControlModifier, ShiftBit | ControlBit},
+    {Qt::MetaModifier | Qt::AltModifier, AltBit},
+    {Qt::MetaModifier | Qt::ShiftModifier | Qt::AltModifier, ShiftBit | AltBit},
+    {Qt::MetaModifier | Qt::ControlModifier | Qt::AltModifier, ControlBit | AltBit},
+    {Qt::MetaModifier | Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier,
+     ShiftBit | ControlBit | AltBit},
+};
+
+int expectedGroup(int buttons)
+{
+    const int lowByte = buttons & 0xFF;
+    for (const ButtonsRange &range : ButtonGroups) {
+        if (lowByte >= range.first && lowByte <= range.last)
+            return range.group;
+    }
+    return NoList;
 }
 
-QString describe(int buttons, int modifiers, QEvent::Type type)
+QString describe(int buttons, Qt::KeyboardModifiers modifiers, QEvent::Type type)
 {
     return QStringLiteral("%1 with buttons() 0x%2 and modifiers 0x%3")
         .arg(type == QEvent::MouseButtonDblClick ? QLatin1String("double click") : QLatin1String("press"))
         .arg(buttons, 0, 16)
-        .arg(modifiers, 0, 16);
+        .arg(int(modifiers), 0, 16);
 }
 
 } // namespace
@@ -38,7 +82,7 @@ QString describe(int buttons, int modifiers, QEvent::Type type)
 // Mouse events a real pointer seldom sends: every buttons() value up to nine bits, with every
 // mix of Shift, Control, Alt and Meta. The dialog must never crash or index past its lists, and
 // the focus may only ever land on one of the 48 lists.
-class TestDialogEvents : public QObject
+class tst_DialogEvents : public QObject
 {
     Q_OBJECT
 
@@ -47,30 +91,32 @@ private slots:
     void everyButtonsAndModifierMix();
 };
 
-void TestDialogEvents::everyButtonsAndModifierMix_data()
+void tst_DialogEvents::everyButtonsAndModifierMix_data()
 {
     QTest::addColumn<int>("type");
-    QTest::newRow("presses") << int(QEvent::MouseButtonPress);
-    QTest::newRow("double clicks") << int(QEvent::MouseButtonDblClick);
+    QTest::addColumn<int>("click");
+    QTest::newRow("presses") << int(QEvent::MouseButtonPress) << int(SingleClick);
+    QTest::newRow("double clicks") << int(QEvent::MouseButtonDblClick) << int(DoubleClick);
 }
 
-void TestDialogEvents::everyButtonsAndModifierMix()
+void tst_DialogEvents::everyButtonsAndModifierMix()
 {
     QFETCH(int, type);
+    QFETCH(int, click);
     const auto eventType = QEvent::Type(type);
 
     FakeToolHost host;
-    TVRE::MouseActionTable table(-1);
-    TVRE::MouseActionDlg dialog(nullptr, &host, &table, nullptr);
+    MouseActionTable table(-1);
+    MouseActionDlg dialog(nullptr, &host, &table, nullptr);
     dialog.show();
     dialog.activateWindow();
     QVERIFY2(QTest::qWaitForWindowActive(&dialog), "the dialog never became active");
 
     QList<QComboBox *> lists;
     for (int group = 0; group < 3; ++group)
-        for (int modifiers = 0; modifiers < 8; ++modifiers)
-            for (int click = 1; click <= 2; ++click)
-                lists << listAt(&dialog, group, modifiers, click);
+        for (int modifiers = 0; modifiers < ModifierCombinations; ++modifiers)
+            for (int kind : {SingleClick, DoubleClick})
+                lists << actionList(&dialog, group, modifiers, kind);
     QVERIFY2(!lists.contains(nullptr), "the dialog's grids do not hold 48 lists where expected");
     // Where the focus rests between events: a widget no mouse event may move it away from unless
     // the event belongs to a list.
@@ -79,38 +125,27 @@ void TestDialogEvents::everyButtonsAndModifierMix()
 
     int focusedLists = 0;
     for (int buttons = 0; buttons <= 0x1FF; ++buttons) {
-        for (int mix = 0; mix < 16; ++mix) {
-            int modifiers = 0;
-            for (int key = 0; key < 4; ++key)
-                if (mix & (1 << key))
-                    modifiers |= ModifierKeys[key];
+        for (const ModifierMix &mix : ModifierMixes) {
             resting->setFocus(Qt::OtherFocusReason);
             QCOMPARE(QApplication::focusWidget(), resting);
 
             QMouseEvent event(eventType, QPointF(4, 4), QPointF(dialog.mapToGlobal(QPoint(4, 4))),
                               Qt::MouseButton(buttons & -buttons), Qt::MouseButtons(buttons),
-                              Qt::KeyboardModifiers(modifiers));
+                              mix.keys);
             QApplication::sendEvent(&dialog, &event);
 
-            // The held buttons' low byte, read as a signed number, picks the group: 1 Left,
-            // 2 Right, 3 and up Middle; 0 and the values with its sign bit set have no list.
-            const int held = qint8(quint8(buttons));
+            const QString what = describe(buttons, mix.keys, eventType);
+            const int group = expectedGroup(buttons);
             QWidget *focused = QApplication::focusWidget();
-            if (held <= 0) {
-                QVERIFY2(focused == resting,
-                         qPrintable(describe(buttons, modifiers, eventType) + QStringLiteral(" moved the focus")));
+            if (group == NoList) {
+                QVERIFY2(focused == resting, qPrintable(what + QStringLiteral(" moved the focus")));
                 continue;
             }
-            const int group = qMin(held, 3) - 1;
-            const int modifierBits = (modifiers >> 25) & 7;
-            const int click = eventType == QEvent::MouseButtonDblClick ? 2 : 1;
             QVERIFY2(lists.contains(qobject_cast<QComboBox *>(focused)),
-                     qPrintable(describe(buttons, modifiers, eventType)
-                                + QStringLiteral(" left the focus off the lists")));
-            QVERIFY2(focused == listAt(&dialog, group, modifierBits, click),
-                     qPrintable(describe(buttons, modifiers, eventType)
-                                + QStringLiteral(" focused another list than group %1, modifiers %2")
-                                      .arg(group).arg(modifierBits)));
+                     qPrintable(what + QStringLiteral(" left the focus off the lists")));
+            QVERIFY2(focused == actionList(&dialog, group, mix.bits, click),
+                     qPrintable(what + QStringLiteral(" focused another list than group %1, modifiers %2")
+                                           .arg(group).arg(mix.bits)));
             ++focusedLists;
         }
     }
@@ -118,5 +153,5 @@ void TestDialogEvents::everyButtonsAndModifierMix()
     QCOMPARE(focusedLists, 2 * 127 * 16);
 }
 
-QTEST_MAIN(TestDialogEvents)
+QTEST_MAIN(tst_DialogEvents)
 #include "tst_dialogevents.moc"

@@ -7,6 +7,7 @@
 #include "mouseactiondlg.h"
 #include "mouseactiontool.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
@@ -14,6 +15,12 @@
 #include <QWindow>
 
 using TVRE::MouseActionTool;
+using namespace TVRE::ActionCode;
+using TVRE::DoubleClick;
+using TVRE::LeftButton;
+using TVRE::MiddleButton;
+using TVRE::RightButton;
+using TVRE::SingleClick;
 
 namespace {
 
@@ -69,10 +76,10 @@ void tst_ConfigureDialog::configure_data()
     QTest::addColumn<int>("settingsChanged");
     QTest::addColumn<int>("leftClick"); // what every tool of the host then finds for a Left click
 
-    QTest::newRow("OK") << Ending::Ok << 1 << 3;
-    QTest::newRow("Cancel") << Ending::Cancel << 0 << 1;
-    QTest::newRow("Escape") << Ending::Escape << 0 << 1;
-    QTest::newRow("window closed") << Ending::CloseWindow << 0 << 1;
+    QTest::newRow("OK") << Ending::Ok << 1 << int(Copy);
+    QTest::newRow("Cancel") << Ending::Cancel << 0 << int(Select);
+    QTest::newRow("Escape") << Ending::Escape << 0 << int(Select);
+    QTest::newRow("window closed") << Ending::CloseWindow << 0 << int(Select);
 }
 
 // The dialog edits the table that every tool of the ToolHost shares; only OK tells the host.
@@ -94,15 +101,20 @@ void tst_ConfigureDialog::configure()
     editing.reset();
     stranger.reset();
     RecordingHelpViewer viewer;
+    bool dialogOpenAtSettingsChanged = false;
+    host.onSettingsChanged = [&] {
+        dialogOpenAtSettingsChanged = QApplication::activeModalWidget() != nullptr;
+    };
 
     bool sawDialog = false;
     whenModalOpens([&](QDialog *dialog) {
         sawDialog = qobject_cast<TVRE::MouseActionDlg *>(dialog) != nullptr;
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Mouse Action Settings"));
-        QComboBox *list = actionList(dialog, 0, 0, TVRE::SingleClick);
+        QComboBox *list = actionList(dialog, 0, 0, SingleClick);
         QVERIFY2(list, "no Left single-click list without modifiers");
         list->setCurrentIndex(list->findText(QStringLiteral("Copy")));
-        QCOMPARE(sibling.actionForEvent(1, 0, 1), 1); // nothing changes before OK
+        // Nothing changes before OK.
+        QCOMPARE(sibling.actionForEvent(SingleClick, 0, LeftButton), int(Select));
         end(dialog, ending);
     });
     editing.configure(nullptr, &viewer);
@@ -110,11 +122,12 @@ void tst_ConfigureDialog::configure()
     QVERIFY2(sawDialog, "configure did not open the settings dialog modally");
     QVERIFY2(!QApplication::activeModalWidget(), "the dialog is still open");
     QCOMPARE(host.settingsChangedCount, settingsChanged);
-    QVERIFY2(!host.dialogOpenAtSettingsChanged, "settingsChanged came while the dialog was open");
-    QCOMPARE(editing.actionForEvent(1, 0, 1), leftClick);
-    QCOMPARE(sibling.actionForEvent(1, 0, 1), leftClick);
-    QCOMPARE(sibling.queryAction(2, 0, 2), 13); // untouched lists keep their bindings
-    QCOMPARE(stranger.actionForEvent(1, 0, 1), 1);
+    QVERIFY2(!dialogOpenAtSettingsChanged, "settingsChanged came while the dialog was open");
+    QCOMPARE(editing.actionForEvent(SingleClick, 0, LeftButton), leftClick);
+    QCOMPARE(sibling.actionForEvent(SingleClick, 0, LeftButton), leftClick);
+    // Untouched lists keep their bindings.
+    QCOMPARE(sibling.queryAction(DoubleClick, 0, RightButton), int(CursorSelect));
+    QCOMPARE(stranger.actionForEvent(SingleClick, 0, LeftButton), int(Select));
     QCOMPARE(otherHost.settingsChangedCount, 0);
     QVERIFY2(viewer.pages.isEmpty(), "the help viewer was asked without Help");
 }
@@ -124,16 +137,17 @@ void tst_ConfigureDialog::configureWithoutHost()
 {
     MouseActionTool tool(nullptr, nullptr);
     whenModalOpens([](QDialog *dialog) {
-        QComboBox *list = actionList(dialog, 2, 7, TVRE::DoubleClick);
+        QComboBox *list = actionList(dialog, 2, 7, DoubleClick);
         QVERIFY2(list, "no Middle double-click list for Shift+Control+Alt");
-        QCOMPARE(list->count(), 19);
-        list->setCurrentIndex(12);
+        QCOMPARE(list->count(), TVRE::MouseActionCount);
+        list->setCurrentIndex(PasteRect);
         end(dialog, Ending::Ok);
     });
     tool.configure(nullptr, nullptr);
 
-    QCOMPARE(tool.actionForEvent(2, 7, 4), 12);
-    QCOMPARE(tool.actionForEvent(1, 0, 1), 1);
+    const TVRE::ModifierBits allModifiers = TVRE::ShiftBit | TVRE::ControlBit | TVRE::AltBit;
+    QCOMPARE(tool.actionForEvent(DoubleClick, allModifiers, MiddleButton), int(PasteRect));
+    QCOMPARE(tool.actionForEvent(SingleClick, 0, LeftButton), int(Select));
 }
 
 QTEST_MAIN(tst_ConfigureDialog)

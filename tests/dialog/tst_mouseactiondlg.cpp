@@ -5,6 +5,7 @@
 #include "dialogtesting.h"
 #include "fakehost.h"
 #include "settingstree.h"
+#include "tablefixtures.h"
 
 #include "mouseactiondlg.h"
 #include "mouseactiontable.h"
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using TVRE::ClickKind;
@@ -30,25 +33,8 @@ using TVRE::SingleClick;
 
 namespace {
 
-struct Binding
-{
-    int click;
-    int modifiers;
-    int button;
-    int action;
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(Binding)
-
-namespace {
-
-using Bindings = QList<Binding>;
-
 constexpr int NoHost = -1;
 constexpr int NoFeatureSource = -2;
-constexpr int DefaultTable = -1;
 
 // A host as a data row describes it: NoHost, NoFeatureSource or the flags it reports.
 struct HostSetup
@@ -65,43 +51,12 @@ struct HostSetup
     std::unique_ptr<FakeToolHost> host;
 };
 
-// DefaultTable gives the twelve defaults; any other capacity an empty table with bindings stored.
-std::unique_ptr<MouseActionTable> makeTable(int capacity, const Bindings &stored = {})
+Bindings withoutActions(Bindings bindings, const QList<int> &actions)
 {
-    auto table = std::make_unique<MouseActionTable>(capacity == DefaultTable ? -1 : 0);
-    if (capacity != DefaultTable)
-        table->resize(capacity);
-    for (const Binding &b : stored)
-        table->setAction(b.click, b.modifiers, b.button, b.action);
-    return table;
-}
-
-// The occupied slots in slot order, as "key=action".
-QStringList slotsOf(const MouseActionTable &table)
-{
-    QStringList occupied;
-    for (int slot = 0; slot < table.capacity(); ++slot) {
-        if (table.keyAt(slot) != 0)
-            occupied << QStringLiteral("0x%1=%2").arg(table.keyAt(slot), 0, 16).arg(table.actionAt(slot));
-    }
-    return occupied;
-}
-
-QStringList slotsFor(const Bindings &bindings)
-{
-    QStringList occupied;
-    for (const Binding &b : bindings)
-        occupied << QStringLiteral("0x%1=%2")
-                     .arg(TVRE::packMouseEventKey(b.click, b.modifiers, b.button), 0, 16)
-                     .arg(b.action);
-    return occupied;
-}
-
-QStringList savedCalls(const MouseActionTable &table)
-{
-    RecordingWriter writer;
-    table.saveTo(&writer);
-    return writer.calls;
+    bindings.erase(std::remove_if(bindings.begin(), bindings.end(),
+                                  [&](const Binding &b) { return actions.contains(b.action); }),
+                   bindings.end());
+    return bindings;
 }
 
 QStringList entriesOf(const QComboBox *list)
@@ -251,11 +206,6 @@ private:
     QList<Qt::MouseButton> held;
 };
 
-const Bindings defaultsInListOrder = {
-    {1, 0, 1, 1}, {2, 0, 1, 5}, {1, 1, 1, 2}, {1, 2, 1, 4}, {1, 3, 1, 9},  {1, 4, 1, 6},
-    {1, 0, 2, 3}, {2, 0, 2, 13}, {2, 1, 2, 7}, {2, 3, 2, 8}, {1, 4, 2, 11}, {1, 0, 4, 4},
-};
-
 } // namespace
 
 class tst_MouseActionDlg : public QObject
@@ -287,19 +237,34 @@ void tst_MouseActionDlg::offeredActions_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<QList<int>>("codes");
 
-    const QList<int> inputActions = {4, 5, 9, 10, 11, 12};
+    using namespace TVRE::ActionCode;
+    constexpr int InputFlag = TVRE::InputActionsFeature;
+    constexpr int RectPasteFlag = TVRE::RectPasteFeature;
+    constexpr int CursorSelectFlag = TVRE::CursorSelectFeature;
+    const QList<int> inputActions(std::begin(TVRE::InputActions), std::end(TVRE::InputActions));
     QTest::newRow("no host: everything") << NoHost << allCodesExcept({});
     QTest::newRow("host without feature source: everything") << NoFeatureSource << allCodesExcept({});
-    QTest::newRow("input, rect paste, cursor select (14)") << 14 << allCodesExcept({});
-    QTest::newRow("input, rect paste (6)") << 6 << allCodesExcept({13});
-    QTest::newRow("input, cursor select (10)") << 10 << allCodesExcept({12});
-    QTest::newRow("input only (2)") << 2 << allCodesExcept({12, 13});
-    QTest::newRow("rect paste, cursor select, no input (12)") << 12 << allCodesExcept(inputActions);
-    QTest::newRow("cursor select only (8)") << 8 << allCodesExcept(inputActions);
-    QTest::newRow("rect paste only (4)") << 4 << allCodesExcept(inputActions + QList<int>{13});
-    QTest::newRow("no features (0)") << 0 << QList<int>{0, 1, 2, 3, 6, 7, 8, 14, 15, 16, 17, 18};
-    QTest::newRow("bit 1 and bits above 8 unread (0xF1)") << 0xF1 << allCodesExcept(inputActions + QList<int>{13});
-    QTest::newRow("only the low byte counts (0x70E)") << 0x70E << allCodesExcept({});
+    QTest::newRow("input, rect paste, cursor select (14)")
+        << (InputFlag | RectPasteFlag | CursorSelectFlag) << allCodesExcept({});
+    QTest::newRow("input, rect paste (6)") << (InputFlag | RectPasteFlag) << allCodesExcept({CursorSelect});
+    QTest::newRow("input, cursor select (10)") << (InputFlag | CursorSelectFlag) << allCodesExcept({PasteRect});
+    QTest::newRow("input only (2)") << InputFlag << allCodesExcept({PasteRect, CursorSelect});
+    QTest::newRow("rect paste, cursor select, no input (12)")
+        << (RectPasteFlag | CursorSelectFlag) << allCodesExcept(inputActions);
+    QTest::newRow("cursor select only (8)") << CursorSelectFlag << allCodesExcept(inputActions);
+    QTest::newRow("rect paste only (4)")
+        << RectPasteFlag << allCodesExcept(inputActions + QList<int>{CursorSelect});
+    QTest::newRow("no features (0)")
+        << 0
+        << QList<int>{None,       Select,        ExtendSelection,   Copy,
+                      SelectRect, SelectWord,    SelectLine,        SendToHost,
+                      SendKeyWordToHost,         SelectAndCopy,     SelectAndCopyRect,
+                      SelectAndCopyWord};
+    // Bit value 1 and the bits above CursorSelectFeature are not looked at.
+    QTest::newRow("bit 1 and bits above 8 unread (0xF1)")
+        << 0xF1 << allCodesExcept(inputActions + QList<int>{CursorSelect});
+    QTest::newRow("only the low byte counts (0x70E)")
+        << (0x700 | InputFlag | RectPasteFlag | CursorSelectFlag) << allCodesExcept({});
 }
 
 // Every list offers the same filtered entries, and each entry stores its own code on OK.
@@ -334,7 +299,7 @@ void tst_MouseActionDlg::offeredActions()
         const int group = n / 16;
         const int modifiers = n % 16 / 2;
         const ClickKind kind = n % 2 ? DoubleClick : SingleClick;
-        choices.append({kind, modifiers, ButtonGroupCodes[group], codes.at(n + 1)});
+        choices.append({kind, modifiers, TVRE::MouseButtonCodes[group], codes.at(n + 1)});
         QComboBox *list = actionList(&dialog, group, modifiers, kind);
         QVERIFY2(list, "a list is missing from its grid");
         list->setCurrentIndex(n + 1);
@@ -357,20 +322,7 @@ void tst_MouseActionDlg::initialEntries_data()
     QTest::addColumn<Bindings>("stored");
     QTest::addColumn<QStringList>("chosen");
 
-    const QStringList defaults = {
-        QStringLiteral("Left click m0: Select"),
-        QStringLiteral("Left dbl m0: Move Cursor"),
-        QStringLiteral("Left click m1: Extend Selection"),
-        QStringLiteral("Left click m2: Paste"),
-        QStringLiteral("Left click m3: Copy Paste"),
-        QStringLiteral("Left click m4: Select Rect"),
-        QStringLiteral("Right click m0: Copy"),
-        QStringLiteral("Right dbl m0: Cursor Select"),
-        QStringLiteral("Right dbl m1: Select Word"),
-        QStringLiteral("Right dbl m3: Select Line"),
-        QStringLiteral("Right click m4: Send CR"),
-        QStringLiteral("Middle click m0: Paste"),
-    };
+    const QStringList defaults = listEntryTexts(inListOrder(defaultBindings()));
     QStringList withoutInput = defaults;
     for (const char *hidden : {"Left dbl m0: Move Cursor", "Left click m2: Paste",
                                "Left click m3: Copy Paste", "Right click m4: Send CR",
@@ -380,10 +332,13 @@ void tst_MouseActionDlg::initialEntries_data()
     withoutAny.removeOne(QStringLiteral("Right dbl m0: Cursor Select"));
 
     QTest::newRow("defaults, all features") << FakeToolHost::AllFeatures << DefaultTable << Bindings{} << defaults;
-    QTest::newRow("defaults, no input actions (8)") << 8 << DefaultTable << Bindings{} << withoutInput;
+    QTest::newRow("defaults, no input actions (8)") << int(TVRE::CursorSelectFeature) << DefaultTable << Bindings{} << withoutInput;
     QTest::newRow("defaults, no features (0)") << 0 << DefaultTable << Bindings{} << withoutAny;
     QTest::newRow("codes outside the catalogue show as -")
-        << FakeToolHost::AllFeatures << 4 << Bindings{{1, 0, 1, 19}, {1, 1, 1, -1}, {2, 0, 4, 18}}
+        << FakeToolHost::AllFeatures << 4
+        << Bindings{{SingleClick, 0, TVRE::LeftButton, TVRE::MouseActionCount},
+                    {SingleClick, TVRE::ShiftBit, TVRE::LeftButton, -1},
+                    {DoubleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::SelectAndCopyWord}}
         << QStringList{QStringLiteral("Middle dbl m0: Select and Copy Word")};
     QTest::newRow("empty table: every list on -") << FakeToolHost::AllFeatures << 0 << Bindings{} << QStringList{};
 }
@@ -425,7 +380,7 @@ void tst_MouseActionDlg::layoutAsShown()
         QVERIFY2(title, "no title above the lists");
         QCOMPARE(title->text(), QStringLiteral("<B><font size=\"+2\">%1 Button (%2)")
                                     .arg(QLatin1String(buttonGroupName(group)))
-                                    .arg(ButtonGroupCodes[group]));
+                                    .arg(TVRE::MouseButtonCodes[group]));
         QVERIFY2(labelAt(grid, 0, 2) == title, "the title does not span both list columns");
         QCOMPARE(title->alignment(), Qt::AlignCenter);
         // The grids stand side by side, Left to Middle.
@@ -481,6 +436,10 @@ void tst_MouseActionDlg::layoutAsShown()
 
 void tst_MouseActionDlg::okRebuildsTable_data()
 {
+    using namespace TVRE;
+    using namespace TVRE::ActionCode;
+    // Qt's Meta key, which has no place among the modifier bits.
+    constexpr int MetaBit = 8;
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<Bindings>("stored");
@@ -488,16 +447,21 @@ void tst_MouseActionDlg::okRebuildsTable_data()
     QTest::addColumn<int>("expectedCapacity");
 
     QTest::newRow("defaults, all features: list order, one spare slot")
-        << FakeToolHost::AllFeatures << DefaultTable << Bindings{} << defaultsInListOrder << 13;
+        << FakeToolHost::AllFeatures << DefaultTable << Bindings{} << inListOrder(defaultBindings())
+        << 13;
     QTest::newRow("defaults, no features: only the offered ones")
         << 0 << DefaultTable << Bindings{}
-        << Bindings{{1, 0, 1, 1}, {1, 1, 1, 2}, {1, 4, 1, 6}, {1, 0, 2, 3}, {2, 1, 2, 7}, {2, 3, 2, 8}}
+        << withoutActions(inListOrder(defaultBindings()),
+                          {Paste, MoveCursor, CopyPaste, SendCr, CursorSelect})
         << 7;
     // Click kind 3, button 8 and the Meta bit have no list, so OK cannot keep them.
     QTest::newRow("bindings without a list are dropped")
         << FakeToolHost::AllFeatures << 5
-        << Bindings{{3, 0, 1, 1}, {1, 0, 8, 2}, {1, 8, 1, 3}, {2, 7, 4, 18}}
-        << Bindings{{2, 7, 4, 18}} << 2;
+        << Bindings{{3, 0, LeftButton, Select}, {SingleClick, 0, 8, ExtendSelection},
+                    {SingleClick, MetaBit, LeftButton, Copy},
+                    {DoubleClick, ShiftBit | ControlBit | AltBit, MiddleButton, SelectAndCopyWord}}
+        << Bindings{{DoubleClick, ShiftBit | ControlBit | AltBit, MiddleButton, SelectAndCopyWord}}
+        << 2;
 }
 
 void tst_MouseActionDlg::okRebuildsTable()
@@ -515,7 +479,7 @@ void tst_MouseActionDlg::okRebuildsTable()
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
 
     QCOMPARE(table->capacity(), expectedCapacity);
-    QCOMPARE(slotsOf(*table), slotsFor(expected));
+    QCOMPARE(occupiedSlots(*table), slotsFor(expected));
     QCOMPARE(int(table->keyAt(expectedCapacity - 1)), 0);
 }
 

@@ -75,7 +75,7 @@ const char DefaultTable[] = "Button  Click   Modifiers      Action\n"
 
 } // namespace
 
-class TestHostCommandLine : public QObject
+class tst_HostCommandLine : public QObject
 {
     Q_OBJECT
 
@@ -105,14 +105,14 @@ private:
     QString settingsPath;
 };
 
-void TestHostCommandLine::init()
+void tst_HostCommandLine::init()
 {
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY2(scratch->isValid(), "no temporary folder");
     settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
 }
 
-void TestHostCommandLine::list_data()
+void tst_HostCommandLine::list_data()
 {
     QTest::addColumn<QByteArray>("file"); // empty: no file
     QTest::addColumn<QString>("table");
@@ -134,7 +134,7 @@ void TestHostCommandLine::list_data()
         << QByteArray("<settings><element") << QString::fromLatin1(DefaultTable) << 1;
 }
 
-void TestHostCommandLine::list()
+void tst_HostCommandLine::list()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, table);
@@ -152,7 +152,7 @@ void TestHostCommandLine::list()
     QVERIFY(!QFile::exists(settingsPath + QStringLiteral(".bad")));
 }
 
-void TestHostCommandLine::pluginFailures_data()
+void tst_HostCommandLine::pluginFailures_data()
 {
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QString>("reason");
@@ -164,7 +164,7 @@ void TestHostCommandLine::pluginFailures_data()
         << QStringLiteral("does not answer the cast to ");
 }
 
-void TestHostCommandLine::pluginFailures()
+void tst_HostCommandLine::pluginFailures()
 {
     QFETCH(QString, plugin);
     QFETCH(QString, reason);
@@ -182,7 +182,7 @@ void TestHostCommandLine::pluginFailures()
              qPrintable(result.errorLines.first()));
 }
 
-void TestHostCommandLine::options_data()
+void tst_HostCommandLine::options_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -208,7 +208,7 @@ void TestHostCommandLine::options_data()
         << QStringLiteral("extra");
 }
 
-void TestHostCommandLine::options()
+void tst_HostCommandLine::options()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -226,7 +226,7 @@ void TestHostCommandLine::options()
     }
 }
 
-void TestHostCommandLine::screenshots()
+void tst_HostCommandLine::screenshots()
 {
     const QString folder = scratch->filePath(QStringLiteral("shots"));
     const Run result = runHost(
@@ -244,7 +244,7 @@ void TestHostCommandLine::screenshots()
 
 // Installs into a scratch prefix, moves the installed tree and runs the host from there: it must
 // find the plugin relative to itself, not in the build tree.
-void TestHostCommandLine::installedHostFindsInstalledPlugin()
+void tst_HostCommandLine::installedHostFindsInstalledPlugin()
 {
     const QString prefix = scratch->filePath(QStringLiteral("installed"));
     const Run install = run(QStringLiteral(MOUSEACTIONS_CMAKE_COMMAND),
@@ -278,5 +278,5 @@ void TestHostCommandLine::installedHostFindsInstalledPlugin()
              missing.errors().constData());
 }
 
-QTEST_GUILESS_MAIN(TestHostCommandLine)
+QTEST_GUILESS_MAIN(tst_HostCommandLine)
 #include "tst_hostcommandline.moc"

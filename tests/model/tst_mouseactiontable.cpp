@@ -1,11 +1,11 @@
 #include "settingstree.h"
+#include "tablefixtures.h"
 
 #include "mouseactiontable.h"
 
 #include <QTest>
 
 #include <climits>
-#include <memory>
 #include <utility>
 
 using TVRE::MouseActionTable;
@@ -43,18 +43,6 @@ using Stores = QList<Store>;
 using Lookups = QList<Lookup>;
 using Elements = QList<SettingsElement>;
 
-// Data rows give the starting table as a capacity; this one means "constructed with -1".
-constexpr int DefaultTable = -1;
-
-std::unique_ptr<MouseActionTable> makeTable(int initial)
-{
-    if (initial == DefaultTable)
-        return std::make_unique<MouseActionTable>(-1);
-    auto table = std::make_unique<MouseActionTable>(0);
-    table->resize(initial);
-    return table;
-}
-
 void apply(MouseActionTable &table, const Stores &stores)
 {
     for (const Store &store : stores) {
@@ -79,23 +67,6 @@ void verifyLookups(const MouseActionTable &table, const Lookups &lookups)
     }
 }
 
-QString slotText(int slot, int key, int action)
-{
-    return QStringLiteral("%1: 0x%2 %3").arg(slot).arg(key, 0, 16).arg(action);
-}
-
-// Every slot that holds a key or an action, as "slot: key action". Free slots are left out, so
-// a table of 65536 slots prints as briefly as one of 12.
-QStringList occupiedSlots(const MouseActionTable &table)
-{
-    QStringList occupied;
-    for (int slot = 0; slot < table.capacity(); ++slot) {
-        if (table.keyAt(slot) != 0 || table.actionAt(slot) != 0)
-            occupied << slotText(slot, table.keyAt(slot), table.actionAt(slot));
-    }
-    return occupied;
-}
-
 // The terminating slot must exist and stay 0: every scan relies on it.
 void verifyTerminator(const MouseActionTable &table)
 {
@@ -108,12 +79,7 @@ void verifyTerminator(const MouseActionTable &table)
 
 const QStringList &defaultSlots()
 {
-    static const QStringList occupied = {
-        slotText(0, 0x420, 1),  slotText(1, 0x421, 2),  slotText(2, 0x422, 4),
-        slotText(3, 0x423, 9),  slotText(4, 0x820, 5),  slotText(5, 0x780, 4),
-        slotText(6, 0x440, 3),  slotText(7, 0x444, 11), slotText(8, 0x840, 13),
-        slotText(9, 0x841, 7),  slotText(10, 0x843, 8), slotText(11, 0x424, 6),
-    };
+    static const QStringList occupied = occupiedSlots(defaultTable());
     return occupied;
 }
 
@@ -122,17 +88,6 @@ QStringList defaultSlotsWith(int slot, int key, int action)
     QStringList occupied = defaultSlots();
     occupied[slot] = slotText(slot, key, action);
     return occupied;
-}
-
-// The defaults as saveTo writes them.
-const QStringList &defaultElements()
-{
-    static const QStringList elements = {
-        "Max=12", "ID=1056", "Act=1", "ID=1057", "Act=2",  "ID=1058", "Act=4",  "ID=1059", "Act=9",
-        "ID=2080", "Act=5", "ID=1920", "Act=4", "ID=1088", "Act=3",  "ID=1092", "Act=11", "ID=2112",
-        "Act=13", "ID=2113", "Act=7", "ID=2115", "Act=8",  "ID=1060", "Act=6",
-    };
-    return elements;
 }
 
 SettingsElement integer(const char *name, qint32 value)
@@ -147,20 +102,12 @@ SettingsElement streamOf(const Elements &children)
 }
 
 
-// All 48 keys the settings dialog offers, then Meta+Left: a table as full as the dialog leaves it.
+// The full table, each store taking a slot of its own.
 Stores fullDialogStores()
 {
     Stores stores;
-    int action = 1;
-    for (int click = 1; click <= 2; ++click) {
-        for (int button : {1, 2, 4}) {
-            for (int modifiers = 0; modifiers < 8; ++modifiers) {
-                stores << Store{click, modifiers, button, action, action};
-                action = action % 18 + 1;
-            }
-        }
-    }
-    stores << Store{1, 8, 1, 18, 18};
+    for (const Binding &b : fullTableBindings())
+        stores << Store{b.click, b.modifiers, b.button, b.action, b.action};
     return stores;
 }
 
@@ -416,13 +363,13 @@ void tst_MouseActionTable::save_data()
         << 2 << Stores{{3, 0x1F, 7, -128, -128}, {2, 0, 4, 127, 127}}
         << QStringList{"Max=2", "ID=4095", "Act=-128", "ID=2944", "Act=127"};
 
-    QStringList full = {"Max=49"};
+    QStringList full = {QStringLiteral("Max=%1").arg(FullTableCapacity)};
     for (const Store &store : fullDialogStores()) {
         full << QStringLiteral("ID=%1").arg(TVRE::packMouseEventKey(
                     quint8(store.click), quint8(store.modifiers), quint8(store.button)))
              << QStringLiteral("Act=%1").arg(store.action);
     }
-    QTest::newRow("49 slots, all taken") << 49 << fullDialogStores() << full;
+    QTest::newRow("49 slots, all taken") << FullTableCapacity << fullDialogStores() << full;
 }
 
 void tst_MouseActionTable::save()

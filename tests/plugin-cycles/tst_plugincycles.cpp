@@ -1,3 +1,4 @@
+#include "dialogtesting.h"
 #include "fakehost.h"
 #include "recordingsink.h"
 #include "settingstree.h"
@@ -14,7 +15,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPluginLoader>
-#include <QTimer>
 #include <QtTest>
 
 #if defined(__GLIBC__)
@@ -81,21 +81,12 @@ bool sanitized()
     return false;
 }
 
-// Rejects the settings dialog as soon as its modal loop runs.
-void cancelNextDialog()
-{
-    QTimer::singleShot(0, [] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-}
-
 } // namespace
 
 // Loads, uses and unloads the module again and again in one process, as a host that lets the
 // user switch the plugin off and on does: each unload must really drop the library, its
 // resources and everything it allocated.
-class TestPluginCycles : public QObject
+class tst_PluginCycles : public QObject
 {
     Q_OBJECT
 
@@ -111,7 +102,7 @@ private:
     RecordingSink descriptions;
 };
 
-void TestPluginCycles::initTestCase()
+void tst_PluginCycles::initTestCase()
 {
     QVERIFY2(QFile::exists(QStringLiteral(MOUSEACTIONS_PLUGIN_PATH)),
              qPrintable(QStringLiteral("module not built: ") + QStringLiteral(MOUSEACTIONS_PLUGIN_PATH)));
@@ -119,7 +110,7 @@ void TestPluginCycles::initTestCase()
     QVERIFY2(!QFile::exists(QLatin1String(IconResource)), "the icon resource resolves before the first load");
 }
 
-void TestPluginCycles::runCycle(int cycle)
+void tst_PluginCycles::runCycle(int cycle)
 {
     const QByteArray where = "cycle " + QByteArray::number(cycle) + ": ";
     QPluginLoader loader(QStringLiteral(MOUSEACTIONS_PLUGIN_PATH));
@@ -149,15 +140,16 @@ void TestPluginCycles::runCycle(int cycle)
     QVERIFY2(tool, where + "createTool gave no tool");
     tool->attach(&host);
     // Every load starts a new registry, so the host's table holds the defaults again.
-    QCOMPARE(tool->actionForEvent(1, 0, 1), 1);
-    QCOMPARE(tool->storeAction(1, 0, 1, 3), 3);
-    QCOMPARE(tool->queryAction(1, 0, 1), 3);
+    using namespace TVRE;
+    QCOMPARE(tool->actionForEvent(SingleClick, 0, LeftButton), int(ActionCode::Select));
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, ActionCode::Copy), int(ActionCode::Copy));
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(ActionCode::Copy));
 
     RecordingWriter writer;
     tool->save(&writer);
     QCOMPARE(writer.root().children.size(), 1);
 
-    cancelNextDialog();
+    whenModalOpens([](QDialog *dialog) { dialog->reject(); });
     tool->configure(nullptr, nullptr);
     QCOMPARE(host.settingsChangedCount, 0);
     QVERIFY2(!QApplication::activeModalWidget(), where + "the settings dialog is still open");
@@ -187,7 +179,7 @@ void TestPluginCycles::runCycle(int cycle)
     }
 }
 
-void TestPluginCycles::loadUseUnload()
+void tst_PluginCycles::loadUseUnload()
 {
     qsizetype mappingsAfterWarmUp = 0;
     int descriptorsAfterWarmUp = 0;
@@ -229,5 +221,5 @@ void TestPluginCycles::loadUseUnload()
              qPrintable(QStringLiteral("the heap grows by %1 bytes per cycle").arg(growthPerCycle)));
 }
 
-QTEST_MAIN(TestPluginCycles)
+QTEST_MAIN(tst_PluginCycles)
 #include "tst_plugincycles.moc"

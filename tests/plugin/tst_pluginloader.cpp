@@ -20,7 +20,6 @@
 #include <QTest>
 
 #include <cstring>
-#include <list>
 
 #if defined(Q_OS_LINUX)
 #include <elf.h>
@@ -117,22 +116,13 @@ private:
     {
         return factory->createTool(QString::fromLatin1(ToolName), nullptr, nullptr, nullptr);
     }
-    FakeToolHost *freshHost()
-    {
-        hosts.emplace_back();
-        return &hosts.back().host;
-    }
+    FakeToolHost *freshHost() { return hosts.next(); }
 
     QPluginLoader loader;
     QObject *root = nullptr;
     ToolPluginInterface *factory = nullptr;
     VendorPluginInterface *vendor = nullptr;
-    // A holder, since host objects are not meant to be destroyed through their own type.
-    struct HostHolder
-    {
-        FakeToolHost host;
-    };
-    std::list<HostHolder> hosts;
+    FreshHosts hosts;
 };
 
 void tst_PluginLoader::initTestCase()

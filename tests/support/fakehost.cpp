@@ -1,8 +1,5 @@
 #include "fakehost.h"
 
-#include <QApplication>
-#include <QWidget>
-
 int FakeFeatures::featureFlags(int group, int detail)
 {
     ++calls;
@@ -14,7 +11,8 @@ int FakeFeatures::featureFlags(int group, int detail)
 void FakeToolHost::settingsChanged()
 {
     ++settingsChangedCount;
-    dialogOpenAtSettingsChanged = QApplication::activeModalWidget() != nullptr;
+    if (onSettingsChanged)
+        onSettingsChanged();
 }
 
 TVRE::HostFeatures *FakeToolHost::featureSource(int)

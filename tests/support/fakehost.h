@@ -7,6 +7,9 @@
 
 #include <QByteArrayList>
 
+#include <functional>
+#include <list>
+
 // The host's feature object, with HostFeatureSource as its second base as the host lays it out.
 class FakeFeatures : public TVRE::HostFeatures
 {
@@ -35,8 +38,28 @@ public:
     FakeFeatures features;
     bool hasFeatureSource = true;
     int settingsChangedCount = 0;
-    // Set by settingsChanged: whether a modal dialog was still open at that moment.
-    bool dialogOpenAtSettingsChanged = false;
+    // Runs at every settingsChanged, to look at the state the host is told in.
+    std::function<void()> onSettingsChanged;
+};
+
+// Hands out hosts that live as long as the holder: the registry keeps tables by address, so a
+// host freed early would hand its table to the next host allocated there.
+class FreshHosts
+{
+public:
+    FakeToolHost *next()
+    {
+        hosts.emplace_back();
+        return &hosts.back().host;
+    }
+
+private:
+    // A holder, since host objects are not meant to be destroyed through their own type.
+    struct HostHolder
+    {
+        FakeToolHost host;
+    };
+    std::list<HostHolder> hosts;
 };
 
 class RecordingHelpViewer : public TVRE::HelpViewer

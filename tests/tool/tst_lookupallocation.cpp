@@ -1,3 +1,4 @@
+#include "bindings.h"
 #include "fakehost.h"
 #include "settingstree.h"
 
@@ -134,26 +135,21 @@ struct Probe
 
 constexpr int LookupsPerSlot = 100000;
 
-// A table as full as the settings dialog leaves it: its 48 keys and one more, 49 slots.
+// The full table: resized to its capacity through a load, then its bindings stored one by one.
 void fillTo49Slots(TVRE::ToolInterface *tool)
 {
-    SettingsElement settings = SettingsElement::group("MouseSettings",
-                                                      {SettingsElement::integer("Max", 49)});
+    SettingsElement settings = SettingsElement::group(
+        "MouseSettings", {SettingsElement::integer("Max", FullTableCapacity)});
     RecordingReader reader(SettingsElement::group({}, {SettingsElement::group("Mouse Actions",
                                                                               {settings})}));
     QTest::ignoreMessage(QtDebugMsg, "MouseActionTool::load");
     tool->load(&reader);
-    int action = 1;
-    for (quint8 click = 1; click <= 2; ++click) {
-        for (quint8 button : {1, 2, 4}) {
-            for (quint8 modifiers = 0; modifiers < 8; ++modifiers) {
-                QCOMPARE(tool->storeAction(click, modifiers, button, qint8(action)), action);
-                action = action % 18 + 1;
-            }
-        }
-    }
-    QCOMPARE(tool->storeAction(1, 8, 1, 18), 18);
-    QCOMPARE(tool->storeAction(2, 8, 1, 18), 0);
+    for (const Binding &b : fullTableBindings())
+        QCOMPARE(tool->storeAction(quint8(b.click), quint8(b.modifiers), quint8(b.button),
+                                   qint8(b.action)),
+                 b.action);
+    // No slot is left for a new key.
+    QCOMPARE(tool->storeAction(TVRE::DoubleClick, 8, TVRE::LeftButton, TVRE::ActionCode::Select), 0);
 }
 
 } // namespace
@@ -194,13 +190,13 @@ void tst_LookupAllocation::lookupsAllocateNothing()
     // Every key the dialog offers, keys that scan to the end, and key 0.
     Probe probes[64];
     int probeCount = 0;
-    for (quint8 click = 1; click <= 2; ++click) {
-        for (quint8 button : {1, 2, 4}) {
-            for (quint8 modifiers = 0; modifiers < 8; ++modifiers)
+    for (quint8 click : {TVRE::SingleClick, TVRE::DoubleClick}) {
+        for (quint8 button : TVRE::MouseButtonCodes) {
+            for (quint8 modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers)
                 probes[probeCount++] = {click, modifiers, button};
         }
     }
-    probes[probeCount++] = {1, 8, 1};
+    probes[probeCount++] = {TVRE::SingleClick, 8, TVRE::LeftButton};
     probes[probeCount++] = {2, 0x1F, 7};
     probes[probeCount++] = {3, 0, 3};
     probes[probeCount++] = {0, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "fakehost.h"
 #include "settingstree.h"
+#include "tablefixtures.h"
 
 #include "hosttableregistry.h"
 #include "mouseactiontable.h"
@@ -11,7 +12,6 @@
 #include <QTest>
 
 #include <cstring>
-#include <list>
 #include <memory>
 #include <new>
 
@@ -65,25 +65,12 @@ QStringList savedTable(ToolInterface *tool)
     return root.children[0].children[0].childTexts();
 }
 
-QStringList savedTable(const TVRE::MouseActionTable &table)
-{
-    RecordingWriter writer;
-    table.saveTo(&writer);
-    return writer.root().childTexts();
-}
-
 // The saved elements with the "Act" after "ID" key changed to action.
 QStringList withAction(QStringList elements, int key, int action)
 {
     const int keyIndex = elements.indexOf(QStringLiteral("ID=%1").arg(key));
     if (keyIndex >= 0 && keyIndex + 1 < elements.size())
         elements[keyIndex + 1] = QStringLiteral("Act=%1").arg(action);
-    return elements;
-}
-
-const QStringList &defaultTable()
-{
-    static const QStringList elements = savedTable(TVRE::MouseActionTable(-1));
     return elements;
 }
 
@@ -134,20 +121,9 @@ private slots:
     void unattachedToolsKeepPrivateTables();
 
 private:
-    // Hosts live until the test ends: the registry keeps tables by address, so a host freed
-    // early would hand its table to the next host allocated there.
-    FakeToolHost *freshHost()
-    {
-        hosts.emplace_back();
-        return &hosts.back().host;
-    }
+    FakeToolHost *freshHost() { return hosts.next(); }
 
-    // A holder, since host objects are not meant to be destroyed through their own type.
-    struct HostHolder
-    {
-        FakeToolHost host;
-    };
-    std::list<HostHolder> hosts;
+    FreshHosts hosts;
     alignas(FakeToolHost) unsigned char reusedHostStorage[sizeof(FakeToolHost)];
 };
 
@@ -336,11 +312,9 @@ void tst_MouseActionTool::save()
 
     QStringList expected = {QStringLiteral("begin Mouse Actions"),
                             QStringLiteral("begin MouseSettings"), QStringLiteral("int Max 12")};
-    const int defaults[][2] = {{1056, 1}, {1057, 2}, {1058, 4},  {1059, 9},  {2080, 5}, {1920, 4},
-                               {1088, 3}, {1092, 11}, {2112, 13}, {2113, 7}, {2115, 8}, {1060, 6}};
-    for (const auto &pair : defaults) {
-        expected << QStringLiteral("int ID %1").arg(pair[0])
-                 << QStringLiteral("int Act %1").arg(pair[1]);
+    for (const StoredBinding &slot : defaultTable()) {
+        expected << QStringLiteral("int ID %1").arg(slot.key)
+                 << QStringLiteral("int Act %1").arg(slot.binding.action);
     }
     expected << QStringLiteral("end") << QStringLiteral("end");
     QCOMPARE(writer.calls, expected);
@@ -369,12 +343,12 @@ void tst_MouseActionTool::load_data()
                + pairCalls(2080, 5) + QStringList{NoMoreNamesCall, LeaveCall, NextCall, NoMoreNamesCall, LeaveCall}
         << QStringList{"Max=2", "ID=2080", "Act=5", "ID=1088", "Act=1"};
     QTest::newRow("failed enter: nothing read, no leave")
-        << oneSlot << 1 << false << QStringList{EnterCall} << defaultTable();
+        << oneSlot << 1 << false << QStringList{EnterCall} << defaultElements();
     QTest::newRow("failed enter into MouseSettings: that child skipped, no leave for it")
         << oneSlot << 2 << false
         << QStringList{EnterCall} + nameCalls("MouseSettings")
                + QStringList{EnterCall, NextCall, NoMoreNamesCall, LeaveCall}
-        << defaultTable();
+        << defaultElements();
     QTest::newRow("names differing from MouseSettings are skipped")
         << Elements{group("mouseSettings", {integer("Max", 1)}),
                     group("MouseSettings ", {integer("Max", 1)}),
@@ -384,13 +358,13 @@ void tst_MouseActionTool::load_data()
         << QStringList{EnterCall} + skipCalls("mouseSettings") + skipCalls("MouseSettings ")
                + skipCalls("Mouse Settings") + skipCalls("Mouse Actions")
                + QStringList{NoMoreNamesCall, LeaveCall}
-        << defaultTable();
+        << defaultElements();
     QTest::newRow("unterminated MouseSettings is not taken for it")
         << oneSlot << 0 << true
         << QStringList{EnterCall} + skipCalls("MouseSettings") + QStringList{NoMoreNamesCall, LeaveCall}
-        << defaultTable();
+        << defaultElements();
     QTest::newRow("no children") << Elements() << 0 << false
-                                 << QStringList{EnterCall, NoMoreNamesCall, LeaveCall} << defaultTable();
+                                 << QStringList{EnterCall, NoMoreNamesCall, LeaveCall} << defaultElements();
     QTest::newRow("after Max 0 a second MouseSettings is entered and left unread")
         << Elements{group("MouseSettings", {integer("Max", 0)}),
                     group("MouseSettings", {integer("Max", 3), integer("ID", 1056),
@@ -431,7 +405,7 @@ void tst_MouseActionTool::reset()
                                                   integer("Act", 12)})});
         QCOMPARE(savedTable(tool.get()), (QStringList{"Max=3", "ID=2944", "Act=12"}));
         tool->reset();
-        QCOMPARE(savedTable(tool.get()), defaultTable());
+        QCOMPARE(savedTable(tool.get()), defaultElements());
     }
 }
 
@@ -447,7 +421,7 @@ void tst_MouseActionTool::registryHandsOutOneTablePerHost()
     QVERIFY2(registry.tableFor(otherHost) != table, "two hosts got one table");
     QVERIFY2(registry.tableFor(nullptr), "no table for the null host");
     QCOMPARE(registry.tableFor(nullptr), registry.tableFor(nullptr));
-    QCOMPARE(savedTable(*table), defaultTable());
+    QCOMPARE(savedElements(*table), defaultElements());
 
     // An attached tool works on exactly that table.
     auto tool = newTool();
@@ -467,9 +441,9 @@ void tst_MouseActionTool::toolsOfOneHostShareTheirTable_data()
 
     QTest::newRow("storeAction") << ToolChange([](ToolInterface *tool) {
         QCOMPARE(tool->storeAction(1, 0, 2, 9), 9);
-    }) << withAction(withAction(defaultTable(), 1056, 7), 1088, 9);
+    }) << withAction(withAction(defaultElements(), 1056, 7), 1088, 9);
     QTest::newRow("reset") << ToolChange([](ToolInterface *tool) { tool->reset(); })
-                           << defaultTable();
+                           << defaultElements();
     QTest::newRow("load") << ToolChange([](ToolInterface *tool) {
         loadInto(tool, {group("MouseSettings", {integer("Max", 1), integer("ID", 2080),
                                             integer("Act", 5)})});
@@ -500,7 +474,7 @@ void tst_MouseActionTool::toolsOfOneHostShareTheirTable()
         return;
     QCOMPARE(savedTable(first.get()), table);
     QCOMPARE(savedTable(second.get()), table);
-    QCOMPARE(savedTable(elsewhere.get()), defaultTable());
+    QCOMPARE(savedTable(elsewhere.get()), defaultElements());
 }
 
 void tst_MouseActionTool::tableOutlivesToolsAndHost()
