@@ -244,6 +244,10 @@ void MouseActionDlg::mousePressEvent(QMouseEvent *e)
     // already focused the single-click list.
     QComboBox *list = e->type() == QEvent::MouseButtonDblClick ? doubleClickLists[index]
                                                                 : singleClickLists[index];
+    // Styles draw the focus frame only in a window navigated by keyboard, and a focus change
+    // by mouse does not count as that: without this the user would not see which list took
+    // the focus. Set before the focus moves, so that the list paints its frame at once.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
     list->setFocus(Qt::OtherFocusReason);
 }
 

@@ -18,6 +18,8 @@
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTranslator>
 
@@ -607,6 +609,8 @@ void tst_MouseActionDlg::focusFollowsMouse()
                 buttons.press(Qt::MouseButton(heldButton), keyState);
             sentinel->setFocus(Qt::TabFocusReason);
             QCOMPARE(QApplication::focusWidget(), sentinel);
+            // As after the user's last click elsewhere: nothing marks keyboard navigation.
+            open->setAttribute(Qt::WA_KeyboardFocusChange, false);
 
             if (button == Qt::NoButton) {
                 QMouseEvent press(QEvent::MouseButtonPress, point, open->mapToGlobal(point),
@@ -619,8 +623,14 @@ void tst_MouseActionDlg::focusFollowsMouse()
             }
         }
 
+        // What the style draws the list from: the focus frame needs both states.
+        QStyleOptionComboBox option;
+        option.initFrom(QApplication::focusWidget());
+        const bool framed = (option.state & QStyle::State_HasFocus)
+            && (option.state & QStyle::State_KeyboardFocusChange);
         if (group < 0) {
             QVERIFY2(QApplication::focusWidget() == sentinel, "an ignored event moved the focus");
+            QVERIFY2(!framed, "an ignored event marked the window as navigated by keyboard");
         } else {
             QComboBox *expected =
                 actionList(open, group, modifiers, doubleClick ? DoubleClick : SingleClick);
@@ -631,6 +641,7 @@ void tst_MouseActionDlg::focusFollowsMouse()
                                              : "nothing"))));
             QCOMPARE(recorder.widget, expected);
             QCOMPARE(recorder.reason, Qt::OtherFocusReason);
+            QVERIFY2(framed, "the focused list would be drawn without its focus frame");
         }
         QVERIFY2(open->isVisible(), "a press closed the dialog");
         open->reject();
