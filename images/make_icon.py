@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws tarvolt_arrow.png: a teal arrow sweeping from the lower left up to an arrowhead at the
 upper right, on opaque white. 21 x 16, 8-bit indexed colour with a 16-colour palette (white and
-fifteen teal shades, the darkest 1/142/143), no interlace, no transparency chunk.
+fifteen teal shades, the darkest 1/142/143), no interlace, no transparency chunk. A tEXt
+comment pads the file to the 249 bytes of the shipped collection's image.
 
 Usage: make_icon.py [OUTPUT]   (default: tarvolt_arrow.png beside this script)
 """
@@ -15,6 +16,10 @@ WIDTH, HEIGHT = 21, 16
 WHITE = (255, 255, 255)
 DARKEST_TEAL = (1, 142, 143)
 SHADES = 15
+FILE_SIZE = 249
+COMMENT_KEYWORD = b"Comment"
+COMMENT = b"tarvolt arrow"
+CHUNK_OVERHEAD = 12  # length, type and CRC
 
 
 def palette():
@@ -69,12 +74,24 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
+def comment(length):
+    """A tEXt chunk of exactly length bytes: the comment, cut or padded with blanks."""
+    room = length - CHUNK_OVERHEAD - len(COMMENT_KEYWORD) - 1
+    if room < 0:
+        sys.exit("make_icon.py: the image is too large for %d bytes" % FILE_SIZE)
+    text = (COMMENT + b" " * room)[:room]
+    return chunk(b"tEXt", COMMENT_KEYWORD + b"\x00" + text)
+
+
 def png():
     header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 3, 0, 0, 0)
     plte = b"".join(bytes(c) for c in palette())
     raw = b"".join(b"\x00" + row for row in pixels())
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", plte)
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    start = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"PLTE", plte)
+    end = chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    image = start + comment(FILE_SIZE - len(start) - len(end)) + end
+    assert len(image) == FILE_SIZE
+    return image
 
 
 def main():

@@ -44,30 +44,24 @@ MouseActionTable::MouseActionTable(int initial)
 
 MouseActionTable::~MouseActionTable() = default;
 
-bool MouseActionTable::allocate(int capacity)
+void MouseActionTable::resize(int capacity)
 {
     if (capacity <= 0) {
         keys.reset();
         actions.reset();
         slotCount = 0;
-        return true;
+        return;
     }
+    // A refused size leaves the table as it was rather than disagreeing with its storage.
     if (capacity > MaximumCapacity)
-        return false;
+        return;
     std::unique_ptr<MouseEventKey[]> newKeys(new (std::nothrow) MouseEventKey[capacity + 1]());
     std::unique_ptr<MouseAction[]> newActions(new (std::nothrow) MouseAction[capacity + 1]());
     if (!newKeys || !newActions)
-        return false;
+        return;
     keys = std::move(newKeys);
     actions = std::move(newActions);
     slotCount = capacity;
-    return true;
-}
-
-void MouseActionTable::resize(int capacity)
-{
-    // A refused size leaves the table as it was rather than disagreeing with its storage.
-    allocate(capacity);
 }
 
 int MouseActionTable::setAction(ClickKind click, ModifierBits modifiers, MouseButtonCode button,
@@ -123,11 +117,9 @@ void MouseActionTable::loadFrom(SettingsReader *reader)
             const qint32 requested = reader->readInteger();
             resize(requested < 0 ? 0 : requested);
         } else if (elementNameIs(name, sizeof name, KeyElement)) {
-            if (pair < slotCount)
-                keys[pair] = static_cast<MouseEventKey>(reader->readInteger());
+            keys[pair] = static_cast<MouseEventKey>(reader->readInteger());
         } else if (elementNameIs(name, sizeof name, ActionElement)) {
-            if (pair < slotCount)
-                actions[pair] = static_cast<MouseAction>(reader->readInteger());
+            actions[pair] = static_cast<MouseAction>(reader->readInteger());
             ++pair;
         }
         reader->nextElement();

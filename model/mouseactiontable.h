@@ -54,8 +54,6 @@ public:
     void loadFrom(SettingsReader *reader);
 
 private:
-    bool allocate(int capacity);
-
     int slotCount = 0;
     std::unique_ptr<MouseEventKey[]> keys;
     std::unique_ptr<MouseAction[]> actions;

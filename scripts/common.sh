@@ -3,10 +3,13 @@
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# The packages every build needs, for both Qt majors.
+# Every Debian package the scripts install, in one place. What every build needs, for both Qt
+# majors:
 base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
+# What the fuzzer adds (clang with its sanitizer and fuzzer runtimes):
+fuzz_packages=(clang libclang-rt-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -5,6 +5,7 @@
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -19,22 +20,22 @@ extern "C" QObject *qt_plugin_instance();
 
 namespace {
 
-enum class Part { None, Object, ToolFactory, Vendor };
+enum class CastTarget { None, Object, ToolFactory, Vendor };
 
 using Deleter = void (*)(QObject *instance);
 
 const char IconPath[] = ":/images/tarvolt_arrow.png";
 
-const void *partOf(MouseActionPlugin &plugin, Part part)
+const void *castTargetOf(MouseActionPlugin &plugin, CastTarget target)
 {
-    switch (part) {
-    case Part::None:
+    switch (target) {
+    case CastTarget::None:
         return nullptr;
-    case Part::Object:
+    case CastTarget::Object:
         return &plugin;
-    case Part::ToolFactory:
+    case CastTarget::ToolFactory:
         return static_cast<ToolPluginInterface *>(&plugin);
-    case Part::Vendor:
+    case CastTarget::Vendor:
         return static_cast<VendorPluginInterface *>(&plugin);
     }
     return nullptr;
@@ -49,7 +50,7 @@ QByteArray withVersion(const char *identifier, const char *version)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Part)
+Q_DECLARE_METATYPE(CastTarget)
 Q_DECLARE_METATYPE(Deleter)
 
 class tst_MouseActionPlugin : public QObject
@@ -93,41 +94,41 @@ void tst_MouseActionPlugin::metaObject()
 void tst_MouseActionPlugin::casts_data()
 {
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<Part>("part");
+    QTest::addColumn<CastTarget>("target");
 
-    QTest::newRow("null") << QByteArray() << Part::None;
-    QTest::newRow("MouseActionPlugin") << QByteArray("MouseActionPlugin") << Part::Object;
-    QTest::newRow("ToolPluginInterface") << QByteArray("ToolPluginInterface") << Part::ToolFactory;
-    QTest::newRow("VendorPluginInterface") << QByteArray("VendorPluginInterface") << Part::Vendor;
+    QTest::newRow("null") << QByteArray() << CastTarget::None;
+    QTest::newRow("MouseActionPlugin") << QByteArray("MouseActionPlugin") << CastTarget::Object;
+    QTest::newRow("ToolPluginInterface") << QByteArray("ToolPluginInterface") << CastTarget::ToolFactory;
+    QTest::newRow("VendorPluginInterface") << QByteArray("VendorPluginInterface") << CastTarget::Vendor;
     QTest::newRow("tool factory identifier")
-        << QByteArray(TOOL_PLUGIN_INTERFACE_IID) << Part::ToolFactory;
-    QTest::newRow("vendor identifier") << QByteArray(VENDOR_PLUGIN_INTERFACE_IID) << Part::Vendor;
-    QTest::newRow("QObject") << QByteArray("QObject") << Part::Object;
+        << QByteArray(TOOL_PLUGIN_INTERFACE_IID) << CastTarget::ToolFactory;
+    QTest::newRow("vendor identifier") << QByteArray(VENDOR_PLUGIN_INTERFACE_IID) << CastTarget::Vendor;
+    QTest::newRow("QObject") << QByteArray("QObject") << CastTarget::Object;
 
     QTest::newRow("tool factory identifier, version 1.1")
-        << withVersion(TOOL_PLUGIN_INTERFACE_IID, "/1.1") << Part::None;
+        << withVersion(TOOL_PLUGIN_INTERFACE_IID, "/1.1") << CastTarget::None;
     QTest::newRow("vendor identifier, version 1.1")
-        << withVersion(VENDOR_PLUGIN_INTERFACE_IID, "/1.1") << Part::None;
+        << withVersion(VENDOR_PLUGIN_INTERFACE_IID, "/1.1") << CastTarget::None;
     QTest::newRow("tool factory identifier, lower case")
-        << QByteArray(TOOL_PLUGIN_INTERFACE_IID).toLower() << Part::None;
+        << QByteArray(TOOL_PLUGIN_INTERFACE_IID).toLower() << CastTarget::None;
     QTest::newRow("vendor identifier, upper case")
-        << QByteArray(VENDOR_PLUGIN_INTERFACE_IID).toUpper() << Part::None;
-    QTest::newRow("toolplugininterface") << QByteArray("toolplugininterface") << Part::None;
-    QTest::newRow("mouseactionplugin") << QByteArray("mouseactionplugin") << Part::None;
+        << QByteArray(VENDOR_PLUGIN_INTERFACE_IID).toUpper() << CastTarget::None;
+    QTest::newRow("toolplugininterface") << QByteArray("toolplugininterface") << CastTarget::None;
+    QTest::newRow("mouseactionplugin") << QByteArray("mouseactionplugin") << CastTarget::None;
     QTest::newRow("MouseActionPlugin with a trailing blank")
-        << QByteArray("MouseActionPlugin ") << Part::None;
-    QTest::newRow("TVRE::MouseActionPlugin") << QByteArray("TVRE::MouseActionPlugin") << Part::None;
-    QTest::newRow("empty") << QByteArray("") << Part::None;
+        << QByteArray("MouseActionPlugin ") << CastTarget::None;
+    QTest::newRow("TVRE::MouseActionPlugin") << QByteArray("TVRE::MouseActionPlugin") << CastTarget::None;
+    QTest::newRow("empty") << QByteArray("") << CastTarget::None;
 }
 
 void tst_MouseActionPlugin::casts()
 {
     QFETCH(QByteArray, name);
-    QFETCH(Part, part);
+    QFETCH(CastTarget, target);
 
     MouseActionPlugin plugin;
     const void *cast = plugin.qt_metacast(name.isNull() ? nullptr : name.constData());
-    QCOMPARE(cast, partOf(plugin, part));
+    QCOMPARE(cast, castTargetOf(plugin, target));
 }
 
 // Qt's interface cast asks with the identifier, and the parts are distinct addresses.
@@ -140,9 +141,9 @@ void tst_MouseActionPlugin::qobjectCasts()
     QCOMPARE(qobject_cast<VendorPluginInterface *>(object),
              static_cast<VendorPluginInterface *>(&plugin));
     QCOMPARE(qobject_cast<MouseActionPlugin *>(object), &plugin);
-    QVERIFY2(partOf(plugin, Part::ToolFactory) != partOf(plugin, Part::Object)
-                 && partOf(plugin, Part::Vendor) != partOf(plugin, Part::ToolFactory),
-             "the interface parts share an address, so the casts above prove nothing");
+    QVERIFY2(castTargetOf(plugin, CastTarget::ToolFactory) != castTargetOf(plugin, CastTarget::Object)
+                 && castTargetOf(plugin, CastTarget::Vendor) != castTargetOf(plugin, CastTarget::ToolFactory),
+             "the interfaces share an address, so the casts above prove nothing");
 }
 
 void tst_MouseActionPlugin::toolNames()
@@ -298,8 +299,14 @@ void tst_MouseActionPlugin::vendorTexts()
 // first built.
 void tst_MouseActionPlugin::icon()
 {
+    // The shipped collection's image is 249 bytes; stored uncompressed, it reads back as is.
+    QFile file(QString::fromLatin1(IconPath));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "the resource path does not resolve");
+    QCOMPARE(file.size(), qint64(249));
+    QVERIFY2(file.readAll().startsWith("\x89PNG\r\n\x1a\n"), "the resource is not a PNG file");
+
     const QImage resource(QString::fromLatin1(IconPath));
-    QVERIFY2(!resource.isNull(), "the resource path does not resolve");
+    QVERIFY2(!resource.isNull(), "the resource does not load as an image");
     QCOMPARE(resource.size(), QSize(21, 16));
     QCOMPARE(resource.format(), QImage::Format_Indexed8);
     QCOMPARE(resource.colorCount(), 16);
