@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <optional>
 
 namespace TVRE {
@@ -24,7 +25,7 @@ namespace TVRE {
 namespace {
 
 // The lists are indexed group * 8 + modifier bits; MouseButtonCodes gives each group's button.
-constexpr int ButtonGroups = 3;
+constexpr int ButtonGroups = int(std::size(MouseButtonCodes));
 constexpr const char *buttonNames[ButtonGroups] = {"Left", "Right", "Middle"};
 
 constexpr char HelpPage[] = "./doc/mouse_actions.html";
@@ -165,7 +166,8 @@ void MouseActionDlg::buildLayout()
     setLayout(outer);
 }
 
-QComboBox *MouseActionDlg::createActionList(quint8 click, quint8 modifiers, quint8 button)
+QComboBox *MouseActionDlg::createActionList(ClickKind click, ModifierBits modifiers,
+                                            MouseButtonCode button)
 {
     auto *list = new QComboBox;
     list->setToolTip(translate("Set action for this event / modifer"));
@@ -196,7 +198,7 @@ void MouseActionDlg::help()
 void MouseActionDlg::accept()
 {
     int bindings = 0;
-    for (int index = 0; index < ButtonGroups * ModifierCombinations; ++index) {
+    for (int index = 0; index < ListCount; ++index) {
         bindings += singleClickLists[index]->currentIndex() != 0;
         bindings += doubleClickLists[index]->currentIndex() != 0;
     }
@@ -218,7 +220,7 @@ void MouseActionDlg::accept()
 void MouseActionDlg::onResetButton()
 {
     // Only the lists: the table changes on OK alone, so Cancel still leaves it as it was.
-    for (int index = 0; index < ButtonGroups * ModifierCombinations; ++index) {
+    for (int index = 0; index < ListCount; ++index) {
         singleClickLists[index]->setCurrentIndex(0);
         doubleClickLists[index]->setCurrentIndex(0);
     }

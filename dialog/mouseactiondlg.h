@@ -1,8 +1,11 @@
 #pragma once
 
+#include "hostvocabulary.h"
 #include "trdialog.h"
 
 #include <QtGlobal>
+
+#include <iterator>
 
 class QComboBox;
 class QMouseEvent;
@@ -34,18 +37,22 @@ private:
     struct CatalogueRow
     {
         const char *name;
-        qint8 code;
+        MouseAction code;
     };
 
+    // One list per button group and modifier bits, for each click kind.
+    static constexpr int ListCount = int(std::size(MouseButtonCodes)) * ModifierCombinations;
+
     void buildLayout();
-    QComboBox *createActionList(quint8 click, quint8 modifiers, quint8 button);
+    QComboBox *createActionList(ClickKind click, ModifierBits modifiers, MouseButtonCode button);
 
     ToolHost *host;
-    CatalogueRow catalogue[20];
-    qint8 indexToAction[20] = {};
+    // The catalogue's rows and an end marker.
+    CatalogueRow catalogue[MouseActionCount + 1];
+    MouseAction indexToAction[MouseActionCount + 1] = {};
     MouseActionTable *table;
-    QComboBox *singleClickLists[24] = {};
-    QComboBox *doubleClickLists[24] = {};
+    QComboBox *singleClickLists[ListCount] = {};
+    QComboBox *doubleClickLists[ListCount] = {};
     HelpViewer *helpViewer;
 };
 

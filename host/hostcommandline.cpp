@@ -1,5 +1,7 @@
 #include "hostcommandline.h"
 
+#include "hostvocabulary.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -11,9 +13,13 @@ HostCommandLine::HostCommandLine()
                    QStringLiteral("path")),
       featuresOption(QStringLiteral("features"),
                      QStringLiteral("Feature flags the window reports to the tool, 0 to 255: "
-                                    "2 input actions, 4 rectangular paste, 8 cursor select "
-                                    "(default 14: all)."),
-                     QStringLiteral("flags"), QStringLiteral("14")),
+                                    "%1 input actions, %2 rectangular paste, %3 cursor select "
+                                    "(default %4: all).")
+                         .arg(TVRE::InputActionsFeature)
+                         .arg(TVRE::RectPasteFeature)
+                         .arg(TVRE::CursorSelectFeature)
+                         .arg(TVRE::AllHostFeatures),
+                     QStringLiteral("flags"), QString::number(TVRE::AllHostFeatures)),
       settingsOption(QStringLiteral("settings"),
                      QStringLiteral("Keep the settings in <file> instead of the user's "
                                     "configuration folder."),

@@ -1,5 +1,6 @@
 #include "recordingsink.h"
 
+#include "hostvocabulary.h"
 #include "mouseactionplugin.h"
 #include "mouseactiontool.h"
 
@@ -17,6 +18,11 @@
 
 // The entry point that the plugin export facility defines for MouseActionPlugin.
 extern "C" QObject *qt_plugin_instance();
+
+using namespace TVRE::ActionCode;
+using TVRE::LeftButton;
+using TVRE::MiddleButton;
+using TVRE::SingleClick;
 
 namespace {
 
@@ -181,7 +187,7 @@ void tst_MouseActionPlugin::createTool()
         return;
     QCOMPARE(QByteArray(tool->displayName()), QByteArray("Mouse Actions"));
     QVERIFY2(dynamic_cast<TVRE::MouseActionTool *>(tool), "the factory made another kind of tool");
-    QCOMPARE(tool->actionForEvent(1, 0, 1), 1);
+    QCOMPARE(tool->actionForEvent(SingleClick, 0, LeftButton), int(Select));
     plugin.releaseTool(tool);
 }
 
@@ -273,7 +279,7 @@ void tst_MouseActionPlugin::instance()
     TVRE::ToolInterface *tool = factory->createTool(QStringLiteral("Mouse actions"), nullptr,
                                                     nullptr, nullptr);
     QVERIFY2(tool, "the new plugin object makes no tool");
-    QCOMPARE(tool->queryAction(1, 0, 4), 4);
+    QCOMPARE(tool->queryAction(SingleClick, 0, MiddleButton), int(Paste));
     factory->releaseTool(tool);
 }
 

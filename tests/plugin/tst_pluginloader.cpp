@@ -4,6 +4,7 @@
 #include "recordingsink.h"
 #include "settingstree.h"
 
+#include "hostvocabulary.h"
 #include "toolinterface.h"
 #include "toolplugininterface.h"
 #include "vendorplugininterface.h"
@@ -27,6 +28,15 @@
 
 // The module as a host sees it: loaded by Qt's plugin loader and driven only through the host's
 // interfaces. This test links none of the plugin's own code.
+
+using namespace TVRE::ActionCode;
+using TVRE::ControlBit;
+using TVRE::DoubleClick;
+using TVRE::LeftButton;
+using TVRE::MiddleButton;
+using TVRE::RightButton;
+using TVRE::ShiftBit;
+using TVRE::SingleClick;
 
 namespace {
 
@@ -176,28 +186,28 @@ void tst_PluginLoader::toolThroughItsSlots()
     QVERIFY2(tool, "the factory made no tool");
     QCOMPARE(QByteArray(tool->typeName()), QByteArray("mouse"));
     QCOMPARE(QByteArray(tool->displayName()), QByteArray("Mouse Actions"));
-    QCOMPARE(tool->actionForEvent(1, 0, 1), 1);
-    QCOMPARE(tool->actionForEvent(1, 0, 4), 4);
+    QCOMPARE(tool->actionForEvent(SingleClick, 0, LeftButton), int(Select));
+    QCOMPARE(tool->actionForEvent(SingleClick, 0, MiddleButton), int(Paste));
 
     FakeToolHost *host = freshHost();
     tool->attach(host);
-    QCOMPARE(tool->actionForEvent(2, 1, 2), 7);
-    QCOMPARE(tool->queryAction(2, 0, 2), 13);
-    QCOMPARE(tool->queryAction(2, 2, 1), 0);
-    QCOMPARE(tool->storeAction(1, 0, 1, 3), 3);
-    QCOMPARE(tool->storeAction(2, 0, 4, 5), 0);
-    QCOMPARE(tool->storeAction(0, 0, 0, 5), 0);
+    QCOMPARE(tool->actionForEvent(DoubleClick, ShiftBit, RightButton), int(SelectWord));
+    QCOMPARE(tool->queryAction(DoubleClick, 0, RightButton), int(CursorSelect));
+    QCOMPARE(tool->queryAction(DoubleClick, ControlBit, LeftButton), 0);
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, Copy), int(Copy));
+    QCOMPARE(tool->storeAction(DoubleClick, 0, MiddleButton, MoveCursor), 0);
+    QCOMPARE(tool->storeAction(0, 0, 0, MoveCursor), 0);
 
     TVRE::ToolInterface *second = newTool();
     QVERIFY2(second, "the factory made no second tool");
     second->attach(host);
-    QCOMPARE(second->queryAction(1, 0, 1), 3);
+    QCOMPARE(second->queryAction(SingleClick, 0, LeftButton), int(Copy));
     second->reset();
-    QCOMPARE(tool->queryAction(1, 0, 1), 1);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(Select));
     TVRE::ToolInterface *elsewhere = newTool();
     elsewhere->attach(freshHost());
-    QCOMPARE(elsewhere->storeAction(1, 0, 1, 9), 9);
-    QCOMPARE(tool->queryAction(1, 0, 1), 1);
+    QCOMPARE(elsewhere->storeAction(SingleClick, 0, LeftButton, CopyPaste), int(CopyPaste));
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(Select));
 
     // Slots 13 and 14 with and without result pointers.
     quint8 byteResult = 0xAB;
@@ -231,7 +241,7 @@ void tst_PluginLoader::fixedSlots()
     unsigned char ignored[64];
     std::memset(ignored, 0x5A, sizeof ignored);
     const QString actual = call(tool, ignored);
-    const int lookup = tool->queryAction(1, 0, 1);
+    const int lookup = tool->queryAction(SingleClick, 0, LeftButton);
     factory->releaseTool(tool);
 
     QCOMPARE(actual, answer);
@@ -245,8 +255,8 @@ void tst_PluginLoader::saveLoadRoundTrip()
     TVRE::ToolInterface *tool = newTool();
     QVERIFY2(tool, "the factory made no tool");
     tool->attach(freshHost());
-    QCOMPARE(tool->storeAction(1, 0, 1, 18), 18);
-    QCOMPARE(tool->storeAction(1, 0, 4, 0), 0);
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, SelectAndCopyWord), int(SelectAndCopyWord));
+    QCOMPARE(tool->storeAction(SingleClick, 0, MiddleButton, None), 0);
 
     RecordingWriter writer;
     tool->save(&writer);
@@ -258,8 +268,8 @@ void tst_PluginLoader::saveLoadRoundTrip()
              (QStringList{"int ID 1060", "int Act 6", "end", "end"}));
 
     tool->reset();
-    QCOMPARE(tool->queryAction(1, 0, 1), 1);
-    QCOMPARE(tool->queryAction(1, 0, 4), 4);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(Select));
+    QCOMPARE(tool->queryAction(SingleClick, 0, MiddleButton), int(Paste));
 
     // The writer's tree holds the tool's element first, where a reader starts.
     RecordingReader reader(writer.root());
@@ -267,9 +277,9 @@ void tst_PluginLoader::saveLoadRoundTrip()
     tool->load(&reader);
     QCOMPARE(reader.calls.first(), QStringLiteral("enter"));
     QCOMPARE(reader.leaveCount, 2);
-    QCOMPARE(tool->queryAction(1, 0, 1), 18);
-    QCOMPARE(tool->queryAction(1, 0, 4), 0);
-    QCOMPARE(tool->queryAction(2, 1, 2), 7);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(SelectAndCopyWord));
+    QCOMPARE(tool->queryAction(SingleClick, 0, MiddleButton), 0);
+    QCOMPARE(tool->queryAction(DoubleClick, ShiftBit, RightButton), int(SelectWord));
 
     RecordingWriter again;
     tool->save(&again);

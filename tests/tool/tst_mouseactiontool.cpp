@@ -5,6 +5,7 @@
 #include "tablefixtures.h"
 
 #include "hosttableregistry.h"
+#include "hostvocabulary.h"
 #include "mouseactiontable.h"
 #include "mouseactiontool.h"
 #include "toolimplementation.h"
@@ -19,6 +20,13 @@ using TVRE::MouseActionTool;
 using TVRE::ToolInterface;
 
 Q_DECLARE_METATYPE(SettingsElement)
+
+using namespace TVRE::ActionCode;
+using TVRE::DoubleClick;
+using TVRE::LeftButton;
+using TVRE::RightButton;
+using TVRE::ShiftBit;
+using TVRE::SingleClick;
 
 namespace {
 
@@ -158,7 +166,7 @@ void tst_MouseActionTool::fixedSlots()
 
     auto tool = newTool();
     tool->attach(freshHost());
-    QCOMPARE(tool->storeAction(1, 0, 1, 7), 7);
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, SelectWord), int(SelectWord));
     const QStringList before = savedTable(tool.get());
 
     unsigned char ignored[64];
@@ -426,10 +434,10 @@ void tst_MouseActionTool::registryHandsOutOneTablePerHost()
     // An attached tool works on exactly that table.
     auto tool = newTool();
     tool->attach(host);
-    QCOMPARE(table->setAction(1, 0, 1, 17), 17);
-    QCOMPARE(tool->queryAction(1, 0, 1), 17);
-    QCOMPARE(tool->storeAction(1, 0, 2, 18), 18);
-    QCOMPARE(table->actionFor(1, 0, 2), 18);
+    QCOMPARE(table->setAction(SingleClick, 0, LeftButton, SelectAndCopyRect), int(SelectAndCopyRect));
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(SelectAndCopyRect));
+    QCOMPARE(tool->storeAction(SingleClick, 0, RightButton, SelectAndCopyWord), int(SelectAndCopyWord));
+    QCOMPARE(table->actionFor(SingleClick, 0, RightButton), int(SelectAndCopyWord));
     QCOMPARE(host->settingsChangedCount, 0);
     QCOMPARE(host->features.calls, 0);
 }
@@ -440,8 +448,8 @@ void tst_MouseActionTool::toolsOfOneHostShareTheirTable_data()
     QTest::addColumn<QStringList>("table");
 
     QTest::newRow("storeAction") << ToolChange([](ToolInterface *tool) {
-        QCOMPARE(tool->storeAction(1, 0, 2, 9), 9);
-    }) << withAction(withAction(defaultElements(), 1056, 7), 1088, 9);
+        QCOMPARE(tool->storeAction(SingleClick, 0, RightButton, CopyPaste), int(CopyPaste));
+    }) << withAction(withAction(defaultElements(), 1056, SelectWord), 1088, CopyPaste);
     QTest::newRow("reset") << ToolChange([](ToolInterface *tool) { tool->reset(); })
                            << defaultElements();
     QTest::newRow("load") << ToolChange([](ToolInterface *tool) {
@@ -464,10 +472,10 @@ void tst_MouseActionTool::toolsOfOneHostShareTheirTable()
     second->attach(host);
     elsewhere->attach(freshHost());
 
-    QCOMPARE(first->storeAction(1, 0, 1, 7), 7);
-    QCOMPARE(second->queryAction(1, 0, 1), 7);
-    QCOMPARE(second->actionForEvent(1, 0, 1), 7);
-    QCOMPARE(elsewhere->queryAction(1, 0, 1), 1);
+    QCOMPARE(first->storeAction(SingleClick, 0, LeftButton, SelectWord), int(SelectWord));
+    QCOMPARE(second->queryAction(SingleClick, 0, LeftButton), int(SelectWord));
+    QCOMPARE(second->actionForEvent(SingleClick, 0, LeftButton), int(SelectWord));
+    QCOMPARE(elsewhere->queryAction(SingleClick, 0, LeftButton), int(Select));
 
     change(second.get());
     if (QTest::currentTestFailed())
@@ -483,13 +491,13 @@ void tst_MouseActionTool::tableOutlivesToolsAndHost()
     {
         auto tool = newTool();
         tool->attach(host);
-        QCOMPARE(tool->storeAction(1, 0, 1, 9), 9);
+        QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, CopyPaste), int(CopyPaste));
     }
     {
         auto later = newTool();
         later->attach(host);
-        QCOMPARE(later->queryAction(1, 0, 1), 9);
-        QCOMPARE(later->queryAction(1, 1, 1), 2);
+        QCOMPARE(later->queryAction(SingleClick, 0, LeftButton), int(CopyPaste));
+        QCOMPARE(later->queryAction(SingleClick, ShiftBit, LeftButton), int(ExtendSelection));
     }
 
     // A host created where a former one was gets the former one's table.
@@ -497,14 +505,14 @@ void tst_MouseActionTool::tableOutlivesToolsAndHost()
     {
         auto tool = newTool();
         tool->attach(former);
-        QCOMPARE(tool->storeAction(2, 0, 1, 11), 11);
+        QCOMPARE(tool->storeAction(DoubleClick, 0, LeftButton, SendCr), int(SendCr));
     }
     former->FakeToolHost::~FakeToolHost();
     auto *successor = new (reusedHostStorage) FakeToolHost;
     QCOMPARE(static_cast<void *>(successor), static_cast<void *>(former));
     auto tool = newTool();
     tool->attach(successor);
-    QCOMPARE(tool->queryAction(2, 0, 1), 11);
+    QCOMPARE(tool->queryAction(DoubleClick, 0, LeftButton), int(SendCr));
     tool.reset();
     successor->FakeToolHost::~FakeToolHost();
 }
@@ -515,18 +523,18 @@ void tst_MouseActionTool::nullHostIsAKeyLikeOthers()
     first->attach(nullptr);
     // The null host's table is process-wide; start it from the defaults.
     first->reset();
-    QCOMPARE(first->storeAction(1, 0, 1, 12), 12);
+    QCOMPARE(first->storeAction(SingleClick, 0, LeftButton, PasteRect), int(PasteRect));
 
     auto second = newTool();
     second->attach(nullptr);
-    QCOMPARE(second->queryAction(1, 0, 1), 12);
+    QCOMPARE(second->queryAction(SingleClick, 0, LeftButton), int(PasteRect));
 
     auto hosted = newTool();
     hosted->attach(freshHost());
-    QCOMPARE(hosted->queryAction(1, 0, 1), 1);
+    QCOMPARE(hosted->queryAction(SingleClick, 0, LeftButton), int(Select));
     auto unattached = newTool();
-    QCOMPARE(unattached->queryAction(1, 0, 1), 1);
-    QCOMPARE(TVRE::HostTableRegistry::instance().tableFor(nullptr)->actionFor(1, 0, 1), 12);
+    QCOMPARE(unattached->queryAction(SingleClick, 0, LeftButton), int(Select));
+    QCOMPARE(TVRE::HostTableRegistry::instance().tableFor(nullptr)->actionFor(SingleClick, 0, LeftButton), int(PasteRect));
 }
 
 void tst_MouseActionTool::reattachSwitchesTables()
@@ -536,37 +544,37 @@ void tst_MouseActionTool::reattachSwitchesTables()
     auto tool = newTool();
 
     tool->attach(firstHost);
-    QCOMPARE(tool->storeAction(1, 0, 1, 14), 14);
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, SendToHost), int(SendToHost));
     tool->attach(secondHost);
-    QCOMPARE(tool->queryAction(1, 0, 1), 1);
-    QCOMPARE(tool->storeAction(1, 0, 1, 15), 15);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(Select));
+    QCOMPARE(tool->storeAction(SingleClick, 0, LeftButton, SendKeyWordToHost), int(SendKeyWordToHost));
     tool->attach(firstHost);
-    QCOMPARE(tool->queryAction(1, 0, 1), 14);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(SendToHost));
     tool->attach(firstHost);
-    QCOMPARE(tool->queryAction(1, 0, 1), 14);
+    QCOMPARE(tool->queryAction(SingleClick, 0, LeftButton), int(SendToHost));
 
     auto other = newTool();
     other->attach(secondHost);
-    QCOMPARE(other->queryAction(1, 0, 1), 15);
+    QCOMPARE(other->queryAction(SingleClick, 0, LeftButton), int(SendKeyWordToHost));
 }
 
 void tst_MouseActionTool::unattachedToolsKeepPrivateTables()
 {
     auto first = newTool();
     auto second = newTool();
-    QCOMPARE(first->storeAction(1, 0, 1, 16), 16);
-    QCOMPARE(first->queryAction(1, 0, 1), 16);
-    QCOMPARE(second->queryAction(1, 0, 1), 1);
+    QCOMPARE(first->storeAction(SingleClick, 0, LeftButton, SelectAndCopy), int(SelectAndCopy));
+    QCOMPARE(first->queryAction(SingleClick, 0, LeftButton), int(SelectAndCopy));
+    QCOMPARE(second->queryAction(SingleClick, 0, LeftButton), int(Select));
 
     // Attaching drops the private table: the host's table is what counts from then on.
     FakeToolHost *host = freshHost();
     first->attach(host);
-    QCOMPARE(first->queryAction(1, 0, 1), 1);
-    QCOMPARE(second->queryAction(1, 0, 1), 1);
+    QCOMPARE(first->queryAction(SingleClick, 0, LeftButton), int(Select));
+    QCOMPARE(second->queryAction(SingleClick, 0, LeftButton), int(Select));
     auto third = newTool();
     third->attach(host);
-    QCOMPARE(first->storeAction(1, 0, 1, 17), 17);
-    QCOMPARE(third->queryAction(1, 0, 1), 17);
+    QCOMPARE(first->storeAction(SingleClick, 0, LeftButton, SelectAndCopyRect), int(SelectAndCopyRect));
+    QCOMPARE(third->queryAction(SingleClick, 0, LeftButton), int(SelectAndCopyRect));
 }
 
 QTEST_MAIN(tst_MouseActionTool)
