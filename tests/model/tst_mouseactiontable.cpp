@@ -90,17 +90,11 @@ QStringList defaultSlotsWith(int slot, int key, int action)
     return occupied;
 }
 
-SettingsElement integer(const char *name, qint32 value)
-{
-    return SettingsElement::integer(name, value);
-}
-
 // A stream that stands on a "MouseSettings" element with these children.
 SettingsElement streamOf(const Elements &children)
 {
-    return SettingsElement::group({}, {SettingsElement::group("MouseSettings", children)});
+    return streamOn("MouseSettings", children);
 }
-
 
 // The full table, each store taking a slot of its own.
 Stores fullDialogStores()

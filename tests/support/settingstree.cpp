@@ -18,6 +18,21 @@ SettingsElement SettingsElement::group(const QByteArray &name, const QList<Setti
     return element;
 }
 
+SettingsElement integer(const QByteArray &name, qint32 value)
+{
+    return SettingsElement::integer(name, value);
+}
+
+SettingsElement group(const QByteArray &name, const QList<SettingsElement> &children)
+{
+    return SettingsElement::group(name, children);
+}
+
+SettingsElement streamOn(const QByteArray &name, const QList<SettingsElement> &children)
+{
+    return group({}, {group(name, children)});
+}
+
 QString SettingsElement::toString() const
 {
     if (children.isEmpty())

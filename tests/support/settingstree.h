@@ -24,6 +24,12 @@ struct SettingsElement
     bool operator==(const SettingsElement &other) const;
 };
 
+SettingsElement integer(const QByteArray &name, qint32 value);
+SettingsElement group(const QByteArray &name, const QList<SettingsElement> &children);
+// A stream standing on an element of this name with these children, as a host stands on a
+// tool's "Mouse Actions" and the tool on its "MouseSettings".
+SettingsElement streamOn(const QByteArray &name, const QList<SettingsElement> &children);
+
 // Fills a tree and records every call as text ("begin Mouse Actions", "int Max 12", "end").
 class RecordingWriter : public TVRE::SettingsWriter
 {

@@ -138,10 +138,8 @@ constexpr int LookupsPerSlot = 100000;
 // The full table: resized to its capacity through a load, then its bindings stored one by one.
 void fillTo49Slots(TVRE::ToolInterface *tool)
 {
-    SettingsElement settings = SettingsElement::group(
-        "MouseSettings", {SettingsElement::integer("Max", FullTableCapacity)});
-    RecordingReader reader(SettingsElement::group({}, {SettingsElement::group("Mouse Actions",
-                                                                              {settings})}));
+    RecordingReader reader(
+        streamOn("Mouse Actions", {group("MouseSettings", {integer("Max", FullTableCapacity)})}));
     QTest::ignoreMessage(QtDebugMsg, "MouseActionTool::load");
     tool->load(&reader);
     for (const Binding &b : fullTableBindings())

@@ -46,20 +46,10 @@ std::unique_ptr<ToolInterface> newTool()
     return std::make_unique<MouseActionTool>(nullptr, nullptr);
 }
 
-SettingsElement integer(const char *name, qint32 value)
-{
-    return SettingsElement::integer(name, value);
-}
-
-SettingsElement group(const char *name, const Elements &children)
-{
-    return SettingsElement::group(name, children);
-}
-
 // A stream that stands on the tool's element, holding these children.
 SettingsElement toolElement(const Elements &children)
 {
-    return group("", {group("Mouse Actions", children)});
+    return streamOn("Mouse Actions", children);
 }
 
 // The table's elements as the tool saves them, inside "Mouse Actions" / "MouseSettings".
