@@ -130,7 +130,7 @@ QString labelText(QGridLayout *grid, int row, int column)
 }
 
 // Answers from a table of (context, source text) pairs; anything else it does not know.
-class TestTranslator : public QTranslator
+class TableTranslator : public QTranslator
 {
 public:
     void add(const QByteArray &context, const QByteArray &source, const QString &text)
@@ -160,7 +160,7 @@ struct InstalledTranslator
     }
     ~InstalledTranslator() { QCoreApplication::removeTranslator(&translator); }
 
-    TestTranslator translator;
+    TableTranslator translator;
 };
 
 // Records which widget took the focus last and why.
@@ -549,21 +549,23 @@ void tst_MouseActionDlg::focusFollowsMouse_data()
     QTest::addColumn<int>("group");         // -1: the event is ignored
     QTest::addColumn<int>("modifiers");
 
+    using namespace RowCodes;
     const int none = Qt::NoModifier;
     const QList<int> nothing;
     QTest::newRow("Left press") << nothing << int(Qt::LeftButton) << none << false << 0 << 0;
     QTest::newRow("Left double click") << nothing << int(Qt::LeftButton) << none << true << 0 << 0;
     QTest::newRow("Right press, Control (list 10)")
-        << nothing << int(Qt::RightButton) << int(Qt::ControlModifier) << false << 1 << 2;
+        << nothing << int(Qt::RightButton) << int(Qt::ControlModifier) << false << 1 << Control;
     QTest::newRow("Middle double click, Shift+Alt (list 21)")
-        << nothing << int(Qt::MiddleButton) << int(Qt::ShiftModifier | Qt::AltModifier) << true << 2 << 5;
+        << nothing << int(Qt::MiddleButton) << int(Qt::ShiftModifier | Qt::AltModifier) << true << 2 << (Shift | Alt);
     QTest::newRow("Right press, Shift+Control+Alt")
         << nothing << int(Qt::RightButton)
-        << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) << false << 1 << 7;
+        << int(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) << false << 1
+        << (Shift | Control | Alt);
     QTest::newRow("Meta alone counts as no modifier")
         << nothing << int(Qt::LeftButton) << int(Qt::MetaModifier) << false << 0 << 0;
     QTest::newRow("Keypad is dropped, Shift kept")
-        << nothing << int(Qt::LeftButton) << int(Qt::KeypadModifier | Qt::ShiftModifier) << false << 0 << 1;
+        << nothing << int(Qt::LeftButton) << int(Qt::KeypadModifier | Qt::ShiftModifier) << false << 0 << Shift;
     QTest::newRow("Right pressed while Left held: Middle lists")
         << QList<int>{Qt::LeftButton} << int(Qt::RightButton) << none << false << 2 << 0;
     QTest::newRow("Back button (8): Middle lists")

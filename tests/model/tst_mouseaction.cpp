@@ -1,3 +1,5 @@
+#include "bindings.h"
+
 #include "mouseaction.h"
 
 #include <QTest>
@@ -58,18 +60,22 @@ void tst_MouseAction::packMouseEventKey_data()
     QTest::newRow("every bit set: bits 12 to 15 stay 0") << 0xFF << 0xFF << 0xFF << 0xFFF;
 
     // The twelve defaults, as they are stored.
-    QTest::newRow("default single Left") << 1 << 0 << 1 << 0x420;
-    QTest::newRow("default single Shift Left") << 1 << 1 << 1 << 0x421;
-    QTest::newRow("default single Control Left") << 1 << 2 << 1 << 0x422;
-    QTest::newRow("default single Shift+Control Left") << 1 << 3 << 1 << 0x423;
-    QTest::newRow("default double Left") << 2 << 0 << 1 << 0x820;
-    QTest::newRow("default single Middle") << 1 << 0 << 4 << 0x780;
-    QTest::newRow("default single Right") << 1 << 0 << 2 << 0x440;
-    QTest::newRow("default single Alt Right") << 1 << 4 << 2 << 0x444;
-    QTest::newRow("default double Right") << 2 << 0 << 2 << 0x840;
-    QTest::newRow("default double Shift Right") << 2 << 1 << 2 << 0x841;
-    QTest::newRow("default double Shift+Control Right") << 2 << 3 << 2 << 0x843;
-    QTest::newRow("default single Alt Left") << 1 << 4 << 1 << 0x424;
+    for (const StoredBinding &stored : defaultTable()) {
+        const Binding &b = stored.binding;
+        QStringList keys;
+        if (b.modifiers & TVRE::ShiftBit)
+            keys << QStringLiteral("Shift");
+        if (b.modifiers & TVRE::ControlBit)
+            keys << QStringLiteral("Control");
+        if (b.modifiers & TVRE::AltBit)
+            keys << QStringLiteral("Alt");
+        if (!keys.isEmpty())
+            keys = QStringList{keys.join(QLatin1Char('+'))};
+        keys.prepend(b.click == TVRE::DoubleClick ? QStringLiteral("double") : QStringLiteral("single"));
+        keys.append(QLatin1String(buttonGroupName(buttonGroup(b.button))));
+        const QString name = QStringLiteral("default ") + keys.join(QLatin1Char(' '));
+        QTest::newRow(qPrintable(name)) << b.click << b.modifiers << b.button << stored.key;
+    }
 }
 
 void tst_MouseAction::packMouseEventKey()

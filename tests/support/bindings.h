@@ -7,6 +7,18 @@
 #include <QString>
 #include <QStringList>
 
+// The host's codes as ints, for data rows with int columns (QTest checks a row's value type).
+namespace RowCodes {
+constexpr int Single = TVRE::SingleClick;
+constexpr int Double = TVRE::DoubleClick;
+constexpr int Shift = TVRE::ShiftBit;
+constexpr int Control = TVRE::ControlBit;
+constexpr int Alt = TVRE::AltBit;
+constexpr int Left = TVRE::LeftButton;
+constexpr int Right = TVRE::RightButton;
+constexpr int Middle = TVRE::MiddleButton;
+} // namespace RowCodes
+
 // One event and the action bound to it. Plain ints, so that rows can also hold what no list
 // offers: click kind 3, button 8, the Meta bit, codes outside 0 to 18.
 struct Binding

@@ -27,6 +27,7 @@ using TVRE::LeftButton;
 using TVRE::RightButton;
 using TVRE::ShiftBit;
 using TVRE::SingleClick;
+using namespace RowCodes;
 
 namespace {
 
@@ -222,12 +223,17 @@ void tst_MouseActionTool::lookups_data()
 
     for (bool attached : {false, true}) {
         const char *state = attached ? "attached" : "never attached";
-        QTest::addRow("%s: single Left", state) << attached << 1 << 0 << 1 << 1;
-        QTest::addRow("%s: single Middle", state) << attached << 1 << 0 << 4 << 4;
-        QTest::addRow("%s: double Shift Right", state) << attached << 2 << 1 << 2 << 7;
-        QTest::addRow("%s: single Alt Left", state) << attached << 1 << 4 << 1 << 6;
-        QTest::addRow("%s: double Control Left unbound", state) << attached << 2 << 2 << 1 << 0;
-        QTest::addRow("%s: key 0 unbound", state) << attached << 0 << 0 << 0 << 0;
+        QTest::addRow("%s: single Left", state)
+            << attached << Single << 0 << Left << int(Select);
+        QTest::addRow("%s: single Middle", state)
+            << attached << Single << 0 << Middle << int(Paste);
+        QTest::addRow("%s: double Shift Right", state)
+            << attached << Double << Shift << Right << int(SelectWord);
+        QTest::addRow("%s: single Alt Left", state)
+            << attached << Single << Alt << Left << int(SelectRect);
+        QTest::addRow("%s: double Control Left unbound", state)
+            << attached << Double << Control << Left << int(None);
+        QTest::addRow("%s: key 0 unbound", state) << attached << 0 << 0 << 0 << int(None);
     }
 }
 
@@ -255,11 +261,14 @@ void tst_MouseActionTool::storeAction_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("found");
 
-    QTest::newRow("full table, held key: the new action") << 1 << 0 << 1 << 3 << 3 << 3;
-    QTest::newRow("full table, new key: 0") << 2 << 0 << 4 << 5 << 0 << 0;
-    QTest::newRow("negative action") << 1 << 0 << 2 << -1 << -1 << -1;
-    QTest::newRow("action 0 for a held key") << 2 << 1 << 2 << 0 << 0 << 0;
-    QTest::newRow("key 0: 0") << 0 << 0 << 0 << 5 << 0 << 0;
+    QTest::newRow("full table, held key: the new action")
+        << Single << 0 << Left << int(Copy) << int(Copy) << int(Copy);
+    QTest::newRow("full table, new key: 0")
+        << Double << 0 << Middle << int(MoveCursor) << 0 << int(None);
+    QTest::newRow("negative action") << Single << 0 << Right << -1 << -1 << -1;
+    QTest::newRow("action 0 for a held key")
+        << Double << Shift << Right << int(None) << 0 << int(None);
+    QTest::newRow("key 0: 0") << 0 << 0 << 0 << int(MoveCursor) << 0 << int(None);
 }
 
 void tst_MouseActionTool::storeAction()
