@@ -244,7 +244,9 @@ QList<int> savedLookups(TVRE::ToolInterface *tool, const QList<SavedBinding> &sa
         answers.append(tool->actionForEvent(quint8(key >> 10), quint8(key & 0x1F), button));
     }
     answers.append(tool->actionForEvent(3, 31, 7));
-    answers.append(tool->actionForEvent(2, 7, 4));
+    answers.append(tool->actionForEvent(TVRE::DoubleClick,
+                                        TVRE::ShiftBit | TVRE::ControlBit | TVRE::AltBit,
+                                        TVRE::MiddleButton));
     answers.append(tool->actionForEvent(1, 16, 2));
     return answers;
 }
