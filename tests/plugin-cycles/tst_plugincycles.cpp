@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDomNamedNodeMap>
 #include <QFile>
 #include <QIcon>
 #include <QPixmap>
@@ -168,15 +167,8 @@ void tst_PluginCycles::runCycle(int cycle)
     QPixmapCache::clear();
     QCOMPARE(icon.pixmap(QSize(21, 16)).size(), QSize(21, 16));
     QCOMPARE(descriptions.elements.size(), cycle);
-    for (const QDomElement &element : std::as_const(descriptions.elements)) {
-        const QDomNamedNodeMap attributes = element.attributes();
-        QStringList texts;
-        for (int i = 0; i < attributes.count(); ++i)
-            texts << attributes.item(i).nodeName() + QLatin1Char('=') + attributes.item(i).nodeValue();
-        texts.sort();
-        QCOMPARE(texts.join(QLatin1Char(' ')),
-                 QStringLiteral("filename=os_mouseactionplugin ref=./mouseactionplugin.html title=Mouse Action Tool"));
-    }
+    for (const QDomElement &element : std::as_const(descriptions.elements))
+        QCOMPARE(elementText(element), pluginDescriptionText());
 }
 
 void tst_PluginCycles::loadUseUnload()

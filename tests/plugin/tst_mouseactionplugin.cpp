@@ -5,7 +5,6 @@
 #include "mouseactiontool.h"
 
 #include <QDomElement>
-#include <QDomNamedNodeMap>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -341,21 +340,16 @@ void tst_MouseActionPlugin::describe()
     QCOMPARE(sink.arrivedWithParent, QList<bool>{false});
 
     const QDomElement section = sink.elements.first();
-    QCOMPARE(section.tagName(), QStringLiteral("section"));
+    QCOMPARE(elementText(section), pluginDescriptionText());
     QVERIFY2(section.namespaceURI().isEmpty(), qPrintable(section.namespaceURI()));
     QVERIFY2(!section.hasChildNodes(), "the element has children");
-    const QDomNamedNodeMap attributes = section.attributes();
-    QCOMPARE(attributes.count(), 3);
-    QCOMPARE(section.attribute(QStringLiteral("title")), QStringLiteral("Mouse Action Tool"));
-    QCOMPARE(section.attribute(QStringLiteral("filename")), QStringLiteral("os_mouseactionplugin"));
-    QCOMPARE(section.attribute(QStringLiteral("ref")), QStringLiteral("./mouseactionplugin.html"));
 
     plugin.describe(&sink);
     QCOMPARE(sink.calls, (QStringList{"document", "addElement", "complete", "document",
                                       "addElement", "complete"}));
     QCOMPARE(sink.elements.size(), 2);
     QVERIFY2(sink.elements[0] != sink.elements[1], "both calls handed over one element");
-    QCOMPARE(sink.elements[1].attributes().count(), 3);
+    QCOMPARE(elementText(sink.elements[1]), pluginDescriptionText());
     QCOMPARE(sink.elements[0].ownerDocument(), sink.document());
 }
 

@@ -307,12 +307,7 @@ void tst_PluginLoader::vendorOperations()
     vendor->describe(&sink);
     QCOMPARE(sink.calls, (QStringList{"document", "addElement", "complete"}));
     QCOMPARE(sink.arrivedWithParent, QList<bool>{false});
-    const QDomElement section = sink.elements.value(0);
-    QCOMPARE(section.tagName(), QStringLiteral("section"));
-    QCOMPARE(section.attributes().count(), 3);
-    QCOMPARE(section.attribute(QStringLiteral("title")), QStringLiteral("Mouse Action Tool"));
-    QCOMPARE(section.attribute(QStringLiteral("filename")), QStringLiteral("os_mouseactionplugin"));
-    QCOMPARE(section.attribute(QStringLiteral("ref")), QStringLiteral("./mouseactionplugin.html"));
+    QCOMPARE(elementText(sink.elements.value(0)), pluginDescriptionText());
 }
 
 void tst_PluginLoader::verificationData()

@@ -7,6 +7,11 @@
 #include <QList>
 #include <QStringList>
 
+// "section filename=... ref=... title=...": the element's name and its attributes sorted by name.
+QString elementText(const QDomElement &element);
+// The element the plugin describes itself with, as elementText spells it.
+QString pluginDescriptionText();
+
 // Records the calls a plugin makes while it describes itself ("document", "addElement", "complete").
 class RecordingSink : public TVRE::DescriptionSink
 {
