@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bindinglist.h"
+#include "bindings.h"
 #include "hostcodes.h"
 #include "terminalpane.h"
 #include "toolinterface.h"
@@ -13,7 +14,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace HostTest {
 
@@ -47,36 +50,35 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// One line per bound event, as "Right double Shift: Select Word".
+// "Right double Shift: Select Word".
+inline QString bindingLine(quint8 button, quint8 click, quint8 modifiers, int action)
+{
+    return QStringLiteral("%1 %2 %3: %4")
+        .arg(HostCodes::buttonName(button), HostCodes::clickName(click),
+             HostCodes::modifierName(modifiers), HostCodes::actionText(action));
+}
+
+// One line per bound event.
 inline QStringList bindingsOf(TVRE::ToolInterface *tool)
 {
     QStringList lines;
-    for (const BindingList::Binding &binding : BindingList::query(tool)) {
-        lines << QStringLiteral("%1 %2 %3: %4")
-                     .arg(HostCodes::buttonName(binding.button),
-                          HostCodes::clickName(binding.click),
-                          HostCodes::modifierName(binding.modifiers),
-                          HostCodes::actionText(binding.action));
-    }
+    for (const BindingList::Binding &binding : BindingList::query(tool))
+        lines << bindingLine(binding.button, binding.click, binding.modifiers, binding.action);
     return lines;
 }
 
+// The twelve defaults as bindingsOf lists them: by button, then click kind, then modifiers.
 inline QStringList defaultBindings()
 {
-    return {
-        QStringLiteral("Left single -: Select"),
-        QStringLiteral("Left single Shift: Extend Selection"),
-        QStringLiteral("Left single Control: Paste"),
-        QStringLiteral("Left single Shift+Control: Copy Paste"),
-        QStringLiteral("Left single Alt: Select Rect"),
-        QStringLiteral("Left double -: Move Cursor"),
-        QStringLiteral("Right single -: Copy"),
-        QStringLiteral("Right single Alt: Send CR"),
-        QStringLiteral("Right double -: Cursor Select"),
-        QStringLiteral("Right double Shift: Select Word"),
-        QStringLiteral("Right double Shift+Control: Select Line"),
-        QStringLiteral("Middle single -: Paste"),
-    };
+    Bindings bindings = ::defaultBindings();
+    std::stable_sort(bindings.begin(), bindings.end(), [](const Binding &a, const Binding &b) {
+        return std::make_tuple(buttonGroup(a.button), a.click, a.modifiers)
+            < std::make_tuple(buttonGroup(b.button), b.click, b.modifiers);
+    });
+    QStringList lines;
+    for (const Binding &b : bindings)
+        lines << bindingLine(quint8(b.button), quint8(b.click), quint8(b.modifiers), b.action);
+    return lines;
 }
 
 // Runs handle on the next modal widget, from inside the modal event loop that shows it.
