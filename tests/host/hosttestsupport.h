@@ -2,16 +2,17 @@
 
 #include "bindinglist.h"
 #include "bindings.h"
+#include "dialogtesting.h"
 #include "hostcodes.h"
 #include "terminalpane.h"
 #include "toolinterface.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,20 +82,11 @@ inline QStringList defaultBindings()
     return lines;
 }
 
-// Runs handle on the next modal widget, from inside the modal event loop that shows it.
-inline void onNextModal(QObject *context, const std::function<void(QWidget *)> &handle)
+// Runs handle on the next modal dialog, from inside the modal event loop that shows it; the
+// shared driver, under the name the host's tests know.
+inline void onNextModal(QObject *, const std::function<void(QWidget *)> &handle)
 {
-    auto *timer = new QTimer(context);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, context, [timer, handle] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        handle(modal);
-    });
-    timer->start();
+    whenModalOpens([handle](QDialog *dialog) { handle(dialog); });
 }
 
 } // namespace HostTest
