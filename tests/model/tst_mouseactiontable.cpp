@@ -9,6 +9,8 @@
 #include <utility>
 
 using TVRE::MouseActionTable;
+using namespace RowCodes;
+using namespace TVRE::ActionCode;
 
 namespace {
 
@@ -168,9 +170,9 @@ void tst_MouseActionTable::resetToDefaults_data()
     QTest::addColumn<QStringList>("occupied");
 
     QTest::newRow("0 on a changed table: twelve slots, defaults, result 6")
-        << DefaultTable << Stores{{1, 0, 1, 3, 3}} << 0 << 6 << 12 << defaultSlots();
+        << DefaultTable << Stores{{Single, 0, Left, Copy, Copy}} << 0 << 6 << 12 << defaultSlots();
     QTest::newRow("0 on a rebuilt table of three slots")
-        << 3 << Stores{{2, 2, 4, 10, 10}} << 0 << 6 << 12 << defaultSlots();
+        << 3 << Stores{{Double, Control, Middle, Macro, Macro}} << 0 << 6 << 12 << defaultSlots();
     QTest::newRow("0 on an empty table") << 0 << Stores() << 0 << 6 << 12 << defaultSlots();
     QTest::newRow("20: defaults, then free slots") << DefaultTable << Stores() << 20 << 6 << 20
                                                    << defaultSlots();
@@ -204,22 +206,23 @@ void tst_MouseActionTable::actionFor_data()
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("action");
 
-    QTest::newRow("single Left: Select") << 1 << 0 << 1 << 1;
-    QTest::newRow("single Middle: Paste") << 1 << 0 << 4 << 4;
-    QTest::newRow("double Right: Cursor Select") << 2 << 0 << 2 << 13;
-    QTest::newRow("single Alt Left: Select Rect") << 1 << 4 << 1 << 6;
-    QTest::newRow("double Shift Right: Select Word") << 2 << 1 << 2 << 7;
-    QTest::newRow("double Control Left: unbound") << 2 << 2 << 1 << 0;
-    QTest::newRow("double Middle: unbound") << 2 << 0 << 4 << 0;
+    QTest::newRow("single Left: Select") << Single << 0 << Left << int(Select);
+    QTest::newRow("single Middle: Paste") << Single << 0 << Middle << int(Paste);
+    QTest::newRow("double Right: Cursor Select") << Double << 0 << Right << int(CursorSelect);
+    QTest::newRow("single Alt Left: Select Rect") << Single << Alt << Left << int(SelectRect);
+    QTest::newRow("double Shift Right: Select Word") << Double << Shift << Right << int(SelectWord);
+    QTest::newRow("double Control Left: unbound") << Double << Control << Left << int(None);
+    QTest::newRow("double Middle: unbound") << Double << 0 << Middle << int(None);
 
-    QTest::newRow("click 5 aliases single Left") << 5 << 0 << 1 << 1;
-    QTest::newRow("modifiers 0x21 alias Shift Left") << 1 << 0x21 << 1 << 2;
-    QTest::newRow("button 12 aliases Middle") << 1 << 0 << 12 << 4;
-    QTest::newRow("Meta (bit 3) is a key of its own") << 1 << 8 << 1 << 0;
-    QTest::newRow("button 3 is not Middle") << 1 << 0 << 3 << 0;
-    QTest::newRow("button 5 is not Middle") << 1 << 0 << 5 << 0;
-    QTest::newRow("button 0 has no button bits") << 1 << 0 << 0 << 0;
-    QTest::newRow("button 8 has no button bits") << 1 << 0 << 8 << 0;
+    QTest::newRow("click 5 aliases single Left") << 5 << 0 << Left << int(Select);
+    QTest::newRow("modifiers 0x21 alias Shift Left")
+        << Single << 0x21 << Left << int(ExtendSelection);
+    QTest::newRow("button 12 aliases Middle") << Single << 0 << 12 << int(Paste);
+    QTest::newRow("Meta (bit 3) is a key of its own") << Single << 8 << Left << int(None);
+    QTest::newRow("button 3 is not Middle") << Single << 0 << 3 << int(None);
+    QTest::newRow("button 5 is not Middle") << Single << 0 << 5 << int(None);
+    QTest::newRow("button 0 has no button bits") << Single << 0 << 0 << int(None);
+    QTest::newRow("button 8 has no button bits") << Single << 0 << 8 << int(None);
     QTest::newRow("key 0") << 0 << 0 << 0 << 0;
 }
 
@@ -243,45 +246,56 @@ void tst_MouseActionTable::setAction_data()
     QTest::addColumn<Lookups>("lookups");
 
     QTest::newRow("defaults: a new key is refused, nothing changes")
-        << DefaultTable << Stores{{2, 0, 4, 5, 0}, {1, 8, 1, 5, 0}} << 12 << defaultSlots()
-        << Lookups{{2, 0, 4, 0}, {1, 8, 1, 0}};
+        << DefaultTable << Stores{{Double, 0, Middle, MoveCursor, 0}, {1, 8, 1, 5, 0}} << 12
+        << defaultSlots() << Lookups{{Double, 0, Middle, 0}, {1, 8, 1, 0}};
     QTest::newRow("defaults: a held key is overwritten in place")
-        << DefaultTable << Stores{{1, 0, 1, 3, 3}} << 12 << defaultSlotsWith(0, 0x420, 3)
-        << Lookups{{1, 0, 1, 3}};
+        << DefaultTable << Stores{{Single, 0, Left, Copy, Copy}} << 12
+        << defaultSlotsWith(0, 0x420, 3) << Lookups{{Single, 0, Left, Copy}};
     QTest::newRow("defaults: the last slot's key is overwritten in place")
-        << DefaultTable << Stores{{1, 4, 1, 18, 18}} << 12 << defaultSlotsWith(11, 0x424, 18)
-        << Lookups{{1, 4, 1, 18}};
+        << DefaultTable << Stores{{Single, Alt, Left, SelectAndCopyWord, SelectAndCopyWord}} << 12
+        << defaultSlotsWith(11, 0x424, 18) << Lookups{{Single, Alt, Left, SelectAndCopyWord}};
     QTest::newRow("slots fill in first-store order, then new keys are refused")
-        << 2 << Stores{{1, 0, 4, 4, 4}, {2, 0, 2, 13, 13}, {1, 0, 1, 1, 0}, {1, 0, 4, 16, 16}} << 2
-        << QStringList{slotText(0, 0x780, 16), slotText(1, 0x840, 13)}
-        << Lookups{{1, 0, 4, 16}, {2, 0, 2, 13}, {1, 0, 1, 0}};
+        << 2
+        << Stores{{Single, 0, Middle, Paste, Paste},
+                  {Double, 0, Right, CursorSelect, CursorSelect},
+                  {Single, 0, Left, Select, 0},
+                  {Single, 0, Middle, SelectAndCopy, SelectAndCopy}}
+        << 2 << QStringList{slotText(0, 0x780, 16), slotText(1, 0x840, 13)}
+        << Lookups{{Single, 0, Middle, SelectAndCopy},
+                   {Double, 0, Right, CursorSelect},
+                   {Single, 0, Left, 0}};
     QTest::newRow("aliases address one slot")
-        << 3 << Stores{{1, 1, 1, 2, 2}, {5, 0x21, 9, 7, 7}} << 3
-        << QStringList{slotText(0, 0x421, 7)} << Lookups{{1, 1, 1, 7}, {0xFD, 0xE1, 0xF9, 7}};
+        << 3 << Stores{{Single, Shift, Left, ExtendSelection, ExtendSelection}, {5, 0x21, 9, 7, 7}}
+        << 3 << QStringList{slotText(0, 0x421, 7)}
+        << Lookups{{Single, Shift, Left, SelectWord}, {0xFD, 0xE1, 0xF9, 7}};
     QTest::newRow("action 0 occupies a slot and reads as unbound")
-        << 3 << Stores{{1, 0, 1, 0, 0}, {1, 0, 2, 7, 7}} << 3
+        << 3 << Stores{{Single, 0, Left, 0, 0}, {Single, 0, Right, SelectWord, SelectWord}} << 3
         << QStringList{slotText(0, 0x420, 0), slotText(1, 0x440, 7)}
-        << Lookups{{1, 0, 1, 0}, {1, 0, 2, 7}};
+        << Lookups{{Single, 0, Left, 0}, {Single, 0, Right, SelectWord}};
     QTest::newRow("actions widen with sign")
-        << 2 << Stores{{1, 0, 1, -1, -1}, {1, 0, 2, -128, -128}, {1, 0, 2, 0x17F, 127}} << 2
-        << QStringList{slotText(0, 0x420, -1), slotText(1, 0x440, 127)}
-        << Lookups{{1, 0, 1, -1}, {1, 0, 2, 127}};
-    QTest::newRow("capacity 0 stores nothing")
-        << 0 << Stores{{1, 0, 1, 1, 0}} << 0 << QStringList() << Lookups{{1, 0, 1, 0}};
+        << 2
+        << Stores{{Single, 0, Left, -1, -1},
+                  {Single, 0, Right, -128, -128},
+                  {Single, 0, Right, 0x17F, 127}}
+        << 2 << QStringList{slotText(0, 0x420, -1), slotText(1, 0x440, 127)}
+        << Lookups{{Single, 0, Left, -1}, {Single, 0, Right, 127}};
+    QTest::newRow("capacity 0 stores nothing") << 0 << Stores{{Single, 0, Left, Select, 0}} << 0
+                                               << QStringList() << Lookups{{Single, 0, Left, 0}};
 
     // Key 0 marks a free slot: storing it would end every later scan at that slot.
     QTest::newRow("key 0 refused: click 0, modifiers 0, button 0")
-        << 3 << Stores{{0, 0, 0, 5, 0}, {1, 0, 1, 1, 1}} << 3 << QStringList{slotText(0, 0x420, 1)}
-        << Lookups{{0, 0, 0, 0}, {1, 0, 1, 1}};
+        << 3 << Stores{{0, 0, 0, 5, 0}, {Single, 0, Left, Select, Select}} << 3
+        << QStringList{slotText(0, 0x420, 1)} << Lookups{{0, 0, 0, 0}, {Single, 0, Left, Select}};
     QTest::newRow("key 0 refused: click 4, modifiers 0x20, button 8")
-        << 3 << Stores{{4, 0x20, 8, 5, 0}, {1, 0, 1, 1, 1}} << 3
-        << QStringList{slotText(0, 0x420, 1)} << Lookups{{4, 0x20, 8, 0}, {1, 0, 1, 1}};
+        << 3 << Stores{{4, 0x20, 8, 5, 0}, {Single, 0, Left, Select, Select}} << 3
+        << QStringList{slotText(0, 0x420, 1)}
+        << Lookups{{4, 0x20, 8, 0}, {Single, 0, Left, Select}};
     QTest::newRow("key 0 refused: click 0x80, modifiers 0xE0, button 0x10")
         << 3 << Stores{{0x80, 0xE0, 0x10, -7, 0}} << 3 << QStringList()
         << Lookups{{0, 0, 0, 0}};
     QTest::newRow("key 0 on the full defaults: refused, lookups unaffected")
         << DefaultTable << Stores{{0, 0, 0, 5, 0}} << 12 << defaultSlots()
-        << Lookups{{0, 0, 0, 0}, {1, 4, 1, 6}};
+        << Lookups{{0, 0, 0, 0}, {Single, Alt, Left, SelectRect}};
 }
 
 void tst_MouseActionTable::setAction()
@@ -327,12 +341,14 @@ void tst_MouseActionTable::resize()
     QCOMPARE(table->capacity(), capacity);
     QCOMPARE(occupiedSlots(*table), QStringList());
     verifyTerminator(*table);
-    verifyLookups(*table, {{1, 0, 1, 0}, {1, 0, 4, 0}, {2, 1, 2, 0}});
+    verifyLookups(*table,
+                  {{Single, 0, Left, 0}, {Single, 0, Middle, 0}, {Double, Shift, Right, 0}});
 
     // The new slots are usable from slot 0 on, and no further than the capacity.
     for (int slot = 0; slot < capacity; ++slot)
-        QCOMPARE(table->setAction(1, quint8(slot % 32), quint8(1 + slot / 32), 9), 9);
-    QCOMPARE(table->setAction(2, 7, 4, 9), 0);
+        QCOMPARE(table->setAction(Single, quint8(slot % 32), quint8(1 + slot / 32), CopyPaste),
+                 int(CopyPaste));
+    QCOMPARE(table->setAction(Double, Shift | Control | Alt, Middle, CopyPaste), 0);
     verifyTerminator(*table);
 }
 
@@ -348,13 +364,17 @@ void tst_MouseActionTable::save_data()
     QTest::newRow("capacity 5 without bindings: Max only") << 5 << Stores() << QStringList{"Max=5"};
     QTest::newRow("capacity 0: Max 0") << 0 << Stores() << QStringList{"Max=0"};
     QTest::newRow("a slot with action 0 is left out")
-        << 3 << Stores{{1, 0, 1, 0, 0}, {1, 0, 2, 7, 7}}
+        << 3 << Stores{{Single, 0, Left, 0, 0}, {Single, 0, Right, SelectWord, SelectWord}}
         << QStringList{"Max=3", "ID=1088", "Act=7"};
     QTest::newRow("an action set back to 0 is left out")
-        << 3 << Stores{{1, 0, 1, 4, 4}, {1, 0, 2, 7, 7}, {1, 0, 1, 0, 0}, {2, 0, 1, 5, 5}}
+        << 3
+        << Stores{{Single, 0, Left, Paste, Paste},
+                  {Single, 0, Right, SelectWord, SelectWord},
+                  {Single, 0, Left, 0, 0},
+                  {Double, 0, Left, MoveCursor, MoveCursor}}
         << QStringList{"Max=3", "ID=1088", "Act=7", "ID=2080", "Act=5"};
     QTest::newRow("the highest key unsigned, actions signed")
-        << 2 << Stores{{3, 0x1F, 7, -128, -128}, {2, 0, 4, 127, 127}}
+        << 2 << Stores{{3, 0x1F, 7, -128, -128}, {Double, 0, Middle, 127, 127}}
         << QStringList{"Max=2", "ID=4095", "Act=-128", "ID=2944", "Act=127"};
 
     QStringList full = {QStringLiteral("Max=%1").arg(FullTableCapacity)};
@@ -446,22 +466,24 @@ void tst_MouseActionTable::loadFrom_data()
         << QStringList{EnterCall} + readCalls("Max", 3) + pairCalls(1056, 1) + pairCalls(1057, 2)
                + pairCalls(1058, 4) + QStringList{LeaveCall}
         << 3 << QStringList{slotText(0, 0x420, 1), slotText(1, 0x421, 2), slotText(2, 0x422, 4)}
-        << Lookups{{1, 0, 1, 1}, {1, 3, 1, 0}};
+        << Lookups{{Single, 0, Left, Select}, {Single, Shift | Control, Left, 0}};
     QTest::newRow("Max 0: capacity 0, the pairs are not visited")
         << DefaultTable << Elements{integer("Max", 0), integer("ID", 1056), integer("Act", 1)} << 0
         << false << QStringList{EnterCall} + readCalls("Max", 0) + QStringList{LeaveCall} << 0
-        << QStringList() << Lookups{{1, 0, 1, 0}};
+        << QStringList() << Lookups{{Single, 0, Left, 0}};
     QTest::newRow("capacity 0: nothing is read, the element is still left")
         << 0 << fourPairs << 0 << false << QStringList{EnterCall, LeaveCall} << 0 << QStringList()
-        << Lookups{{1, 0, 1, 0}};
+        << Lookups{{Single, 0, Left, 0}};
     QTest::newRow("failed enter: nothing read, no leave")
         << DefaultTable << fourPairs << 1 << false << QStringList{EnterCall} << 12 << defaultSlots()
-        << Lookups{{1, 0, 1, 1}};
+        << Lookups{{Single, 0, Left, Select}};
     QTest::newRow("Max beyond the pairs: the names run out, then leave")
         << DefaultTable << Elements{integer("Max", 5), integer("ID", 1088), integer("Act", 3)} << 0
-        << false << QStringList{EnterCall} + readCalls("Max", 5) + pairCalls(1088, 3)
+        << false
+        << QStringList{EnterCall} + readCalls("Max", 5) + pairCalls(1088, 3)
                + QStringList{NoMoreNamesCall, LeaveCall}
-        << 5 << QStringList{slotText(0, 0x440, 3)} << Lookups{{1, 0, 2, 3}, {1, 0, 1, 0}};
+        << 5 << QStringList{slotText(0, 0x440, 3)}
+        << Lookups{{Single, 0, Right, Copy}, {Single, 0, Left, 0}};
     QTest::newRow("names differing only in letter case are ignored")
         << DefaultTable
         << Elements{integer("max", 3), integer("MAX", 3), integer("id", 1088), integer("Id", 1088),
@@ -470,15 +492,16 @@ void tst_MouseActionTable::loadFrom_data()
         << QStringList{EnterCall} + skipCalls("max") + skipCalls("MAX") + skipCalls("id")
                + skipCalls("Id") + skipCalls("act") + skipCalls("ACT") + skipCalls("aCT")
                + QStringList{NoMoreNamesCall, LeaveCall}
-        << 12 << defaultSlots() << Lookups{{1, 0, 1, 1}};
+        << 12 << defaultSlots() << Lookups{{Single, 0, Left, Select}};
     QTest::newRow("other elements between the pair are skipped unread")
         << DefaultTable
         << Elements{integer("Max", 1), integer("Colour", 9), integer("ID", 1088),
                     SettingsElement::group("Act-group", {integer("Act", 5)}), integer("Act", 3)}
         << 0 << false
-        << QStringList{EnterCall} + readCalls("Max", 1) + skipCalls("Colour") + readCalls("ID", 1088)
-               + skipCalls("Act-group") + readCalls("Act", 3) + QStringList{LeaveCall}
-        << 1 << QStringList{slotText(0, 0x440, 3)} << Lookups{{1, 0, 2, 3}};
+        << QStringList{EnterCall} + readCalls("Max", 1) + skipCalls("Colour")
+               + readCalls("ID", 1088) + skipCalls("Act-group") + readCalls("Act", 3)
+               + QStringList{LeaveCall}
+        << 1 << QStringList{slotText(0, 0x440, 3)} << Lookups{{Single, 0, Right, Copy}};
     QTest::newRow("Act without ID: slot 0 keeps key 0 and ends every scan")
         << DefaultTable
         << Elements{integer("Max", 2), integer("Act", 5), integer("ID", 1088), integer("Act", 3)}
@@ -486,53 +509,62 @@ void tst_MouseActionTable::loadFrom_data()
         << QStringList{EnterCall} + readCalls("Max", 2) + readCalls("Act", 5) + pairCalls(1088, 3)
                + QStringList{LeaveCall}
         << 2 << QStringList{slotText(0, 0, 5), slotText(1, 0x440, 3)}
-        << Lookups{{1, 0, 2, 0}, {0, 0, 0, 0}, {4, 0x20, 8, 0}};
+        << Lookups{{Single, 0, Right, 0}, {0, 0, 0, 0}, {4, 0x20, 8, 0}};
     QTest::newRow("ID without Act: the next ID replaces it")
         << DefaultTable
         << Elements{integer("Max", 2), integer("ID", 1056), integer("ID", 1057), integer("Act", 9)}
         << 0 << false
         << QStringList{EnterCall} + readCalls("Max", 2) + readCalls("ID", 1056) + pairCalls(1057, 9)
                + QStringList{NoMoreNamesCall, LeaveCall}
-        << 2 << QStringList{slotText(0, 0x421, 9)} << Lookups{{1, 1, 1, 9}, {1, 0, 1, 0}};
+        << 2 << QStringList{slotText(0, 0x421, 9)}
+        << Lookups{{Single, Shift, Left, CopyPaste}, {Single, 0, Left, 0}};
     QTest::newRow("pairs without Max overwrite from slot 0, later slots keep theirs")
         << DefaultTable
         << Elements{integer("ID", 1088), integer("Act", 8), integer("ID", 1056), integer("Act", 3)}
         << 0 << false
         << QStringList{EnterCall} + pairCalls(1088, 8) + pairCalls(1056, 3)
                + QStringList{NoMoreNamesCall, LeaveCall}
-        << 12 << defaultSlotsWith(0, 0x440, 8).replaceInStrings(slotText(1, 0x421, 2),
-                                                                slotText(1, 0x420, 3))
-        << Lookups{{1, 0, 2, 8}, {1, 0, 1, 3}, {1, 1, 1, 0}, {1, 4, 1, 6}};
+        << 12
+        << defaultSlotsWith(0, 0x440, 8)
+               .replaceInStrings(slotText(1, 0x421, 2), slotText(1, 0x420, 3))
+        << Lookups{{Single, 0, Right, SelectLine},
+                   {Single, 0, Left, Copy},
+                   {Single, Shift, Left, 0},
+                   {Single, Alt, Left, SelectRect}};
     QTest::newRow("a second Max discards, the pair count goes on")
-        << DefaultTable
-        << Elements{integer("Max", 4), integer("ID", 1056), integer("Act", 1), integer("Max", 3),
-                    integer("ID", 1057), integer("Act", 2)}
+        << DefaultTable << Elements{integer("Max", 4), integer("ID", 1056), integer("Act", 1),
+                                    integer("Max", 3), integer("ID", 1057), integer("Act", 2)}
         << 0 << false
         << QStringList{EnterCall} + readCalls("Max", 4) + pairCalls(1056, 1) + readCalls("Max", 3)
                + pairCalls(1057, 2) + QStringList{NoMoreNamesCall, LeaveCall}
-        << 3 << QStringList{slotText(1, 0x421, 2)} << Lookups{{1, 0, 1, 0}, {1, 1, 1, 0}};
+        << 3 << QStringList{slotText(1, 0x421, 2)}
+        << Lookups{{Single, 0, Left, 0}, {Single, Shift, Left, 0}};
 
     // Sizes that must not leave the capacity disagreeing with the storage.
     QTest::newRow("negative Max: capacity 0")
-        << DefaultTable << Elements{integer("Max", -1), integer("ID", 1056), integer("Act", 1)}
-        << 0 << false << QStringList{EnterCall} + readCalls("Max", -1) + QStringList{LeaveCall} << 0
-        << QStringList() << Lookups{{1, 0, 1, 0}};
+        << DefaultTable << Elements{integer("Max", -1), integer("ID", 1056), integer("Act", 1)} << 0
+        << false << QStringList{EnterCall} + readCalls("Max", -1) + QStringList{LeaveCall} << 0
+        << QStringList() << Lookups{{Single, 0, Left, 0}};
     QTest::newRow("most negative Max: capacity 0")
         << DefaultTable << Elements{integer("Max", INT_MIN)} << 0 << false
         << QStringList{EnterCall} + readCalls("Max", INT_MIN) + QStringList{LeaveCall} << 0
-        << QStringList() << Lookups{{1, 0, 1, 0}};
+        << QStringList() << Lookups{{Single, 0, Left, 0}};
     QTest::newRow("Max 65536: allocated")
         << DefaultTable << Elements{integer("Max", 65536)} << 0 << false
-        << QStringList{EnterCall} + readCalls("Max", 65536) + QStringList{NoMoreNamesCall, LeaveCall} << 65536
-        << QStringList() << Lookups{{1, 0, 1, 0}};
+        << QStringList{EnterCall} + readCalls("Max", 65536)
+               + QStringList{NoMoreNamesCall, LeaveCall}
+        << 65536 << QStringList() << Lookups{{Single, 0, Left, 0}};
     QTest::newRow("Max 65537: the table is left as it was")
         << DefaultTable << Elements{integer("Max", 65537)} << 0 << false
-        << QStringList{EnterCall} + readCalls("Max", 65537) + QStringList{NoMoreNamesCall, LeaveCall} << 12
-        << defaultSlots() << Lookups{{1, 0, 1, 1}, {1, 4, 1, 6}};
+        << QStringList{EnterCall} + readCalls("Max", 65537)
+               + QStringList{NoMoreNamesCall, LeaveCall}
+        << 12 << defaultSlots()
+        << Lookups{{Single, 0, Left, Select}, {Single, Alt, Left, SelectRect}};
     QTest::newRow("Max 2147483647: the table is left as it was")
         << DefaultTable << Elements{integer("Max", INT_MAX)} << 0 << false
-        << QStringList{EnterCall} + readCalls("Max", INT_MAX) + QStringList{NoMoreNamesCall, LeaveCall} << 12
-        << defaultSlots() << Lookups{{1, 0, 1, 1}};
+        << QStringList{EnterCall} + readCalls("Max", INT_MAX)
+               + QStringList{NoMoreNamesCall, LeaveCall}
+        << 12 << defaultSlots() << Lookups{{Single, 0, Left, Select}};
 
     // A reader that leaves no 0 after the names: nothing may match, and nothing past the
     // buffer's end may be read to find out.
@@ -541,7 +573,7 @@ void tst_MouseActionTable::loadFrom_data()
         << QStringList{EnterCall} + skipCalls("Max") + skipCalls("ID") + skipCalls("Act")
                + skipCalls("ID") + skipCalls("Act") + skipCalls("ID") + skipCalls("Act")
                + skipCalls("ID") + skipCalls("Act") + QStringList{NoMoreNamesCall, LeaveCall}
-        << 12 << defaultSlots() << Lookups{{1, 0, 1, 1}};
+        << 12 << defaultSlots() << Lookups{{Single, 0, Left, Select}};
 }
 
 void tst_MouseActionTable::loadFrom()
