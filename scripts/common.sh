@@ -8,6 +8,9 @@ base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
 
+# What the fuzzers need besides: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
+fuzz_packages=(clang libclang-rt-dev)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
