@@ -150,12 +150,31 @@ QList<SettingsNode> otherThanTool(const SettingsNode &root)
     return others;
 }
 
+// What a file of the tree may take at most: a line and a closing line per element, indented a
+// bounded amount, and each name byte escaped to at most six.
+qint64 sizeBound(const SettingsNode &root)
+{
+    qint64 bound = 100;
+    QList<const SettingsNode *> pending{&root};
+    while (!pending.isEmpty()) {
+        const SettingsNode *node = pending.takeLast();
+        for (const SettingsNode &child : node->children) {
+            bound += 100 + 6 * qint64(child.name.size());
+            pending.append(&child);
+        }
+    }
+    return bound;
+}
+
 // A tree that fits the file goes through SettingsXml and back unchanged, and writes the same
-// bytes every time; a deeper one is refused when read.
+// bytes every time, in a size linear in the tree whatever its depth; a deeper one is refused
+// when read.
 void checkTree(const SettingsNode &root)
 {
     const int depth = SettingsXml::depthOf(root);
     const QByteArray text = written(root);
+    FUZZ_CHECK(text.size() <= sizeBound(root), "a tree of depth %d wrote %lld bytes, more than %lld",
+               depth, qint64(text.size()), sizeBound(root));
     SettingsNode read;
     QString error;
     if (depth > SettingsXml::MaximumDepth) {
