@@ -237,6 +237,14 @@ void TestHostSettings::badFileIsSetAside_data()
     QTest::newRow("text after the document")
         << QByteArray("<settings/>trailing") << QStringLiteral("not well-formed");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("not well-formed");
+    QTest::newRow("entities that expand a billion times")
+        << QByteArray("<!DOCTYPE settings [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                      "<settings><element name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/></settings>")
+        << QStringLiteral("not well-formed");
     QTest::newRow("another program's XML")
         << QByteArray("<config><element name=\"Mouse Actions\"/></config>")
         << QStringLiteral("not a settings file");
