@@ -17,14 +17,18 @@ public:
     // afresh, or leave it where it is (then nothing is saved over it).
     enum class BadFile { SetAside, Leave };
 
+    // Larger files are refused unread.
+    static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
+
     explicit SettingsStore(const QString &filePath);
 
     // settings.xml in the user's configuration folder of this application.
     static QString defaultFilePath();
 
     // A missing file is not a problem: there are no settings yet. False when the file is
-    // unreadable or not a well-formed settings file; problem() then says so in one line, and
-    // the store is empty, so tools keep their defaults.
+    // unreadable, larger than MaximumFileSize or not a well-formed settings file; problem() then
+    // says so in one line, and the store is empty, so tools keep their defaults. A FIFO, socket
+    // or device is never read, never set aside and never saved over.
     bool read(BadFile badFile);
     QString problem() const { return lastProblem; }
     QString filePath() const { return path; }

@@ -18,6 +18,9 @@ public:
     void endElement() override;
     void writeInteger(const char *name, qint32 value) override;
 
+    // Whether elements were begun deeper than the settings file can hold; those were dropped.
+    bool tooDeep() const { return dropped; }
+
 private:
     SettingsNode *current() const;
 
@@ -25,4 +28,7 @@ private:
     // Path of child indices from the root to the open element; pointers would dangle when a
     // parent's list grows.
     QList<int> openPath;
+    // Elements begun below the deepest level the file holds, still open.
+    int droppedLevels = 0;
+    bool dropped = false;
 };

@@ -8,7 +8,7 @@ project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
-# What the fuzzer adds (clang with its sanitizer and fuzzer runtimes):
+# What the fuzzers add: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
 fuzz_packages=(clang libclang-rt-dev)
 
 as_root() {

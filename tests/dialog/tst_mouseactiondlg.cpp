@@ -217,6 +217,8 @@ class tst_MouseActionDlg : public QObject
 private slots:
     void offeredActions_data();
     void offeredActions();
+    void featureFilterCalls_data();
+    void featureFilterCalls();
     void initialEntries_data();
     void initialEntries();
     void layoutAsShown();
@@ -267,6 +269,30 @@ void tst_MouseActionDlg::offeredActions_data()
         << 0xF1 << allCodesExcept(inputActions + QList<int>{CursorSelect});
     QTest::newRow("only the low byte counts (0x70E)")
         << (0x700 | InputFlag | RectPasteFlag | CursorSelectFlag) << allCodesExcept({});
+}
+
+void tst_MouseActionDlg::featureFilterCalls_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("calls");
+    QTest::newRow("input actions on: input, rect paste, cursor select (14)") << 14 << 3;
+    QTest::newRow("input actions on, the rest off (2)") << 2 << 3;
+    QTest::newRow("input actions off: no rect paste test (12)") << 12 << 2;
+    QTest::newRow("nothing on: no rect paste test (0)") << 0 << 2;
+    QTest::newRow("no feature source: nobody to ask") << NoFeatureSource << 0;
+}
+
+// The filter asks the host once for each of its tests, and tests rect paste only when input
+// actions are on: the host may answer differently each time.
+void tst_MouseActionDlg::featureFilterCalls()
+{
+    QFETCH(int, flags);
+    QFETCH(int, calls);
+
+    HostSetup setup(flags);
+    auto table = makeTable(0);
+    MouseActionDlg dialog(nullptr, setup.toolHost(), table.get(), nullptr);
+    QCOMPARE(setup.host->features.calls, calls);
 }
 
 // Every list offers the same filtered entries, and each entry stores its own code on OK.

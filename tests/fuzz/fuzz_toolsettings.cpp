@@ -1,6 +1,7 @@
 // Turns each input into a settings tree and drives a tool with it: load, then lookups, stores and
 // resets, then save and a second load of what was saved. Aborts when the table's capacity and
-// storage disagree or when the round trip changes a saved binding.
+// storage disagree, when the round trip changes a saved binding, or when the table, its slots or
+// any lookup differ from what TableOracle says the elements mean.
 //
 // Input layout (every read past the end yields 0):
 //   byte 0      bit 0: the reader fills the name buffer without a terminating 0;
@@ -19,6 +20,7 @@
 #include "mouseactiontable.h"
 #include "mouseactiontool.h"
 #include "settingstree.h"
+#include "tableoracle.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +42,13 @@ namespace {
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
+
+// The checks need no coverage feedback of their own: it only slows the fuzzer down.
+#if defined(__clang__)
+#define ORACLE_UNTRACED __attribute__((no_sanitize("coverage")))
+#else
+#define ORACLE_UNTRACED
+#endif
 
 constexpr int MaximumDepth = 6;
 constexpr int MaximumNodes = 2000;
@@ -251,7 +260,39 @@ QList<int> savedLookups(TVRE::ToolInterface *tool, const QList<SavedBinding> &sa
     return answers;
 }
 
-void runOperations(InputCursor &input, TVRE::ToolInterface *tool, const TVRE::MouseActionTable &table)
+// The table's slots and every lookup a host can make (higher bits of the arguments are cut off
+// by the packing) against the oracle's.
+ORACLE_UNTRACED void checkAgainstOracle(TVRE::ToolInterface *tool, const TVRE::MouseActionTable &table,
+                        const TableOracle &oracle, const char *when)
+{
+    FUZZ_CHECK(table.capacity() == oracle.capacity(), "%s: capacity %d, the oracle has %d", when,
+               table.capacity(), oracle.capacity());
+    // A table of capacity 0 has no storage, not even the terminating slot.
+    for (int slot = 0; oracle.capacity() > 0 && slot <= oracle.capacity(); ++slot) {
+        FUZZ_CHECK(table.keyAt(slot) == oracle.key(slot) && table.actionAt(slot) == oracle.action(slot),
+                   "%s: slot %d holds %u/%d, the oracle %u/%d", when, slot, table.keyAt(slot),
+                   table.actionAt(slot), oracle.key(slot), oracle.action(slot));
+    }
+    // Every key the oracle holds, asked for as a host would ask, and a spread of others.
+    const auto ask = [&](quint8 click, quint8 modifiers, quint8 button) {
+        const int answer = tool->actionForEvent(click, modifiers, button);
+        FUZZ_CHECK(answer == oracle.lookup(click, modifiers, button),
+                   "%s: lookup (%u, %u, %u) answered %d, the oracle %d", when, click, modifiers,
+                   button, answer, oracle.lookup(click, modifiers, button));
+    };
+    for (int slot = 0; slot < oracle.capacity() && oracle.key(slot) != 0; ++slot) {
+        const quint16 key = oracle.key(slot);
+        for (quint8 button = 0; button < 8; ++button) {
+            if (TableOracle::pack(quint8(key >> 10), quint8(key & 0x1F), button) == key)
+                ask(quint8(key >> 10), quint8(key & 0x1F), button);
+        }
+    }
+    for (quint8 probe = 0; probe < 64; ++probe)
+        ask(quint8(probe & 3), quint8((probe * 7) & 0x1F), quint8(probe >> 3));
+}
+
+void runOperations(InputCursor &input, TVRE::ToolInterface *tool, const TVRE::MouseActionTable &table,
+                   TableOracle &oracle)
 {
     for (int count = 0; count < MaximumOperations && !input.atEnd(); ++count) {
         const uint8_t operation = input.byte() % 8;
@@ -262,20 +303,26 @@ void runOperations(InputCursor &input, TVRE::ToolInterface *tool, const TVRE::Mo
             const int answer = tool->actionForEvent(click, modifiers, button);
             FUZZ_CHECK(answer == tool->queryAction(click, modifiers, button), "slots 7 and 52 disagree");
             FUZZ_CHECK(answer == scanFor(table, click, modifiers, button), "lookup answered %d", answer);
+            FUZZ_CHECK(answer == oracle.lookup(click, modifiers, button), "lookup answered %d, the oracle %d",
+                       answer, oracle.lookup(click, modifiers, button));
         } else if (operation < 7) {
             const qint8 action = qint8(input.byte());
             const int stored = tool->storeAction(click, modifiers, button, action);
             FUZZ_CHECK(stored == 0 || stored == action, "store of %d answered %d", action, stored);
+            const int expected = oracle.store(click, modifiers, button, action);
+            FUZZ_CHECK(stored == expected, "store of %d answered %d, the oracle %d", action, stored, expected);
             if (stored != 0)
                 FUZZ_CHECK(tool->actionForEvent(click, modifiers, button) == stored,
                            "stored %d, then looked up something else", stored);
         } else {
             tool->reset();
+            oracle.reset();
             FUZZ_CHECK(table.capacity() == TVRE::MouseActionTable::DefaultCapacity, "reset left capacity %d",
                        table.capacity());
         }
     }
     checkStorage(table);
+    checkAgainstOracle(tool, table, oracle, "after the operations");
 }
 
 void silenceLoadMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
@@ -319,12 +366,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordingReader reader(root);
     reader.unterminatedNames = flags & 1;
     reader.failEnterAt = (flags >> 1) & 7;
+    TableOracle oracle;
+    checkAgainstOracle(tool, table, oracle, "after reset");
     tool->load(&reader);
     FUZZ_CHECK(reader.leaveCount <= reader.enterCount, "%d leaves for %d enters", reader.leaveCount,
                reader.enterCount);
     checkStorage(table);
+    oracle.loadTool(root, {reader.unterminatedNames, reader.failEnterAt});
+    checkAgainstOracle(tool, table, oracle, "after the load");
 
-    runOperations(input, tool, table);
+    runOperations(input, tool, table, oracle);
 
     RecordingWriter writer;
     tool->save(&writer);
@@ -336,6 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RecordingReader savedReader(writer.root());
     tool->load(&savedReader);
     checkStorage(table);
+    oracle.loadTool(writer.root(), {});
+    checkAgainstOracle(tool, table, oracle, "after loading what was saved");
     FUZZ_CHECK(table.capacity() == savedCapacity, "saved capacity %d loaded as %d", savedCapacity,
                table.capacity());
     for (int slot = 0; slot < table.capacity(); ++slot) {

@@ -11,8 +11,17 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <climits>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +61,17 @@ private slots:
     void wellFormedOddContent();
     void saveKeepsOtherElements();
 
+    void pinnedFileLoads();
+    void namesOfOtherToolsAreKept_data();
+    void namesOfOtherToolsAreKept();
+    void nestingLimit_data();
+    void nestingLimit();
+    void deepToolSettingsAreNotSaved();
+    void savedSizeIsLinearInDepth();
+    void specialFileIsLeftAlone_data();
+    void specialFileIsLeftAlone();
+    void oversizedFileIsRefused();
+
 private:
     ToolPointer newTool() const { return plugin.createTool(); }
 
@@ -81,6 +101,10 @@ void TestHostSettings::namesSurviveTheFile_data()
     QTest::newRow("an 8-bit byte") << QByteArray("caf\xe9");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("as long as the buffer allows") << QByteArray(801, 'n');
+    QTest::newRow("UTF-8 text") << QByteArray("Other Tool \xe6\x97\xa5\xe6\x9c\xac");
+    QTest::newRow("UTF-8 that looks like Latin-1 text") << QByteArray("Caf\xc3\xa9");
+    QTest::newRow("control characters") << QByteArray("tab\there\nline\x01\x7f");
+    QTest::newRow("bytes that are no UTF-8") << QByteArray("\xff\xfe\xc3(\xed\xa0\x80");
 }
 
 // Writes a group and an integer under the name through the stream, the file and back.
@@ -213,6 +237,14 @@ void TestHostSettings::badFileIsSetAside_data()
     QTest::newRow("text after the document")
         << QByteArray("<settings/>trailing") << QStringLiteral("not well-formed");
     QTest::newRow("empty") << QByteArray() << QStringLiteral("not well-formed");
+    QTest::newRow("entities that expand a billion times")
+        << QByteArray("<!DOCTYPE settings [<!ENTITY a \"aaaaaaaaaa\">"
+                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                      "<settings><element name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/></settings>")
+        << QStringLiteral("not well-formed");
     QTest::newRow("another program's XML")
         << QByteArray("<config><element name=\"Mouse Actions\"/></config>")
         << QStringLiteral("not a settings file");
@@ -345,6 +377,312 @@ void TestHostSettings::saveKeepsOtherElements()
     // "Max" and the twelve pairs of the defaults.
     QCOMPARE(top.at(1).children.value(0).children.size(), 25);
     QCOMPARE(top.at(2).name, QByteArray("After"));
+}
+
+namespace {
+
+// n <element>s, each inside the one before; the innermost holds an integer.
+QByteArray nestedFile(int levels, const QByteArray &tag = "element")
+{
+    QByteArray text = "<settings version=\"2\">";
+    for (int i = 0; i < levels - 1; ++i)
+        text += "<" + tag + " name=\"L\">";
+    text += "<" + tag + " name=\"V\" value=\"1\"/>";
+    for (int i = 0; i < levels - 1; ++i)
+        text += "</" + tag + ">";
+    return text + "</settings>";
+}
+
+SettingsNode chain(int levels)
+{
+    SettingsNode root;
+    SettingsNode *node = &root;
+    for (int i = 0; i < levels; ++i) {
+        const bool last = i + 1 == levels;
+        node->children.append(SettingsNode{"level", last, last ? i : 0, {}});
+        node = &node->children.last();
+    }
+    return root;
+}
+
+QByteArray saved(const SettingsNode &root)
+{
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    SettingsXml::write(&file, root);
+    return file.data();
+}
+
+} // namespace
+
+// A file the previous host wrote, with other tools' elements (8-bit names among them) and
+// bindings beyond the defaults: it must keep loading the same, and saving keeps every name.
+void TestHostSettings::pinnedFileLoads()
+{
+    const QString pinned = QFINDTESTDATA("data/settings-v1.xml");
+    QVERIFY2(!pinned.isEmpty(), "data/settings-v1.xml not found");
+    QVERIFY(QFile::copy(pinned, settingsPath));
+    QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::WriteOwner);
+
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
+    const ToolPointer tool = newTool();
+    store.loadTool(tool.get());
+    const QStringList bindings = {
+        QStringLiteral("Left single -: Select"),
+        QStringLiteral("Left single Shift: Copy"),
+        QStringLiteral("Left single Control: Paste"),
+        QStringLiteral("Left single Shift+Control: Copy Paste"),
+        QStringLiteral("Left single Alt: Select Rect"),
+        QStringLiteral("Left double -: Move Cursor"),
+        QStringLiteral("Left double Control: Select and Copy Word"),
+        QStringLiteral("Right single Alt: Send CR"),
+        QStringLiteral("Right double -: Cursor Select"),
+        QStringLiteral("Right double Shift: Select Word"),
+        QStringLiteral("Right double Shift+Control: Select Line"),
+        QStringLiteral("Middle single -: Send to Host"),
+        QStringLiteral("Middle single Shift+Control+Alt: Paste Rect"),
+        QStringLiteral("Middle double Alt: Select and Copy Rect"),
+    };
+    QCOMPARE(HostTest::bindingsOf(tool.get()), bindings);
+
+    const auto names = [](const SettingsNode &root) {
+        QList<QByteArray> list;
+        for (const SettingsNode &element : root.children)
+            list << element.name;
+        return list;
+    };
+    const QList<QByteArray> topLevel = {"Keyboard Macros", "Caf\xe9 <&> \"quoted\" 'single'",
+                                        "Mouse Actions", "Zeichens\xe4tze \xbd\xff"};
+    QCOMPARE(names(store.root()), topLevel);
+    QCOMPARE(store.root().children.at(1).children.value(0).name, QByteArray("  padded  "));
+    QCOMPARE(store.root().children.at(1).children.value(0).value, qint32(INT_MIN));
+    QCOMPARE(store.root().children.at(3).children.value(0).name, QByteArray("Gr\xf6\xdf" "e"));
+
+    const SettingsNode before = store.root();
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QVERIFY2(reread.root() == before, HostTest::readFile(settingsPath).constData());
+}
+
+void TestHostSettings::namesOfOtherToolsAreKept_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("nameInFile");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("version 1, written by hand as UTF-8")
+        << QByteArray("1") << QByteArray("Other Tool \xe6\x97\xa5\xe6\x9c\xac")
+        << QByteArray("Other Tool \xe6\x97\xa5\xe6\x9c\xac");
+    QTest::newRow("version 1, Latin-1 characters are the bytes")
+        << QByteArray("1") << QByteArray("Caf\xc3\xa9") << QByteArray("Caf\xe9");
+    QTest::newRow("without a version, as version 1")
+        << QByteArray() << QByteArray("Caf\xc3\xa9") << QByteArray("Caf\xe9");
+    QTest::newRow("version 2, UTF-8 text is the bytes")
+        << QByteArray("2") << QByteArray("Caf\xc3\xa9") << QByteArray("Caf\xc3\xa9");
+    QTest::newRow("version 2, a character reference")
+        << QByteArray("2") << QByteArray("&#x65E5;") << QByteArray("\xe6\x97\xa5");
+}
+
+// Other tools' elements reach the tools as the bytes their names stand for and go back into the
+// file unchanged when the mouse tool's settings are saved.
+void TestHostSettings::namesOfOtherToolsAreKept()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, nameInFile);
+    QFETCH(QByteArray, name);
+    const QByteArray versionAttribute = version.isNull() ? "" : " version=\"" + version + "\"";
+    QVERIFY(HostTest::writeFile(settingsPath, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><settings"
+                                                  + versionAttribute + "><element name=\""
+                                                  + nameInFile + "\">" + integer("Size", "3")
+                                                  + "</element></settings>"));
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
+    QCOMPARE(store.root().children.value(0).name, name);
+
+    SettingsTreeReader reader(store.root(), 0);
+    char buffer[TVRE::SettingsReader::NameBufferSize];
+    qint32 size = sizeof buffer;
+    QVERIFY(reader.elementName(buffer, &size));
+    QCOMPARE(QByteArray(buffer), name);
+
+    const SettingsNode before = store.root();
+    const ToolPointer tool = newTool();
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children.value(0), before.children.value(0));
+    QCOMPARE(reread.root().children.value(1).name, QByteArray("Mouse Actions"));
+}
+
+void TestHostSettings::nestingLimit_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("64 levels") << nestedFile(64) << true;
+    QTest::newRow("65 levels") << nestedFile(65) << false;
+    QTest::newRow("65 levels of a skipped tag") << nestedFile(65, "note") << false;
+    QTest::newRow("60,000 levels") << nestedFile(60000) << false;
+    QTest::newRow("60,000 levels, cut off") << nestedFile(60000).left(60000 * 19) << false;
+}
+
+// Depth can neither crash the reader nor load: a file too deep is set aside like any malformed
+// one, and the next start finds no file.
+void TestHostSettings::nestingLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, good);
+    QVERIFY(HostTest::writeFile(settingsPath, content));
+    SettingsStore store(settingsPath);
+    QCOMPARE(store.read(SettingsStore::BadFile::SetAside), good);
+    if (good) {
+        QCOMPARE(SettingsXml::depthOf(store.root()), 64);
+        const ToolPointer tool = newTool();
+        QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+        SettingsStore reread(settingsPath);
+        QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+        QCOMPARE(SettingsXml::depthOf(reread.root()), 64);
+        return;
+    }
+    const QString problem = store.problem();
+    QVERIFY2(problem.contains(QStringLiteral("deeper than 64 levels"))
+                 || problem.contains(QStringLiteral("not well-formed")),
+             qPrintable(problem));
+    QVERIFY2(!problem.contains(QLatin1Char('\n')), qPrintable(problem));
+    QCOMPARE(HostTest::readFile(settingsPath + QStringLiteral(".bad")), content);
+    QVERIFY(!QFile::exists(settingsPath));
+    QVERIFY(store.root().children.isEmpty());
+}
+
+namespace {
+
+// A tool whose save nests deeper than the file can hold.
+class DeepTool
+{
+public:
+    static void save(TVRE::SettingsWriter *writer, int levels)
+    {
+        for (int i = 0; i < levels; ++i)
+            writer->beginElement("deeper");
+        writer->writeInteger("bottom", 1);
+        for (int i = 0; i < levels; ++i)
+            writer->endElement();
+    }
+};
+
+} // namespace
+
+void TestHostSettings::deepToolSettingsAreNotSaved()
+{
+    SettingsNode written;
+    SettingsTreeWriter writer(&written);
+    DeepTool::save(&writer, 100000);
+    QVERIFY(writer.tooDeep());
+    QCOMPARE(SettingsXml::depthOf(written), SettingsXml::MaximumDepth);
+    // Ends past the dropped levels close the kept ones again.
+    writer.beginElement("after");
+    QCOMPARE(written.children.size(), 2);
+
+    SettingsNode fits;
+    SettingsTreeWriter fitting(&fits);
+    DeepTool::save(&fitting, SettingsXml::MaximumDepth - 1);
+    QVERIFY(!fitting.tooDeep());
+    QCOMPARE(SettingsXml::depthOf(fits), SettingsXml::MaximumDepth);
+}
+
+// Saving grows with the number of elements, not with their depth, and is the same every time.
+void TestHostSettings::savedSizeIsLinearInDepth()
+{
+    const QByteArray flat = saved(chain(1));
+    const QByteArray deep = saved(chain(SettingsXml::MaximumDepth));
+    const qsizetype perLevel = (deep.size() - flat.size()) / (SettingsXml::MaximumDepth - 1);
+    QVERIFY2(perLevel < 80, qPrintable(QStringLiteral("%1 bytes a level").arg(perLevel)));
+    QCOMPARE(saved(chain(SettingsXml::MaximumDepth)), deep);
+
+    QBuffer file;
+    file.setData(deep);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    SettingsNode read;
+    QString error;
+    QVERIFY2(SettingsXml::read(&file, &read, &error), qPrintable(error));
+    QVERIFY(read == chain(SettingsXml::MaximumDepth));
+}
+
+void TestHostSettings::specialFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("FIFO");
+    QTest::newRow("socket") << QStringLiteral("socket");
+    QTest::newRow("symbolic link to a character device") << QStringLiteral("character device");
+}
+
+// A FIFO would block a plain open for ever, a device would never end: none is read, renamed or
+// replaced by a saved file.
+void TestHostSettings::specialFileIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    const QByteArray path = QFile::encodeName(settingsPath);
+    int socketFd = -1;
+    if (kind == QLatin1String("FIFO")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    } else if (kind == QLatin1String("socket")) {
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socketFd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            QSKIP("the scratch folder's path is too long for a socket address");
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsPath));
+    }
+    const auto closeSocket = qScopeGuard([socketFd] {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    });
+
+    struct stat before;
+    QCOMPARE(::lstat(path.constData(), &before), 0);
+    SettingsStore store(settingsPath);
+    QVERIFY(!store.read(SettingsStore::BadFile::SetAside));
+    const QString problem = store.problem();
+    QVERIFY2(problem.contains(settingsPath) && problem.contains(kind)
+                 && problem.contains(QStringLiteral("not a regular file")),
+             qPrintable(problem));
+    QVERIFY(!QFileInfo::exists(settingsPath + QStringLiteral(".bad")));
+
+    const ToolPointer tool = newTool();
+    QVERIFY2(!store.saveTool(tool.get()), "saved over a special file");
+    struct stat after;
+    QCOMPARE(::lstat(path.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void TestHostSettings::oversizedFileIsRefused()
+{
+    const QByteArray start = "<settings version=\"2\"><element name=\"Mouse Actions\"/><!--";
+    QFile file(settingsPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(start);
+    // Sparse: a file one byte over the limit costs no disk space.
+    QVERIFY(file.resize(SettingsStore::MaximumFileSize + 1));
+    file.close();
+
+    SettingsStore store(settingsPath);
+    QVERIFY(!store.read(SettingsStore::BadFile::SetAside));
+    QVERIFY2(store.problem().contains(QStringLiteral("over 16 MB")), qPrintable(store.problem()));
+    QCOMPARE(QFileInfo(settingsPath + QStringLiteral(".bad")).size(),
+             SettingsStore::MaximumFileSize + 1);
+
+    // Exactly at the limit the file is read (and found cut off).
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(start);
+    QVERIFY(file.resize(SettingsStore::MaximumFileSize));
+    file.close();
+    QVERIFY(!store.read(SettingsStore::BadFile::Leave));
+    QVERIFY2(store.problem().contains(QStringLiteral("not well-formed")), qPrintable(store.problem()));
 }
 
 QTEST_GUILESS_MAIN(TestHostSettings)

@@ -540,6 +540,32 @@ void tst_MouseActionTable::loadFrom_data()
         << 3 << QStringList{slotText(1, 0x421, 2)}
         << Lookups{{Single, 0, Left, 0}, {Single, Shift, Left, 0}};
 
+    // Values beyond the stored widths: "ID" keeps its low 16 bits, "Act" its low 8.
+    QTest::newRow("ID above 65535 and Act above 255 keep their low bits")
+        << DefaultTable
+        << Elements{integer("Max", 3), integer("ID", 0x10000 + 1056), integer("Act", 0x100 + 3),
+                    integer("ID", 0x7FFF0000 + 1088), integer("Act", 0x7FFFFF00 + 7),
+                    integer("ID", 0x30000 + 1920), integer("Act", 0x12345600 + 14)}
+        << 0 << false
+        << QStringList{EnterCall} + readCalls("Max", 3) + pairCalls(0x10000 + 1056, 0x100 + 3)
+               + pairCalls(0x7FFF0000 + 1088, 0x7FFFFF00 + 7) + pairCalls(0x30000 + 1920, 0x12345600 + 14)
+               + QStringList{LeaveCall}
+        << 3 << QStringList{slotText(0, 0x420, 3), slotText(1, 0x440, 7), slotText(2, 0x780, 14)}
+        << Lookups{{1, 0, 1, 3}, {1, 0, 2, 7}, {1, 0, 4, 14}};
+    QTest::newRow("negative ID and Act keep their low bits")
+        << DefaultTable
+        << Elements{integer("Max", 2), integer("ID", -65536 + 2113), integer("Act", -256 + 8),
+                    integer("ID", -1), integer("Act", -1)}
+        << 0 << false
+        << QStringList{EnterCall} + readCalls("Max", 2) + pairCalls(-65536 + 2113, -256 + 8)
+               + pairCalls(-1, -1) + QStringList{LeaveCall}
+        << 2 << QStringList{slotText(0, 0x841, 8), slotText(1, 0xFFFF, -1)}
+        << Lookups{{2, 1, 2, 8}};
+    QTest::newRow("Act 128 to 255 read as negative codes")
+        << DefaultTable << Elements{integer("Max", 1), integer("ID", 1056), integer("Act", 200)} << 0
+        << false << QStringList{EnterCall} + readCalls("Max", 1) + pairCalls(1056, 200) + QStringList{LeaveCall}
+        << 1 << QStringList{slotText(0, 0x420, -56)} << Lookups{{1, 0, 1, -56}};
+
     // Sizes that must not leave the capacity disagreeing with the storage.
     QTest::newRow("negative Max: capacity 0")
         << DefaultTable << Elements{integer("Max", -1), integer("ID", 1056), integer("Act", 1)} << 0
