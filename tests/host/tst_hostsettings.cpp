@@ -39,7 +39,7 @@ QByteArray integer(const char *name, const char *value)
 
 } // namespace
 
-class TestHostSettings : public QObject
+class tst_HostSettings : public QObject
 {
     Q_OBJECT
 
@@ -80,19 +80,19 @@ private:
     QString settingsPath;
 };
 
-void TestHostSettings::initTestCase()
+void tst_HostSettings::initTestCase()
 {
     QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
 }
 
-void TestHostSettings::init()
+void tst_HostSettings::init()
 {
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY2(scratch->isValid(), "no temporary folder");
     settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
 }
 
-void TestHostSettings::namesSurviveTheFile_data()
+void tst_HostSettings::namesSurviveTheFile_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("the tool's element, with a space") << QByteArray("Mouse Actions");
@@ -108,7 +108,7 @@ void TestHostSettings::namesSurviveTheFile_data()
 }
 
 // Writes a group and an integer under the name through the stream, the file and back.
-void TestHostSettings::namesSurviveTheFile()
+void tst_HostSettings::namesSurviveTheFile()
 {
     QFETCH(QByteArray, name);
     SettingsNode written;
@@ -142,7 +142,7 @@ void TestHostSettings::namesSurviveTheFile()
     QCOMPARE(reader.readInteger(), -7);
 }
 
-void TestHostSettings::elementNameBuffer_data()
+void tst_HostSettings::elementNameBuffer_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("size");
@@ -161,7 +161,7 @@ void TestHostSettings::elementNameBuffer_data()
         << QByteArray("Max") << 0 << false << QByteArray();
 }
 
-void TestHostSettings::elementNameBuffer()
+void tst_HostSettings::elementNameBuffer()
 {
     QFETCH(QByteArray, name);
     QFETCH(int, size);
@@ -183,7 +183,7 @@ void TestHostSettings::elementNameBuffer()
              "the reader wrote past the size it was given");
 }
 
-void TestHostSettings::readerCursor()
+void tst_HostSettings::readerCursor()
 {
     // A{ B=1 C{ D=2 } E=3 } F
     SettingsNode root;
@@ -226,7 +226,7 @@ void TestHostSettings::readerCursor()
     QCOMPARE(current(reader), QByteArray("F"));
 }
 
-void TestHostSettings::badFileIsSetAside_data()
+void tst_HostSettings::badFileIsSetAside_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("reason");
@@ -250,7 +250,7 @@ void TestHostSettings::badFileIsSetAside_data()
         << QStringLiteral("not a settings file");
 }
 
-void TestHostSettings::badFileIsSetAside()
+void tst_HostSettings::badFileIsSetAside()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
@@ -266,7 +266,7 @@ void TestHostSettings::badFileIsSetAside()
     QCOMPARE(HostTest::readFile(badPath), content);
 
     const ToolPointer tool = newTool();
-    tool->storeAction(1, 0, 1, TVRE::ActionCode::Copy);
+    tool->storeAction(TVRE::SingleClick, 0, TVRE::LeftButton, TVRE::ActionCode::Copy);
     tool->reset();
     store.loadTool(tool.get());
     QCOMPARE(HostTest::bindingsOf(tool.get()), HostTest::defaultBindings());
@@ -277,7 +277,7 @@ void TestHostSettings::badFileIsSetAside()
     QCOMPARE(HostTest::readFile(badPath), content);
 }
 
-void TestHostSettings::olderBadFileIsKept()
+void tst_HostSettings::olderBadFileIsKept()
 {
     const QString badPath = settingsPath + QStringLiteral(".bad");
     QVERIFY(HostTest::writeFile(badPath, "first bad file"));
@@ -295,7 +295,7 @@ void TestHostSettings::olderBadFileIsKept()
 }
 
 // What --list does: it only reads, so a bad file must survive a later save attempt.
-void TestHostSettings::badFileLeftInPlaceIsNotOverwritten()
+void tst_HostSettings::badFileLeftInPlaceIsNotOverwritten()
 {
     QVERIFY(HostTest::writeFile(settingsPath, "<settings>"));
     SettingsStore store(settingsPath);
@@ -306,7 +306,7 @@ void TestHostSettings::badFileLeftInPlaceIsNotOverwritten()
     QVERIFY(!QFile::exists(settingsPath + QStringLiteral(".bad")));
 }
 
-void TestHostSettings::wellFormedOddContent_data()
+void tst_HostSettings::wellFormedOddContent_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("bindings");
@@ -340,7 +340,7 @@ void TestHostSettings::wellFormedOddContent_data()
         << QStringList{QStringLiteral("Right single -: #99")};
 }
 
-void TestHostSettings::wellFormedOddContent()
+void tst_HostSettings::wellFormedOddContent()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, bindings);
@@ -354,7 +354,7 @@ void TestHostSettings::wellFormedOddContent()
     QCOMPARE(HostTest::readFile(settingsPath), content);
 }
 
-void TestHostSettings::saveKeepsOtherElements()
+void tst_HostSettings::saveKeepsOtherElements()
 {
     QVERIFY(HostTest::writeFile(
         settingsPath, "<settings><element name=\"Before\">" + integer("Size", "3")
@@ -417,7 +417,7 @@ QByteArray saved(const SettingsNode &root)
 
 // A file the previous host wrote, with other tools' elements (8-bit names among them) and
 // bindings beyond the defaults: it must keep loading the same, and saving keeps every name.
-void TestHostSettings::pinnedFileLoads()
+void tst_HostSettings::pinnedFileLoads()
 {
     const QString pinned = QFINDTESTDATA("data/settings-v1.xml");
     QVERIFY2(!pinned.isEmpty(), "data/settings-v1.xml not found");
@@ -466,7 +466,7 @@ void TestHostSettings::pinnedFileLoads()
     QVERIFY2(reread.root() == before, HostTest::readFile(settingsPath).constData());
 }
 
-void TestHostSettings::namesOfOtherToolsAreKept_data()
+void tst_HostSettings::namesOfOtherToolsAreKept_data()
 {
     QTest::addColumn<QByteArray>("version");
     QTest::addColumn<QByteArray>("nameInFile");
@@ -486,7 +486,7 @@ void TestHostSettings::namesOfOtherToolsAreKept_data()
 
 // Other tools' elements reach the tools as the bytes their names stand for and go back into the
 // file unchanged when the mouse tool's settings are saved.
-void TestHostSettings::namesOfOtherToolsAreKept()
+void tst_HostSettings::namesOfOtherToolsAreKept()
 {
     QFETCH(QByteArray, version);
     QFETCH(QByteArray, nameInFile);
@@ -515,7 +515,7 @@ void TestHostSettings::namesOfOtherToolsAreKept()
     QCOMPARE(reread.root().children.value(1).name, QByteArray("Mouse Actions"));
 }
 
-void TestHostSettings::nestingLimit_data()
+void tst_HostSettings::nestingLimit_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("good");
@@ -528,7 +528,7 @@ void TestHostSettings::nestingLimit_data()
 
 // Depth can neither crash the reader nor load: a file too deep is set aside like any malformed
 // one, and the next start finds no file.
-void TestHostSettings::nestingLimit()
+void tst_HostSettings::nestingLimit()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, good);
@@ -572,7 +572,7 @@ public:
 
 } // namespace
 
-void TestHostSettings::deepToolSettingsAreNotSaved()
+void tst_HostSettings::deepToolSettingsAreNotSaved()
 {
     SettingsNode written;
     SettingsTreeWriter writer(&written);
@@ -591,7 +591,7 @@ void TestHostSettings::deepToolSettingsAreNotSaved()
 }
 
 // Saving grows with the number of elements, not with their depth, and is the same every time.
-void TestHostSettings::savedSizeIsLinearInDepth()
+void tst_HostSettings::savedSizeIsLinearInDepth()
 {
     const QByteArray flat = saved(chain(1));
     const QByteArray deep = saved(chain(SettingsXml::MaximumDepth));
@@ -608,7 +608,7 @@ void TestHostSettings::savedSizeIsLinearInDepth()
     QVERIFY(read == chain(SettingsXml::MaximumDepth));
 }
 
-void TestHostSettings::specialFileIsLeftAlone_data()
+void tst_HostSettings::specialFileIsLeftAlone_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("FIFO") << QStringLiteral("FIFO");
@@ -618,7 +618,7 @@ void TestHostSettings::specialFileIsLeftAlone_data()
 
 // A FIFO would block a plain open for ever, a device would never end: none is read, renamed or
 // replaced by a saved file.
-void TestHostSettings::specialFileIsLeftAlone()
+void tst_HostSettings::specialFileIsLeftAlone()
 {
     QFETCH(QString, kind);
     const QByteArray path = QFile::encodeName(settingsPath);
@@ -660,7 +660,7 @@ void TestHostSettings::specialFileIsLeftAlone()
     QCOMPARE(after.st_mode, before.st_mode);
 }
 
-void TestHostSettings::oversizedFileIsRefused()
+void tst_HostSettings::oversizedFileIsRefused()
 {
     const QByteArray start = "<settings version=\"2\"><element name=\"Mouse Actions\"/><!--";
     QFile file(settingsPath);
@@ -685,5 +685,5 @@ void TestHostSettings::oversizedFileIsRefused()
     QVERIFY2(store.problem().contains(QStringLiteral("not well-formed")), qPrintable(store.problem()));
 }
 
-QTEST_GUILESS_MAIN(TestHostSettings)
+QTEST_GUILESS_MAIN(tst_HostSettings)
 #include "tst_hostsettings.moc"
