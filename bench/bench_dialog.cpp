@@ -5,6 +5,7 @@
 
 #include "actioncatalogue.h"
 #include "fakehost.h"
+#include "harness.h"
 #include "mouseactiondlg.h"
 #include "mouseactiontable.h"
 
@@ -16,7 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
 
 namespace {
 
@@ -35,12 +37,12 @@ const DirectTexts &directTexts()
         for (const TVRE::ActionCatalogueEntry &entry : TVRE::ActionCatalogue)
             made.items << QString::fromLatin1(entry.name);
         const TVRE::MouseActionTable defaults(-1);
-        const quint8 buttons[3] = {1, 2, 4};
+        const TVRE::ClickKind clicks[2] = {TVRE::SingleClick, TVRE::DoubleClick};
         for (int group = 0; group < 3; ++group)
-            for (int modifiers = 0; modifiers < 8; ++modifiers)
+            for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers)
                 for (int click = 0; click < 2; ++click)
-                    made.startIndex[group][modifiers][click] =
-                        defaults.actionFor(quint8(click + 1), quint8(modifiers), buttons[group]);
+                    made.startIndex[group][modifiers][click] = defaults.actionFor(
+                        clicks[click], quint8(modifiers), TVRE::MouseButtonCodes[group]);
         return made;
     }();
     return texts;
@@ -61,13 +63,12 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
             if (group == 0)
                 grid->addWidget(new QLabel(QStringLiteral("<B>Modifier")), 1, 0);
         }
-        for (int modifiers = 0; modifiers < 8; ++modifiers) {
+        for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
             QComboBox *lists[2];
             for (int click = 0; click < 2; ++click) {
                 auto *list = new QComboBox;
                 list->setToolTip(texts.toolTip);
-                for (const QString &item : texts.items)
-                    list->addItem(item);
+                list->addItems(texts.items);
                 list->setCurrentIndex(texts.startIndex[group][modifiers][click]);
                 grid->addWidget(list, modifiers + 2, click + 1);
                 lists[click] = list;
@@ -95,38 +96,39 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
     return dialog;
 }
 
-// Construction only: each dialog is deleted with the clock stopped.
+// Construction only: the dialogs of a sample are deleted with the clock stopped.
 template<typename Build>
-void runConstruction(benchmark::State &state, Build build)
+Bench::Sample construction(Build build)
 {
-    for (auto _ : state) {
-        QDialog *dialog = build();
-        benchmark::DoNotOptimize(dialog);
-        state.PauseTiming();
-        delete dialog;
-        state.ResumeTiming();
-    }
+    return [build](long n) {
+        std::vector<QDialog *> dialogs;
+        dialogs.reserve(size_t(n));
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < n; ++i)
+            dialogs.push_back(build());
+        const auto stop = std::chrono::steady_clock::now();
+        qDeleteAll(dialogs);
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
+    };
 }
 
-void dialogConstruction(benchmark::State &state)
-{
-    FakeToolHost host(FakeToolHost::AllFeatures);
-    TVRE::MouseActionTable table(-1);
-    runConstruction(state, [&] { return new TVRE::MouseActionDlg(nullptr, &host, &table, nullptr); });
-}
-
-void listsDirectly(benchmark::State &state)
-{
-    runConstruction(state, [] { return buildDirectly(false); });
-}
-
-void widgetsDirectly(benchmark::State &state)
-{
-    runConstruction(state, [] { return buildDirectly(true); });
-}
+const bool registered = [] {
+    Bench::registerCase("dialog/construct", [] {
+        static FakeToolHost host(FakeToolHost::AllFeatures);
+        static TVRE::MouseActionTable table(-1);
+        Bench::Case c;
+        c.sampleMilliseconds = 30;
+        c.variants.emplace_back("dialog", construction([] {
+            return new TVRE::MouseActionDlg(nullptr, &host, &table, nullptr);
+        }));
+        c.variants.emplace_back("widgets", construction([] { return buildDirectly(true); }));
+        c.variants.emplace_back("lists", construction([] { return buildDirectly(false); }));
+        c.ratios = {{"dialog", "widgets", "dialog / same widget tree built directly", 1.15},
+                    {"dialog", "lists", "dialog / 48 bare lists built directly", 0},
+                    {"widgets", "lists", "whole widget tree / 48 bare lists (both direct)", 0}};
+        return c;
+    });
+    return true;
+}();
 
 } // namespace
-
-BENCHMARK(dialogConstruction)->Name("dialog/construct/dialog")->Unit(benchmark::kMicrosecond);
-BENCHMARK(listsDirectly)->Name("dialog/construct/lists")->Unit(benchmark::kMicrosecond);
-BENCHMARK(widgetsDirectly)->Name("dialog/construct/widgets")->Unit(benchmark::kMicrosecond);

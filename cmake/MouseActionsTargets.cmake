@@ -14,3 +14,13 @@ function(mouseactions_warnings target)
         target_compile_options(${target} PRIVATE -Wall -Wextra)
     endif()
 endfunction()
+
+# The table's scan is inlined wherever actionFor is called. Left to chance, the loop of the tool's
+# slot 7 may straddle a 64-byte boundary, and its speed then changes with every unrelated change
+# to the module; aligned, the loop starts a cache line and fits in it.
+option(MOUSEACTIONS_ALIGN_LOOKUP "Start the loops of the lookup's code on 64-byte boundaries" ON)
+function(mouseactions_align_lookup target)
+    if(MOUSEACTIONS_ALIGN_LOOKUP AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -falign-loops=64)
+    endif()
+endfunction()
