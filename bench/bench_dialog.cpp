@@ -1,7 +1,8 @@
-// The settings dialog's constructor against building the same widgets directly: the same 48
-// lists with the same items in the same layouts ("lists"), and the whole widget tree with its
-// labels and buttons too ("widgets"). The difference is the dialog's own work: translation,
-// feature filtering, one table lookup per list, connections.
+// The settings dialog's constructor against building the same widget tree directly, labels and
+// buttons included ("widgets"), and against only its 48 lists with the same items in the same
+// layouts ("lists"). The difference from "widgets" is the dialog's own work: translating every
+// text (each list's names as it fills that list), feature filtering, one table lookup per list
+// and the connections.
 
 #include "actioncatalogue.h"
 #include "fakehost.h"
@@ -10,24 +11,29 @@
 #include "mouseactiontable.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <vector>
 
 namespace {
 
+// The dialog's texts as it shows them on the defaults, made once: the direct builds translate
+// nothing.
 struct DirectTexts
 {
     QStringList items;
     QString toolTip = QStringLiteral("Set action for this event / modifer");
+    QString titles[3];
+    QString rowLabels[TVRE::ModifierCombinations];
     // The index each list starts on, as the dialog finds it from the defaults.
-    int startIndex[3][8][2] = {};
+    int startIndex[3][TVRE::ModifierCombinations][2] = {};
 };
 
 const DirectTexts &directTexts()
@@ -36,6 +42,21 @@ const DirectTexts &directTexts()
         DirectTexts made;
         for (const TVRE::ActionCatalogueEntry &entry : TVRE::ActionCatalogue)
             made.items << QString::fromLatin1(entry.name);
+        const char *buttonNames[3] = {"Left", "Right", "Middle"};
+        for (int group = 0; group < 3; ++group)
+            made.titles[group] = QStringLiteral("<B><font size=\"+2\">%1 Button (%2)")
+                                     .arg(QLatin1String(buttonNames[group]))
+                                     .arg(TVRE::MouseButtonCodes[group]);
+        for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
+            QString text;
+            if (modifiers & TVRE::ShiftBit)
+                text += QLatin1String("Shift+");
+            if (modifiers & TVRE::AltBit)
+                text += QLatin1String("Alt+");
+            if (modifiers & TVRE::ControlBit)
+                text += QLatin1String("Control+");
+            made.rowLabels[modifiers] = (text.isEmpty() ? QStringLiteral("No Modifier") : text) + QLatin1Char(':');
+        }
         const TVRE::MouseActionTable defaults(-1);
         const TVRE::ClickKind clicks[2] = {TVRE::SingleClick, TVRE::DoubleClick};
         for (int group = 0; group < 3; ++group)
@@ -48,6 +69,25 @@ const DirectTexts &directTexts()
     return texts;
 }
 
+QLabel *centredLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPushButton *rowButton(const QString &text, const QString &whatsThis, bool isDefault)
+{
+    auto *button = new QPushButton(text);
+    button->setDefault(isDefault);
+    button->setAutoDefault(isDefault);
+    button->setWhatsThis(whatsThis);
+    button->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
+    return button;
+}
+
+// The dialog's widget tree, texts, alignments and button properties included, or only its lists
+// in the same layouts.
 QDialog *buildDirectly(bool withLabelsAndButtons)
 {
     const DirectTexts &texts = directTexts();
@@ -57,11 +97,11 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
     for (int group = 0; group < 3; ++group) {
         auto *grid = new QGridLayout;
         if (withLabelsAndButtons) {
-            grid->addWidget(new QLabel(QStringLiteral("<B><font size=\"+2\">Left Button (1)")), 0, 1, 1, 2);
-            grid->addWidget(new QLabel(QStringLiteral("<B>Click")), 1, 1);
-            grid->addWidget(new QLabel(QStringLiteral("<B>Dbl Click")), 1, 2);
+            grid->addWidget(centredLabel(texts.titles[group]), 0, 1, 1, 2);
+            grid->addWidget(centredLabel(QStringLiteral("<B>Click")), 1, 1);
+            grid->addWidget(centredLabel(QStringLiteral("<B>Dbl Click")), 1, 2);
             if (group == 0)
-                grid->addWidget(new QLabel(QStringLiteral("<B>Modifier")), 1, 0);
+                grid->addWidget(centredLabel(QStringLiteral("<B>Modifier")), 1, 0);
         }
         for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
             QComboBox *lists[2];
@@ -70,45 +110,55 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
                 list->setToolTip(texts.toolTip);
                 list->addItems(texts.items);
                 list->setCurrentIndex(texts.startIndex[group][modifiers][click]);
-                grid->addWidget(list, modifiers + 2, click + 1);
                 lists[click] = list;
             }
             if (withLabelsAndButtons && group == 0) {
-                auto *rowLabel = new QLabel(QStringLiteral("Shift+Control+:"));
+                auto *rowLabel = new QLabel(texts.rowLabels[modifiers]);
+                rowLabel->setAlignment(Qt::AlignRight);
                 rowLabel->setBuddy(lists[0]);
                 grid->addWidget(rowLabel, modifiers + 2, 0);
             }
+            grid->addWidget(lists[0], modifiers + 2, 1);
+            grid->addWidget(lists[1], modifiers + 2, 2);
         }
         grids->addLayout(grid, 0);
     }
     outer->addLayout(grids, 0);
     if (withLabelsAndButtons) {
-        outer->addWidget(new QLabel(QStringLiteral("<B>Click below to set focus to button / modifier state of that used")));
+        outer->addWidget(
+            centredLabel(QStringLiteral("<B>Click below to set focus to button / modifier state of that used")), 0);
         auto *row = new QHBoxLayout;
-        row->addWidget(new QPushButton(QStringLiteral("&Help")));
+        row->setSpacing(8);
+        row->addWidget(rowButton(QStringLiteral("&Help"), QStringLiteral("Open help page"), false));
         row->addStretch(0);
-        row->addWidget(new QPushButton(QStringLiteral("&OK")));
-        row->addWidget(new QPushButton(QStringLiteral("&Cancel")));
-        row->addWidget(new QPushButton(QStringLiteral("&Remove All")));
-        outer->addLayout(row);
+        row->addWidget(rowButton(QStringLiteral("&OK"), QStringLiteral("Accept the settings and close the dialogue"), true));
+        row->addWidget(rowButton(QStringLiteral("&Cancel"), QStringLiteral("Cancel the settings and close the dialogue"), false));
+        outer->addItem(row);
+        row->addWidget(new QPushButton(QStringLiteral("&Remove All")), 0);
     }
     dialog->setLayout(outer);
+    if (withLabelsAndButtons)
+        dialog->setWindowTitle(QStringLiteral("Mouse Action Settings"));
     return dialog;
 }
 
-// Construction only: the dialogs of a sample are deleted with the clock stopped.
+// Construction only: each dialog is deleted with the clock stopped, and the events its widgets
+// posted are handled before the next one, so that every construction starts from the same state.
 template<typename Build>
 Bench::Sample construction(Build build)
 {
     return [build](long n) {
-        std::vector<QDialog *> dialogs;
-        dialogs.reserve(size_t(n));
-        const auto start = std::chrono::steady_clock::now();
-        for (long i = 0; i < n; ++i)
-            dialogs.push_back(build());
-        const auto stop = std::chrono::steady_clock::now();
-        qDeleteAll(dialogs);
-        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(stop - start).count());
+        using Clock = std::chrono::steady_clock;
+        Clock::duration total{};
+        for (long i = 0; i < n; ++i) {
+            const auto start = Clock::now();
+            QDialog *dialog = build();
+            total += Clock::now() - start;
+            delete dialog;
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        return double(std::chrono::duration_cast<std::chrono::nanoseconds>(total).count());
     };
 }
 
