@@ -2,8 +2,9 @@
 // lookupfloors.h: the same linear scan behind one virtual call, and a direct index behind one
 // virtual call. The inputs are a fixed random sequence of the 48 clicks a host can produce, as
 // throughput (independent lookups) and as latency (each key depends on the previous answer);
-// constant keys show the branch predictor's best case. When scripts/bench built the module as it
-// was before its lookup was aligned, that build runs beside it.
+// constant keys show the branch predictor's best case. When scripts/bench built them, two more
+// builds of the module run beside it: an earlier revision's ("tool-as-before", today's build
+// when the lookup was aligned) and the same source without the alignment ("tool-unaligned").
 
 #include "benchmodule.h"
 #include "fakehost.h"
@@ -79,8 +80,10 @@ struct Subject
 {
     FakeToolHost host;
     FakeToolHost beforeHost;
+    FakeToolHost unalignedHost;
     TVRE::ToolInterface *tool = nullptr;
     TVRE::ToolInterface *before = nullptr;
+    TVRE::ToolInterface *unaligned = nullptr;
     TVRE::MouseActionTable table{-1};
     std::unique_ptr<LookupFloor> scan;
     std::unique_ptr<LookupFloor> direct;
@@ -101,8 +104,10 @@ std::unique_ptr<Subject> makeSubject(bool full)
 {
     auto subject = std::make_unique<Subject>();
     subject->tool = attachedTool(loadedToolFactory(), &subject->host, full);
-    if (ToolPluginInterface *beforeFactory = loadedBeforeFactory())
-        subject->before = attachedTool(beforeFactory, &subject->beforeHost, full);
+    if (ToolPluginInterface *factory = loadedFactoryNamedBy("MOUSEACTIONS_BENCH_BEFORE_PLUGIN"))
+        subject->before = attachedTool(factory, &subject->beforeHost, full);
+    if (ToolPluginInterface *factory = loadedFactoryNamedBy("MOUSEACTIONS_BENCH_UNALIGNED_PLUGIN"))
+        subject->unaligned = attachedTool(factory, &subject->unalignedHost, full);
 
     RecordingWriter writer;
     subject->tool->save(&writer);
@@ -118,6 +123,8 @@ std::unique_ptr<Subject> makeSubject(bool full)
         const int expected = subject->table.actionFor(e.click, e.modifiers, e.button);
         if (subject->tool->actionForEvent(e.click, e.modifiers, e.button) != expected
             || (subject->before && subject->before->actionForEvent(e.click, e.modifiers, e.button) != expected)
+            || (subject->unaligned
+                && subject->unaligned->actionForEvent(e.click, e.modifiers, e.button) != expected)
             || subject->scan->lookup(e.click, e.modifiers, e.button) != expected
             || subject->direct->lookup(e.click, e.modifiers, e.button) != expected)
             Bench::fail("the tool and the floors disagree");
@@ -210,9 +217,12 @@ void registerLookup(const char *name, bool full, Input input, Event constant = {
         c.variants.emplace_back("direct-call", floorSample(s.direct.get(), input, constant));
         if (s.before)
             c.variants.emplace_back("tool-as-before", toolSample(s.before, input, constant));
+        if (s.unaligned)
+            c.variants.emplace_back("tool-unaligned", toolSample(s.unaligned, input, constant));
         c.ratios = {{"tool", "scan-call", "slot 7 / same scan behind one call", goal},
                     {"tool", "direct-call", "slot 7 / direct index behind one call", 0},
-                    {"tool", "tool-as-before", "aligned build / build as before", 0}};
+                    {"tool", "tool-as-before", "this build / the earlier revision's build", 0},
+                    {"tool", "tool-unaligned", "this build / the same source unaligned", 0}};
         return c;
     });
 }

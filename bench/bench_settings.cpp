@@ -1,6 +1,8 @@
 // save and load of a full table (49 slots, 48 bindings) through the reference host's settings
 // file, per operation, against writing and reading the same bytes with QSaveFile and QFile: the
 // file work any file-backed stream must do. The in-memory variants show the tool's own share.
+// Uses of the host's settings API: SettingsStore(path), read(BadFile::Leave), saveTool,
+// loadTool; SettingsNode, SettingsTreeWriter(SettingsNode *), SettingsTreeReader(node, 0).
 
 #include "benchmodule.h"
 #include "fakehost.h"
@@ -14,7 +16,9 @@
 #include "toolinterface.h"
 #include "toolplugininterface.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -24,9 +28,20 @@
 
 namespace {
 
+// In memory where the system offers a file system there: the figures are about the work of
+// saving and loading, not about the disk, which other processes share and which makes a save's
+// flush to it vary by a factor of two from run to run.
+QString folderTemplate()
+{
+    const QString memory = QStringLiteral("/dev/shm");
+    if (QFileInfo(memory).isDir() && QFileInfo(memory).isWritable())
+        return memory + QStringLiteral("/mouseactions-bench-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/mouseactions-bench-XXXXXX");
+}
+
 struct SettingsFixture
 {
-    QTemporaryDir folder;
+    QTemporaryDir folder{folderTemplate()};
     QString path;
     FakeToolHost host;
     TVRE::ToolInterface *tool = nullptr;

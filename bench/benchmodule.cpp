@@ -7,6 +7,9 @@
 #include <QPluginLoader>
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <cstdlib>
 
 namespace {
@@ -39,14 +42,16 @@ ToolPluginInterface *loadedToolFactory()
     return factory;
 }
 
-ToolPluginInterface *loadedBeforeFactory()
+ToolPluginInterface *loadedFactoryNamedBy(const char *variable)
 {
-    static const QString path = qEnvironmentVariable("MOUSEACTIONS_BENCH_BEFORE_PLUGIN");
+    static std::map<std::string, std::unique_ptr<QPluginLoader>> loaders;
+    const QString path = qEnvironmentVariable(variable);
     if (path.isEmpty())
         return nullptr;
-    static QPluginLoader loader(path);
-    static ToolPluginInterface *factory = factoryAt(loader);
-    return factory;
+    std::unique_ptr<QPluginLoader> &loader = loaders[variable];
+    if (!loader)
+        loader = std::make_unique<QPluginLoader>(path);
+    return factoryAt(*loader);
 }
 
 bool libraryUnmapped(const QString &fileName)

@@ -6,9 +6,9 @@ class ToolPluginInterface;
 
 // The built plugin module, loaded once for the benchmarks that use the tool (as a host keeps it).
 ToolPluginInterface *loadedToolFactory();
-// The same module built as before its lookup was aligned, when scripts/bench built one and named
-// it in MOUSEACTIONS_BENCH_BEFORE_PLUGIN; null otherwise.
-ToolPluginInterface *loadedBeforeFactory();
+// Another build of the module, when scripts/bench made one and named its file in the environment
+// variable (e.g. the build of an earlier revision); null otherwise.
+ToolPluginInterface *loadedFactoryNamedBy(const char *variable);
 
 // True when no file of that name is mapped into the process: an unload that really unloaded.
 bool libraryUnmapped(const QString &fileName);

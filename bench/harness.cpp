@@ -29,7 +29,7 @@ std::vector<Registered> &registry()
 
 struct Options
 {
-    int repetitions = 15;
+    int repetitions = 21;
     std::string filter;
     std::string out;
 };
@@ -112,6 +112,7 @@ struct Result
     double median;
     double min;
     double max;
+    std::vector<double> samples; // the per-repetition ratios
 };
 
 void writeJson(const std::string &path, const std::vector<Result> &results, int repetitions)
@@ -124,7 +125,11 @@ void writeJson(const std::string &path, const std::vector<Result> &results, int 
             << ", \"ours\": " << quoted(r.ratio.ours) << ", \"baseline\": " << quoted(r.ratio.baseline)
             << ", \"meaning\": " << quoted(r.ratio.meaning) << ", \"goal\": " << r.ratio.goal
             << ", \"ours_ns\": " << r.oursTime << ", \"baseline_ns\": " << r.baselineTime
-            << ", \"median\": " << r.median << ", \"min\": " << r.min << ", \"max\": " << r.max << "}"
+            << ", \"median\": " << r.median << ", \"min\": " << r.min << ", \"max\": " << r.max
+            << ", \"samples\": [";
+        for (size_t k = 0; k < r.samples.size(); ++k)
+            out << (k ? ", " : "") << r.samples[k];
+        out << "]}"
             << (i + 1 < results.size() ? ",\n" : "\n");
     }
     out << "]}\n";
@@ -161,29 +166,48 @@ int runRegistered(int argc, char **argv)
         return 2;
 
     std::vector<Result> results;
+    // Repetitions are rounds over all cases: a slow spell of the machine that lasts a few seconds
+    // then spoils a few repetitions of every case, which the medians set aside, rather than all
+    // repetitions of one case.
+    struct Running
+    {
+        const Registered *registered;
+        Case c;
+        std::vector<long> n;
+        std::vector<std::vector<double>> perOperation;
+    };
+    std::vector<Running> running;
     for (const Registered &registered : registry()) {
         if (registered.name.find(options.filter) == std::string::npos)
             continue;
-        Case c = registered.make();
+        Running r{&registered, registered.make(), {}, {}};
+        for (auto &variant : r.c.variants)
+            r.n.push_back(calibrate(variant.second, r.c.sampleMilliseconds * 1e6));
+        r.perOperation.resize(r.c.variants.size());
+        running.push_back(std::move(r));
+    }
+    // One untimed round first: caches, branch history and lazily loaded code settle.
+    for (Running &r : running)
+        for (size_t v = 0; v < r.c.variants.size(); ++v)
+            r.c.variants[v].second(r.n[v]);
+    for (int rep = 0; rep < options.repetitions; ++rep) {
+        for (Running &r : running) {
+            const size_t count = r.c.variants.size();
+            for (size_t k = 0; k < count; ++k) {
+                const size_t v = (size_t(rep) + k) % count;
+                r.perOperation[v].push_back(r.c.variants[v].second(r.n[v]) / double(r.n[v]));
+            }
+        }
+    }
+
+    for (Running &r : running) {
+        const Registered &registered = *r.registered;
+        const Case &c = r.c;
+        const std::vector<std::vector<double>> &perOperation = r.perOperation;
         const size_t count = c.variants.size();
         std::map<std::string, size_t> index;
         for (size_t v = 0; v < count; ++v)
             index[c.variants[v].first] = v;
-
-        std::vector<long> n(count);
-        for (size_t v = 0; v < count; ++v)
-            n[v] = calibrate(c.variants[v].second, c.sampleMilliseconds * 1e6);
-        // One untimed round first: caches, branch history and lazily loaded code settle.
-        for (size_t v = 0; v < count; ++v)
-            c.variants[v].second(n[v]);
-
-        std::vector<std::vector<double>> perOperation(count);
-        for (int rep = 0; rep < options.repetitions; ++rep) {
-            for (size_t k = 0; k < count; ++k) {
-                const size_t v = (size_t(rep) + k) % count;
-                perOperation[v].push_back(c.variants[v].second(n[v]) / double(n[v]));
-            }
-        }
 
         std::printf("%s%s%s\n", registered.name.c_str(), c.label.empty() ? "" : "  (",
                     c.label.empty() ? "" : (c.label + ")").c_str());
@@ -208,7 +232,8 @@ int runRegistered(int argc, char **argv)
                                 median(perOperation[baseline->second]),
                                 median(ratios),
                                 *std::min_element(ratios.begin(), ratios.end()),
-                                *std::max_element(ratios.begin(), ratios.end())};
+                                *std::max_element(ratios.begin(), ratios.end()),
+                                ratios};
             std::printf("  %s / %s = %.3f (%.3f..%.3f)%s\n", ratio.ours.c_str(), ratio.baseline.c_str(),
                         result.median, result.min, result.max,
                         ratio.goal > 0 ? (result.median <= ratio.goal ? "  goal met" : "  goal MISSED") : "");

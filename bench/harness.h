@@ -36,7 +36,7 @@ void fail(const std::string &message);
 // The case is made only when it runs (after QApplication exists, and only if the filter keeps it).
 void registerCase(const std::string &name, std::function<Case()> make);
 
-// Options: --repetitions=N (default 15), --filter=TEXT (cases whose name contains it),
+// Options: --repetitions=N (default 21), --filter=TEXT (cases whose name contains it),
 // --out=FILE (the results as JSON, for bench/report.py). Returns the process's exit code.
 int runRegistered(int argc, char **argv);
 

@@ -8,8 +8,10 @@ run, or compares two runs.
 
 Each *.json is what a benchmark executable writes with --out=FILE (bench/harness.cpp):
 {"repetitions": N, "ratios": [{"case", "label", "ours", "baseline", "meaning", "goal",
-"ours_ns", "baseline_ns", "median", "min", "max"}, ...]}. A further section of scripts/bench only
-has to write such a file."""
+"ours_ns", "baseline_ns", "median", "min", "max", "samples"}, ...]}, "samples" being the
+per-repetition ratios. Files of several processes of one section are pooled: each ratio is then
+the median of all their repetitions. A further section of scripts/bench only has to write such a
+file (without "samples", the processes' medians are pooled)."""
 import glob
 import json
 import os
@@ -18,11 +20,27 @@ import sys
 TOLERANCE = 0.10
 
 
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
 def load(directory):
-    ratios = []
+    pooled = {}
     for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
         with open(path) as results:
-            ratios.extend(json.load(results)["ratios"])
+            for ratio in json.load(results)["ratios"]:
+                pooled.setdefault(key(ratio), []).append(ratio)
+    ratios = []
+    for parts in pooled.values():
+        first = dict(parts[0])
+        samples = [value for part in parts for value in part.get("samples", [part["median"]])]
+        first.update(median=median(samples), min=min(samples), max=max(samples), samples=samples,
+                     ours_ns=median([part["ours_ns"] for part in parts]),
+                     baseline_ns=median([part["baseline_ns"] for part in parts]),
+                     processes=len(parts))
+        ratios.append(first)
     return ratios
 
 
