@@ -16,8 +16,6 @@
 #include "toolinterface.h"
 #include "toolplugininterface.h"
 
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <random>
 #include <vector>
@@ -158,7 +156,7 @@ Bench::Sample sample(Input input, Event constant, Lookup lookup)
                 const Event &e = events[i & SequenceMask];
                 sum += lookup(e.click, e.modifiers, e.button);
             }
-            benchmark::DoNotOptimize(sum);
+            Bench::keep(sum);
         });
     case Input::Latency:
         return Bench::timedLoop([lookup](long n) {
@@ -169,7 +167,7 @@ Bench::Sample sample(Input input, Event constant, Lookup lookup)
                 const Event &e = events[(i + answer) & SequenceMask];
                 answer = lookup(e.click, e.modifiers, e.button);
             }
-            benchmark::DoNotOptimize(answer);
+            Bench::keep(answer);
         });
     case Input::Constant:
         break;
@@ -178,19 +176,19 @@ Bench::Sample sample(Input input, Event constant, Lookup lookup)
         int sum = 0;
         for (long i = 0; i < n; ++i) {
             Event e = constant;
-            benchmark::DoNotOptimize(e.click);
-            benchmark::DoNotOptimize(e.modifiers);
-            benchmark::DoNotOptimize(e.button);
+            Bench::keep(e.click);
+            Bench::keep(e.modifiers);
+            Bench::keep(e.button);
             sum += lookup(e.click, e.modifiers, e.button);
         }
-        benchmark::DoNotOptimize(sum);
+        Bench::keep(sum);
     });
 }
 
 Bench::Sample toolSample(TVRE::ToolInterface *tool, Input input, Event constant)
 {
     // The compiler must not know which tool this is, or it could call the slot directly.
-    benchmark::DoNotOptimize(tool);
+    Bench::keep(tool);
     return sample(input, constant, [tool](quint8 click, quint8 modifiers, quint8 button) {
         return tool->actionForEvent(click, modifiers, button);
     });
@@ -198,7 +196,7 @@ Bench::Sample toolSample(TVRE::ToolInterface *tool, Input input, Event constant)
 
 Bench::Sample floorSample(LookupFloor *floor, Input input, Event constant)
 {
-    benchmark::DoNotOptimize(floor);
+    Bench::keep(floor);
     return sample(input, constant, [floor](quint8 click, quint8 modifiers, quint8 button) {
         return floor->lookup(click, modifiers, button);
     });

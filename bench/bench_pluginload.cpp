@@ -14,10 +14,9 @@
 #include "vendorplugininterface.h"
 
 #include <QDomDocument>
+#include <QIcon>
 #include <QPluginLoader>
 #include <QWidget>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 
@@ -47,11 +46,11 @@ double toolPluginToFirstAnswer(long n)
         QObject *instance = loader.instance();
         auto *factory = qobject_cast<ToolPluginInterface *>(instance);
         auto *vendor = qobject_cast<VendorPluginInterface *>(instance);
-        benchmark::DoNotOptimize(vendor);
+        Bench::keep(vendor);
         TVRE::ToolInterface *tool = factory->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
         tool->attach(&host);
         int action = tool->actionForEvent(TVRE::SingleClick, 0, TVRE::LeftButton);
-        benchmark::DoNotOptimize(action);
+        Bench::keep(action);
         total += nanosecondsSince(start);
 
         factory->releaseTool(tool);
@@ -69,7 +68,7 @@ double trivialPluginToFirstAnswer(const QString &path, long n)
         const auto start = Clock::now();
         auto *trivial = qobject_cast<TrivialInterface *>(loader.instance());
         int answer = trivial->answer(1);
-        benchmark::DoNotOptimize(answer);
+        Bench::keep(answer);
         total += nanosecondsSince(start);
         unload(loader);
     }
@@ -81,9 +80,11 @@ void checkHostLibraries()
 {
     // A use of each, so that no linker drops them as unneeded.
     QDomDocument document;
-    benchmark::DoNotOptimize(document);
+    Bench::keep(document);
+    QIcon icon;
+    Bench::keep(icon);
     const QMetaObject *widget = &QWidget::staticMetaObject;
-    benchmark::DoNotOptimize(widget);
+    Bench::keep(widget);
     const QString major = QString::number(QT_VERSION_MAJOR);
     for (const char *name : {"Core", "Gui", "Widgets", "Xml"}) {
         if (!libraryMapped(QLatin1String("libQt") + major + QLatin1String(name) + QLatin1String(".so")))

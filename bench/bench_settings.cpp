@@ -22,8 +22,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {
@@ -125,7 +123,7 @@ void loadBytes(long n)
         if (!file.open(QIODevice::ReadOnly))
             return Bench::fail("cannot read the file");
         QByteArray content = file.readAll();
-        benchmark::DoNotOptimize(content);
+        Bench::keep(content);
     }
 }
 
@@ -137,7 +135,7 @@ void saveInMemory(long n)
         SettingsNode root;
         SettingsTreeWriter writer(&root);
         f.tool->save(&writer);
-        benchmark::DoNotOptimize(root);
+        Bench::keep(root);
     }
 }
 

@@ -2,12 +2,28 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // A small interleaving harness. Every repetition runs every variant of a case once, in an order
 // that rotates from one repetition to the next, so that the machine's drift lands on all variants
 // alike; each ratio is the median of the per-repetition ratios, reported with its min and max.
 namespace Bench {
+
+// Makes the compiler assume value is read and changed here, so that neither its computation nor
+// the code that uses it can be folded away.
+template<typename T>
+inline void keep(T &value)
+{
+    if constexpr (std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(void *)) {
+#if defined(__clang__)
+        asm volatile("" : "+r,m"(value) : : "memory");
+#else
+        asm volatile("" : "+m,r"(value) : : "memory");
+#endif
+    } else
+        asm volatile("" : "+m"(value) : : "memory");
+}
 
 // Runs n operations and returns the nanoseconds that count. A variant that must leave work out
 // of the clock (deleting a dialog, unloading a library) times itself; timedLoop times it all.
