@@ -16,9 +16,9 @@ function(mouseactions_warnings target)
 endfunction()
 
 # The table's scan is inlined wherever actionFor is called. Left to chance, the loop of the tool's
-# slot 7 may straddle a 64-byte boundary, and its speed then changes with every unrelated change
-# to the module; aligned, the loop starts a cache line and fits in it.
-option(MOUSEACTIONS_ALIGN_LOOKUP "Start the loops of the lookup's code on 64-byte boundaries" ON)
+# slot 7 lands wherever the code before it ends, and across a 32- or 64-byte boundary it runs up
+# to half as fast again, so its speed changed with unrelated changes to the module. Aligned, the
+# loop (22 bytes) starts a cache line and fits in it.
 function(mouseactions_align_lookup target)
     if(NOT MOUSEACTIONS_ALIGN_LOOKUP)
         return()
