@@ -48,35 +48,32 @@ struct SettingsFixture
 
 SettingsFixture &fixture()
 {
-    static SettingsFixture made = [] {
-        SettingsFixture f;
-        f.path = f.folder.filePath(QStringLiteral("settings.xml"));
-        f.tool = loadedToolFactory()->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
-        f.tool->attach(&f.host);
-        QList<SettingsElement> elements{SettingsElement::integer("Max", 49)};
-        int action = TVRE::ActionCode::Select;
-        for (const TVRE::MouseButtonCode button : TVRE::MouseButtonCodes) {
-            for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
-                for (const TVRE::ClickKind click : {TVRE::SingleClick, TVRE::DoubleClick}) {
-                    elements << SettingsElement::integer(
-                                    "ID", TVRE::packMouseEventKey(click, quint8(modifiers), button))
-                             << SettingsElement::integer("Act", action);
-                    action = action % (TVRE::MouseActionCount - 1) + 1;
-                }
+    static SettingsFixture made;
+    if (made.tool)
+        return made;
+    made.path = made.folder.filePath(QStringLiteral("settings.xml"));
+    made.tool = loadedToolFactory()->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
+    made.tool->attach(&made.host);
+    QList<SettingsElement> elements{SettingsElement::integer("Max", 49)};
+    int action = TVRE::ActionCode::Select;
+    for (const TVRE::MouseButtonCode button : TVRE::MouseButtonCodes) {
+        for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
+            for (const TVRE::ClickKind click : {TVRE::SingleClick, TVRE::DoubleClick}) {
+                elements << SettingsElement::integer("ID", TVRE::packMouseEventKey(click, quint8(modifiers), button))
+                         << SettingsElement::integer("Act", action);
+                action = action % (TVRE::MouseActionCount - 1) + 1;
             }
         }
-        RecordingReader reader(SettingsElement::group(
-            "root", {SettingsElement::group("Mouse Actions", {SettingsElement::group("MouseSettings", elements)})}));
-        f.tool->load(&reader);
-        return f;
-    }();
-    if (made.fileContent.isEmpty()) {
-        SettingsStore store(made.path);
-        store.saveTool(made.tool);
-        QFile file(made.path);
-        if (file.open(QIODevice::ReadOnly))
-            made.fileContent = file.readAll();
     }
+    RecordingReader reader(SettingsElement::group(
+        "root", {SettingsElement::group("Mouse Actions", {SettingsElement::group("MouseSettings", elements)})}));
+    made.tool->load(&reader);
+
+    SettingsStore store(made.path);
+    store.saveTool(made.tool);
+    QFile file(made.path);
+    if (file.open(QIODevice::ReadOnly))
+        made.fileContent = file.readAll();
     return made;
 }
 
