@@ -127,14 +127,24 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
     if (withLabelsAndButtons) {
         outer->addWidget(
             centredLabel(QStringLiteral("<B>Click below to set focus to button / modifier state of that used")), 0);
+        // Wired as a working dialog needs, by the cheapest connections there are.
+        QPushButton *help = rowButton(QStringLiteral("&Help"), QStringLiteral("Open help page"), false);
+        QObject::connect(help, &QPushButton::clicked, dialog, [] {});
+        QPushButton *ok = rowButton(QStringLiteral("&OK"), QStringLiteral("Accept the settings and close the dialogue"), true);
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        QPushButton *cancel =
+            rowButton(QStringLiteral("&Cancel"), QStringLiteral("Cancel the settings and close the dialogue"), false);
+        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(rowButton(QStringLiteral("&Help"), QStringLiteral("Open help page"), false));
+        row->addWidget(help);
         row->addStretch(0);
-        row->addWidget(rowButton(QStringLiteral("&OK"), QStringLiteral("Accept the settings and close the dialogue"), true));
-        row->addWidget(rowButton(QStringLiteral("&Cancel"), QStringLiteral("Cancel the settings and close the dialogue"), false));
+        row->addWidget(ok);
+        row->addWidget(cancel);
         outer->addItem(row);
-        row->addWidget(new QPushButton(QStringLiteral("&Remove All")), 0);
+        auto *removeAll = new QPushButton(QStringLiteral("&Remove All"));
+        QObject::connect(removeAll, &QPushButton::clicked, dialog, [] {});
+        row->addWidget(removeAll, 0);
     }
     dialog->setLayout(outer);
     if (withLabelsAndButtons)
