@@ -6,8 +6,9 @@
 // load, or Qt would open the library with RTLD_NODELETE); the unload is left out of the clock.
 
 #include "benchmodule.h"
-#include "fakehost.h"
 #include "harness.h"
+#include "hostvocabulary.h"
+#include "toolhost.h"
 #include "toolinterface.h"
 #include "toolplugininterface.h"
 #include "trivialplugin/trivialinterface.h"
@@ -24,6 +25,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A terminal window that reports no features: all a load to the first answer asks of a host.
+// The process links nothing of the tests, so that it holds exactly the host's libraries.
+class LoadingHost : public TVRE::ToolHost
+{
+public:
+    void settingsChanged() override {}
+    TVRE::HostFeatures *featureSource(int) override { return nullptr; }
+};
+
 double nanosecondsSince(Clock::time_point start)
 {
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
@@ -37,7 +47,7 @@ void unload(QPluginLoader &loader)
 
 double toolPluginToFirstAnswer(long n)
 {
-    static FakeToolHost host;
+    static LoadingHost host;
     double total = 0;
     for (long i = 0; i < n; ++i) {
         QPluginLoader loader(QStringLiteral(MOUSEACTIONS_PLUGIN_PATH));
