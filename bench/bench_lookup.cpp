@@ -1,17 +1,23 @@
-// Lookups through the tool's slot 7, as the host makes one for every click, against the same
-// linear scan written as a tight loop over plain arrays (the work that cannot be avoided) and a
-// direct index into a 4096-entry array (the floor: what no scan can beat).
+// Lookups through the tool's slot 7, as the host makes one for every click, against the floors of
+// lookupfloors.h: the same linear scan behind one virtual call, and a direct index behind one
+// virtual call. The inputs are a fixed random sequence of the 48 clicks a host can produce, as
+// throughput (independent lookups) and as latency (each key depends on the previous answer);
+// constant keys show the branch predictor's best case. When scripts/bench built them, two more
+// builds of the module run beside it: an earlier revision's ("tool-as-before", today's build
+// when the lookup was aligned) and the same source without the alignment ("tool-unaligned").
 
 #include "benchmodule.h"
 #include "fakehost.h"
+#include "harness.h"
+#include "lookupfloors.h"
 #include "mouseaction.h"
+#include "mouseactiontable.h"
 #include "settingstree.h"
 #include "toolinterface.h"
 #include "toolplugininterface.h"
 
-#include <benchmark/benchmark.h>
-
-#include <array>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -23,164 +29,213 @@ struct Event
     quint8 button;
 };
 
-// A tool on its own host's table, and the same bindings as plain arrays.
-struct LookupTable
+constexpr int SequenceLength = 4096; // a power of two; 12 KB, well inside the first-level cache
+constexpr long SequenceMask = SequenceLength - 1;
+
+// Every click a host can produce: three buttons, eight modifier combinations, two click kinds.
+std::vector<Event> everyClick()
+{
+    std::vector<Event> clicks;
+    for (const TVRE::MouseButtonCode button : TVRE::MouseButtonCodes)
+        for (int modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers)
+            for (const TVRE::ClickKind click : {TVRE::SingleClick, TVRE::DoubleClick})
+                clicks.push_back({click, quint8(modifiers), button});
+    return clicks;
+}
+
+const std::vector<Event> &randomClicks()
+{
+    static const std::vector<Event> sequence = [] {
+        const std::vector<Event> clicks = everyClick();
+        std::mt19937 generator(20261222); // fixed, so that every run sees the same sequence
+        std::uniform_int_distribution<size_t> pick(0, clicks.size() - 1);
+        std::vector<Event> made;
+        for (int i = 0; i < SequenceLength; ++i)
+            made.push_back(clicks[pick(generator)]);
+        return made;
+    }();
+    return sequence;
+}
+
+// The settings element of a table with all 48 lists bound and the free slot the dialog leaves.
+SettingsElement fullTableElement()
+{
+    QList<SettingsElement> elements{SettingsElement::integer("Max", 49)};
+    int action = TVRE::ActionCode::Select;
+    for (const Event &e : everyClick()) {
+        elements << SettingsElement::integer("ID", TVRE::packMouseEventKey(e.click, e.modifiers, e.button))
+                 << SettingsElement::integer("Act", action);
+        action = action % (TVRE::MouseActionCount - 1) + 1;
+    }
+    return SettingsElement::group(
+        "root", {SettingsElement::group("Mouse Actions", {SettingsElement::group("MouseSettings", elements)})});
+}
+
+// One table's bindings in every form that is measured: the tool of the loaded module, the same
+// module as it was built before (when there is one), and the floors on a table of the bench's own
+// loaded from what the tool saves.
+struct Subject
 {
     FakeToolHost host;
+    FakeToolHost beforeHost;
+    FakeToolHost unalignedHost;
     TVRE::ToolInterface *tool = nullptr;
-    std::vector<quint16> keys; // ends with key 0, like the table's terminating slot
-    std::vector<qint8> actions;
-    std::array<qint8, 4096> direct = {};
+    TVRE::ToolInterface *before = nullptr;
+    TVRE::ToolInterface *unaligned = nullptr;
+    TVRE::MouseActionTable table{-1};
+    std::unique_ptr<LookupFloor> scan;
+    std::unique_ptr<LookupFloor> direct;
 };
 
-// The tool's bindings as the tool itself reports them: the "ID" and "Act" pairs it saves.
-void copyBindings(LookupTable &table)
+TVRE::ToolInterface *attachedTool(ToolPluginInterface *factory, FakeToolHost *host, bool full)
 {
+    TVRE::ToolInterface *tool = factory->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
+    tool->attach(host);
+    if (full) {
+        RecordingReader reader(fullTableElement());
+        tool->load(&reader);
+    }
+    return tool;
+}
+
+std::unique_ptr<Subject> makeSubject(bool full)
+{
+    auto subject = std::make_unique<Subject>();
+    subject->tool = attachedTool(loadedToolFactory(), &subject->host, full);
+    if (ToolPluginInterface *factory = loadedFactoryNamedBy("MOUSEACTIONS_BENCH_BEFORE_PLUGIN"))
+        subject->before = attachedTool(factory, &subject->beforeHost, full);
+    if (ToolPluginInterface *factory = loadedFactoryNamedBy("MOUSEACTIONS_BENCH_UNALIGNED_PLUGIN"))
+        subject->unaligned = attachedTool(factory, &subject->unalignedHost, full);
+
     RecordingWriter writer;
-    table.tool->save(&writer);
-    const QList<SettingsElement> &elements = writer.root().children.at(0).children.at(0).children;
-    for (int i = 1; i + 1 < elements.size(); i += 2) {
-        const auto key = quint16(elements.at(i).value);
-        const auto action = qint8(elements.at(i + 1).value);
-        table.keys.push_back(key);
-        table.actions.push_back(action);
-        table.direct[key & 0xFFF] = action;
+    subject->tool->save(&writer);
+    // Standing on "MouseSettings", as the tool's load hands it to the table.
+    RecordingReader reader(writer.root().children.at(0));
+    subject->table.loadFrom(&reader);
+    subject->scan = scanBehindCall(&subject->table);
+    subject->direct = directBehindCall(&subject->table);
+
+    std::vector<Event> probes = everyClick();
+    probes.push_back({TVRE::SingleClick, 0, 0}); // key without button bits
+    for (const Event &e : probes) {
+        const int expected = subject->table.actionFor(e.click, e.modifiers, e.button);
+        if (subject->tool->actionForEvent(e.click, e.modifiers, e.button) != expected
+            || (subject->before && subject->before->actionForEvent(e.click, e.modifiers, e.button) != expected)
+            || (subject->unaligned
+                && subject->unaligned->actionForEvent(e.click, e.modifiers, e.button) != expected)
+            || subject->scan->lookup(e.click, e.modifiers, e.button) != expected
+            || subject->direct->lookup(e.click, e.modifiers, e.button) != expected)
+            Bench::fail("the tool and the floors disagree");
     }
-    table.keys.push_back(0);
-    table.actions.push_back(0);
+    return subject;
 }
 
-LookupTable &defaultsTable()
+Subject &subject(bool full)
 {
-    static LookupTable table = [] {
-        LookupTable made;
-        made.tool = loadedToolFactory()->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
-        made.tool->attach(&made.host);
-        return made;
-    }();
-    if (table.keys.empty())
-        copyBindings(table);
-    return table;
+    static std::unique_ptr<Subject> defaults;
+    static std::unique_ptr<Subject> fullTable;
+    std::unique_ptr<Subject> &made = full ? fullTable : defaults;
+    if (!made)
+        made = makeSubject(full);
+    return *made;
 }
 
-// The largest table the dialog makes: all 48 lists bound, plus the free slot it always leaves.
-LookupTable &fullTable()
-{
-    static LookupTable table = [] {
-        LookupTable made;
-        made.tool = loadedToolFactory()->createTool(QStringLiteral("Mouse actions"), nullptr, nullptr, nullptr);
-        made.tool->attach(&made.host);
-        QList<SettingsElement> elements{SettingsElement::integer("Max", 49)};
-        int action = 1;
-        for (const quint8 button : {TVRE::LeftButton, TVRE::RightButton, TVRE::MiddleButton}) {
-            for (quint8 modifiers = 0; modifiers < 8; ++modifiers) {
-                for (const quint8 click : {TVRE::SingleClick, TVRE::DoubleClick}) {
-                    elements << SettingsElement::integer("ID", TVRE::packMouseEventKey(click, modifiers, button))
-                             << SettingsElement::integer("Act", action);
-                    action = action % 18 + 1;
-                }
-            }
-        }
-        RecordingReader reader(SettingsElement::group(
-            "root", {SettingsElement::group("Mouse Actions", {SettingsElement::group("MouseSettings", elements)})}));
-        made.tool->load(&reader);
-        return made;
-    }();
-    if (table.keys.empty())
-        copyBindings(table);
-    return table;
-}
+enum class Input { Throughput, Latency, Constant };
 
-int plainScan(const quint16 *keys, const qint8 *actions, Event event)
-{
-    const quint16 key = TVRE::packMouseEventKey(event.click, event.modifiers, event.button);
-    for (int slot = 0;; ++slot) {
-        if (keys[slot] == key)
-            return actions[slot];
-        if (keys[slot] == 0)
-            return 0;
-    }
-}
-
-// The plain scan behind a call the compiler cannot see through, on arrays held one pointer away
-// as the tool holds its table: what the tool's slot costs beyond the scan, without the tool.
-struct HeldTable
-{
-    int capacity;
-    const quint16 *keys;
-    const qint8 *actions;
-};
-
-[[gnu::noinline]] int heldScan(const HeldTable *table, Event event)
-{
-    const quint16 key = TVRE::packMouseEventKey(event.click, event.modifiers, event.button);
-    if (key == 0 || table->capacity == 0)
-        return 0;
-    return plainScan(table->keys, table->actions, event);
-}
-
-// The event's three values pass through DoNotOptimize on every iteration in all three variants,
-// so that none can fold the lookup into a constant.
+// lookup is a lambda making one virtual call; it is inlined into the loop, so the loop around the
+// call is the same code for every variant.
 template<typename Lookup>
-void runLookup(benchmark::State &state, Event event, Lookup lookup)
+Bench::Sample sample(Input input, Event constant, Lookup lookup)
 {
-    for (auto _ : state) {
-        Event current = event;
-        benchmark::DoNotOptimize(current.click);
-        benchmark::DoNotOptimize(current.modifiers);
-        benchmark::DoNotOptimize(current.button);
-        int action = lookup(current);
-        benchmark::DoNotOptimize(action);
+    switch (input) {
+    case Input::Throughput:
+        return Bench::timedLoop([lookup](long n) {
+            const Event *events = randomClicks().data();
+            int sum = 0;
+            for (long i = 0; i < n; ++i) {
+                const Event &e = events[i & SequenceMask];
+                sum += lookup(e.click, e.modifiers, e.button);
+            }
+            Bench::keep(sum);
+        });
+    case Input::Latency:
+        return Bench::timedLoop([lookup](long n) {
+            const Event *events = randomClicks().data();
+            int answer = 0;
+            for (long i = 0; i < n; ++i) {
+                // The next key is only known once this answer is: lookups cannot overlap.
+                const Event &e = events[(i + answer) & SequenceMask];
+                answer = lookup(e.click, e.modifiers, e.button);
+            }
+            Bench::keep(answer);
+        });
+    case Input::Constant:
+        break;
     }
+    return Bench::timedLoop([lookup, constant](long n) {
+        int sum = 0;
+        for (long i = 0; i < n; ++i) {
+            Event e = constant;
+            Bench::keep(e.click);
+            Bench::keep(e.modifiers);
+            Bench::keep(e.button);
+            sum += lookup(e.click, e.modifiers, e.button);
+        }
+        Bench::keep(sum);
+    });
 }
 
-void registerCase(const char *name, LookupTable &(*table)(), Event event)
+Bench::Sample toolSample(TVRE::ToolInterface *tool, Input input, Event constant)
 {
-    const std::string prefix = std::string("lookup/") + name + "/";
-    benchmark::RegisterBenchmark((prefix + "tool").c_str(), [=](benchmark::State &state) {
-        LookupTable &t = table();
-        TVRE::ToolInterface *tool = t.tool;
-        // The compiler must not know which tool this is, or it could call the slot directly.
-        benchmark::DoNotOptimize(tool);
-        const int expected = plainScan(t.keys.data(), t.actions.data(), event);
-        if (tool->actionForEvent(event.click, event.modifiers, event.button) != expected)
-            state.SkipWithError("the tool and the plain scan disagree");
-        runLookup(state, event, [tool](Event e) { return tool->actionForEvent(e.click, e.modifiers, e.button); });
+    // The compiler must not know which tool this is, or it could call the slot directly.
+    Bench::keep(tool);
+    return sample(input, constant, [tool](quint8 click, quint8 modifiers, quint8 button) {
+        return tool->actionForEvent(click, modifiers, button);
     });
-    benchmark::RegisterBenchmark((prefix + "scan").c_str(), [=](benchmark::State &state) {
-        LookupTable &t = table();
-        const quint16 *keys = t.keys.data();
-        const qint8 *actions = t.actions.data();
-        runLookup(state, event, [keys, actions](Event e) { return plainScan(keys, actions, e); });
+}
+
+Bench::Sample floorSample(LookupFloor *floor, Input input, Event constant)
+{
+    Bench::keep(floor);
+    return sample(input, constant, [floor](quint8 click, quint8 modifiers, quint8 button) {
+        return floor->lookup(click, modifiers, button);
     });
-    benchmark::RegisterBenchmark((prefix + "scan-call").c_str(), [=](benchmark::State &state) {
-        LookupTable &t = table();
-        const HeldTable held{int(t.keys.size()) - 1, t.keys.data(), t.actions.data()};
-        int (*scan)(const HeldTable *, Event) = heldScan;
-        const HeldTable *heldPointer = &held;
-        benchmark::DoNotOptimize(scan);
-        benchmark::DoNotOptimize(heldPointer);
-        runLookup(state, event, [scan, heldPointer](Event e) { return scan(heldPointer, e); });
-    });
-    benchmark::RegisterBenchmark((prefix + "direct").c_str(), [=](benchmark::State &state) {
-        const qint8 *direct = table().direct.data();
-        runLookup(state, event, [direct](Event e) {
-            return int(direct[TVRE::packMouseEventKey(e.click, e.modifiers, e.button) & 0xFFF]);
-        });
+}
+
+void registerLookup(const char *name, bool full, Input input, Event constant = {})
+{
+    Bench::registerCase(std::string("lookup/") + name, [=] {
+        Subject &s = subject(full);
+        Bench::Case c;
+        const double goal = input == Input::Constant ? 0 : 1.2;
+        if (input == Input::Constant)
+            c.label = "best case";
+        c.variants.emplace_back("tool", toolSample(s.tool, input, constant));
+        c.variants.emplace_back("scan-call", floorSample(s.scan.get(), input, constant));
+        c.variants.emplace_back("direct-call", floorSample(s.direct.get(), input, constant));
+        if (s.before)
+            c.variants.emplace_back("tool-as-before", toolSample(s.before, input, constant));
+        if (s.unaligned)
+            c.variants.emplace_back("tool-unaligned", toolSample(s.unaligned, input, constant));
+        c.ratios = {{"tool", "scan-call", "slot 7 / same scan behind one call", goal},
+                    {"tool", "direct-call", "slot 7 / direct index behind one call", 0},
+                    {"tool", "tool-as-before", "this build / the earlier revision's build", 0},
+                    {"tool", "tool-unaligned", "this build / the same source unaligned", 0}};
+        return c;
     });
 }
 
 const bool registered = [] {
-    // Slot 0 (Left single click), slot 11 (Left single click with Alt), and a miss that scans all
-    // twelve slots (Left double click with Control).
-    registerCase("defaults-first", defaultsTable, {1, 0, 1});
-    registerCase("defaults-last", defaultsTable, {1, 4, 1});
-    registerCase("defaults-miss", defaultsTable, {2, 2, 1});
-    // Slot 0, slot 47 (Middle double click with Shift+Control+Alt), and a miss over all 48
-    // bindings (Meta has no list).
-    registerCase("full49-first", fullTable, {1, 0, 1});
-    registerCase("full49-last", fullTable, {2, 7, 4});
-    registerCase("full49-miss", fullTable, {1, 8, 1});
+    registerLookup("defaults/random-throughput", false, Input::Throughput);
+    registerLookup("defaults/random-latency", false, Input::Latency);
+    registerLookup("full49/random-throughput", true, Input::Throughput);
+    registerLookup("full49/random-latency", true, Input::Latency);
+    // Slot 0; a miss over all twelve slots; the last of the 48 bindings.
+    registerLookup("defaults/first-slot", false, Input::Constant, {TVRE::SingleClick, 0, TVRE::LeftButton});
+    registerLookup("defaults/miss", false, Input::Constant,
+                   {TVRE::DoubleClick, TVRE::ControlBit, TVRE::LeftButton});
+    registerLookup("full49/last-slot", true, Input::Constant,
+                   {TVRE::DoubleClick, TVRE::ShiftBit | TVRE::ControlBit | TVRE::AltBit, TVRE::MiddleButton});
     return true;
 }();
 

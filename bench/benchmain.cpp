@@ -1,6 +1,6 @@
-#include <QApplication>
+#include "harness.h"
 
-#include <benchmark/benchmark.h>
+#include <QApplication>
 
 namespace {
 
@@ -24,10 +24,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Bench::runRegistered(argc, argv);
 }

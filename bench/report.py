@@ -1,43 +1,51 @@
 #!/usr/bin/env python3
-"""Prints the benchmark results (Google Benchmark JSON files) as one table of ratios, each
-against its baseline from the same run. Usage: report.py RESULT.json..."""
+"""Prints benchmark results as one table of ratios, each against a baseline measured in the same
+run, or compares two runs.
+
+    report.py DIR                 the table of every *.json in DIR
+    report.py --check DIR1 DIR2   both tables' ratios side by side; fails when a median ratio of
+                                  the second run differs from the first's by more than 10%
+
+Each *.json is what a benchmark executable writes with --out=FILE (bench/harness.cpp):
+{"repetitions": N, "ratios": [{"case", "label", "ours", "baseline", "meaning", "goal",
+"ours_ns", "baseline_ns", "median", "min", "max", "samples"}, ...]}, "samples" being the
+per-repetition ratios. Files of several processes of one section are pooled: each ratio is then
+the median of all their repetitions. A further section of scripts/bench only has to write such a
+file (without "samples", the processes' medians are pooled)."""
+import glob
 import json
+import os
 import sys
 
-# (benchmark, baseline, what the ratio means, target or None)
-RATIOS = [
-    *[(f"lookup/{case}/tool", f"lookup/{case}/scan", "slot 7 / plain scan", 1.5)
-      for case in ("defaults-first", "defaults-last", "defaults-miss",
-                   "full49-first", "full49-last", "full49-miss")],
-    *[(f"lookup/{case}/tool", f"lookup/{case}/scan-call", "slot 7 / scan behind a call", None)
-      for case in ("defaults-first", "defaults-last", "defaults-miss",
-                   "full49-first", "full49-last", "full49-miss")],
-    *[(f"lookup/{case}/tool", f"lookup/{case}/direct", "slot 7 / direct index", None)
-      for case in ("defaults-first", "defaults-last", "defaults-miss",
-                   "full49-first", "full49-last", "full49-miss")],
-    ("dialog/construct/dialog", "dialog/construct/lists", "dialog / same 48 lists directly", 1.2),
-    ("dialog/construct/dialog", "dialog/construct/widgets", "dialog / whole widget tree directly", None),
-    ("plugin/load-to-answer/tool", "plugin/load-to-answer/trivial", "tool plugin / trivial plugin", None),
-    ("plugin/load-to-answer/tool", "plugin/load-to-answer/trivial-same-deps",
-     "tool plugin / trivial plugin needing the same libraries", None),
-    ("settings/save/host-file", "settings/save/bytes", "host file save / same bytes", None),
-    ("settings/load/host-file", "settings/load/bytes", "host file load / same bytes", None),
-    ("settings/save/tool-in-memory", "settings/save/host-file", "tool's save / host file save", None),
-    ("settings/load/tool-in-memory", "settings/load/host-file", "tool's load / host file load", None),
-]
+TOLERANCE = 0.10
 
 
-def median_times(paths):
-    times = {}
-    for path in paths:
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def load(directory):
+    pooled = {}
+    for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
         with open(path) as results:
-            for entry in json.load(results)["benchmarks"]:
-                if entry.get("aggregate_name", "median") != "median" or entry.get("error_occurred"):
-                    continue
-                name = entry.get("run_name", entry["name"])
-                scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[entry["time_unit"]]
-                times[name] = entry["real_time"] * scale
-    return times
+            for ratio in json.load(results)["ratios"]:
+                pooled.setdefault(key(ratio), []).append(ratio)
+    ratios = []
+    for parts in pooled.values():
+        first = dict(parts[0])
+        samples = [value for part in parts for value in part.get("samples", [part["median"]])]
+        first.update(median=median(samples), min=min(samples), max=max(samples), samples=samples,
+                     ours_ns=median([part["ours_ns"] for part in parts]),
+                     baseline_ns=median([part["baseline_ns"] for part in parts]),
+                     processes=len(parts))
+        ratios.append(first)
+    return ratios
+
+
+def key(ratio):
+    return f'{ratio["case"]}: {ratio["ours"]} / {ratio["baseline"]}'
 
 
 def shown(nanoseconds):
@@ -48,24 +56,56 @@ def shown(nanoseconds):
     return f"{nanoseconds:.2f} ns"
 
 
-def main():
-    times = median_times(sys.argv[1:])
-    missed = False
-    print("| benchmark | time | baseline | baseline time | ratio | meaning | target |")
-    print("|---|---:|---|---:|---:|---|---|")
-    for name, baseline, meaning, target in RATIOS:
-        if name not in times or baseline not in times:
-            print(f"| {name} | - | {baseline} | - | - | {meaning} | not measured |")
-            missed = True
+def goal(ratio):
+    if not ratio["goal"]:
+        return ""
+    verdict = "met" if ratio["median"] <= ratio["goal"] else "MISSED"
+    return f'<= {ratio["goal"]:g}: {verdict}'
+
+
+def table(ratios):
+    print("| case | ours | baseline | ratio (min..max) | goal |")
+    print("|---|---|---|---|---|")
+    for r in ratios:
+        case = r["case"] + (f' ({r["label"]})' if r["label"] else "")
+        print(f'| {case} | {r["ours"]} {shown(r["ours_ns"])} | {r["baseline"]} {shown(r["baseline_ns"])} '
+              f'| {r["median"]:.2f} ({r["min"]:.2f}..{r["max"]:.2f}) | {goal(r)} |')
+
+
+def check(first, second):
+    seconds = {key(r): r for r in second}
+    disagreeing = []
+    print("| ratio | run 1 | run 2 | change |")
+    print("|---|---:|---:|---:|")
+    for r in first:
+        other = seconds.get(key(r))
+        if other is None:
+            disagreeing.append(f"{key(r)}: missing from run 2")
             continue
-        ratio = times[name] / times[baseline]
-        verdict = ""
-        if target is not None:
-            verdict = f"<= {target}: " + ("met" if ratio <= target else "MISSED")
-        print(f"| {name} | {shown(times[name])} | {baseline} | {shown(times[baseline])} "
-              f"| {ratio:.2f} | {meaning} | {verdict} |")
-    return 1 if missed else 0
+        change = other["median"] / r["median"] - 1
+        mark = "" if abs(change) <= TOLERANCE else " NOT REPEATED"
+        print(f'| {key(r)} | {r["median"]:.3f} | {other["median"]:.3f} | {change:+.1%}{mark} |')
+        if mark:
+            disagreeing.append(f'{key(r)}: {r["median"]:.3f} then {other["median"]:.3f} ({change:+.1%})')
+    print()
+    if disagreeing:
+        print(f"{len(disagreeing)} of {len(first)} ratios differ by more than {TOLERANCE:.0%} between the runs:")
+        for line in disagreeing:
+            print(f"  {line}")
+        return 1
+    print(f"all {len(first)} ratios agree within {TOLERANCE:.0%} between the runs")
+    return 0
+
+
+def main(argv):
+    if len(argv) == 2:
+        table(load(argv[1]))
+        return 0
+    if len(argv) == 4 and argv[1] == "--check":
+        return check(load(argv[2]), load(argv[3]))
+    print(__doc__, file=sys.stderr)
+    return 2
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

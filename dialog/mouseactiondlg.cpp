@@ -174,17 +174,21 @@ QComboBox *MouseActionDlg::createActionList(ClickKind click, ModifierBits modifi
     const int current = table->actionFor(click, modifiers, button);
 
     // A binding to a hidden action or to an unknown code matches no entry and shows as "-".
+    // The names go in with one insertion: item by item, the list's model announces every row.
+    QStringList names;
+    names.reserve(MouseActionCount);
     int currentIndex = 0;
     int index = 0;
     for (const CatalogueRow *row = catalogue; row->name; ++row) {
         if (!*row->name)
             continue;
-        list->addItem(translate(row->name));
+        names << translate(row->name);
         indexToAction[index] = row->code;
         if (row->code == current)
             currentIndex = index;
         ++index;
     }
+    list->addItems(names);
     list->setCurrentIndex(currentIndex);
     return list;
 }

@@ -2,15 +2,16 @@
 
 #ifdef TRIVIAL_NEEDS_WIDGETS_AND_XML
 #include <QDomDocument>
+#include <QIcon>
 #include <QWidget>
 #endif
 
 int TrivialPlugin::answer(int question)
 {
 #ifdef TRIVIAL_NEEDS_WIDGETS_AND_XML
-    // Never true for the benchmark's question; it only makes the linker keep both libraries.
+    // Never true for the benchmark's question; it only makes the linker keep all three libraries.
     if (question < 0)
-        return QDomDocument().isNull() + QWidget::staticMetaObject.methodCount();
+        return QDomDocument().isNull() + QIcon().isNull() + QWidget::staticMetaObject.methodCount();
 #endif
     return question + 1;
 }
