@@ -4,7 +4,7 @@
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The packages every build needs, for both Qt majors.
-base_packages=(cmake ninja-build g++ pkg-config
+base_packages=(cmake ninja-build g++ pkg-config libvterm-dev
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
 

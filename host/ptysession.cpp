@@ -1,0 +1,309 @@
+#include "ptysession.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr qsizetype ChunkSize = 64 * 1024;
+// A flood must not starve painting and input: one notification reads at most this much, then
+// lets the event loop run; the notifier fires again at once if more is waiting.
+constexpr qsizetype BytesPerTurn = 1024 * 1024;
+constexpr int MillisecondsPerTurn = 12;
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// The environment of the child, prepared before fork: the child may only make async-signal-safe
+// calls, and setenv is none.
+std::vector<QByteArray> childEnvironment()
+{
+    std::vector<QByteArray> entries;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray text(*entry);
+        if (text.startsWith("TERM=") || text.startsWith("COLUMNS=") || text.startsWith("LINES=")
+            || text.startsWith("COLORTERM="))
+            continue;
+        entries.push_back(text);
+    }
+    entries.push_back("TERM=xterm-256color");
+    entries.push_back("COLORTERM=truecolor");
+    return entries;
+}
+
+void setWindowSize(int fd, int rows, int columns)
+{
+    winsize size = {};
+    size.ws_row = static_cast<unsigned short>(qBound(1, rows, 0xffff));
+    size.ws_col = static_cast<unsigned short>(qBound(1, columns, 0xffff));
+    ::ioctl(fd, TIOCSWINSZ, &size);
+}
+
+[[noreturn]] void runChild(int slave, const char *path, char *const *argv, char *const *envp)
+{
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    // The child gets no descriptor of ours: not the master, not the X connection.
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+#endif
+    {
+        const long last = ::sysconf(_SC_OPEN_MAX);
+        for (long fd = 3; fd < (last > 0 ? last : 1024); ++fd)
+            ::close(int(fd));
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
+                       SIGTTOU, SIGALRM, SIGUSR1, SIGUSR2})
+        ::signal(signal, SIG_DFL);
+    ::execve(path, argv, envp);
+    ::_exit(127);
+}
+
+} // namespace
+
+PtySession::PtySession(QObject *parent) : QObject(parent)
+{
+    buffer.resize(ChunkSize);
+}
+
+PtySession::~PtySession()
+{
+    closeMaster();
+    if (childPid > 0 && !exited) {
+        // Closing the master hung the terminal up; a program that ignores that is killed.
+        ::kill(pid_t(childPid), SIGHUP);
+        int status = 0;
+        if (::waitpid(pid_t(childPid), &status, WNOHANG) == 0) {
+            ::kill(pid_t(childPid), SIGKILL);
+            ::waitpid(pid_t(childPid), &status, 0);
+        }
+    }
+    if (pidFd >= 0)
+        ::close(pidFd);
+}
+
+bool PtySession::start(const QString &command, int rows, int columns)
+{
+    if (master >= 0 || childPid > 0) {
+        error = QStringLiteral("the session already runs a program");
+        return false;
+    }
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError("posix_openpt");
+        return false;
+    }
+    char name[128];
+    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
+        error = systemError("pty");
+        ::close(fd);
+        return false;
+    }
+    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        error = systemError("open pty");
+        ::close(fd);
+        return false;
+    }
+    setWindowSize(fd, rows, columns);
+
+    QByteArray shell = qgetenv("SHELL");
+    if (!shell.startsWith('/') || ::access(shell.constData(), X_OK) != 0)
+        shell = "/bin/sh";
+    const QByteArray program = command.isEmpty() ? shell : QByteArray("/bin/sh");
+    const QByteArray zeroth = command.isEmpty() ? program.mid(program.lastIndexOf('/') + 1)
+                                                : QByteArray("sh");
+    std::vector<QByteArray> arguments = {zeroth};
+    if (!command.isEmpty()) {
+        arguments.push_back("-c");
+        arguments.push_back(command.toLocal8Bit());
+    }
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> environment = childEnvironment();
+    std::vector<char *> envp;
+    for (QByteArray &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = systemError("fork");
+        ::close(slave);
+        ::close(fd);
+        return false;
+    }
+    if (pid == 0)
+        runChild(slave, program.constData(), argv.data(), envp.data());
+
+    ::close(slave);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    master = fd;
+    childPid = pid;
+    exited = false;
+
+    readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, &PtySession::readAvailable);
+    readNotifierWanted = true;
+    writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    writeNotifier->setEnabled(false);
+    connect(writeNotifier, &QSocketNotifier::activated, this, &PtySession::flushWrites);
+
+    // The child's end is seen without a SIGCHLD handler: through a process fd where the kernel
+    // has them, else by polling waitpid. A pty hang-up alone is no end, since a background job
+    // may hold the terminal open after the shell exited.
+#ifdef SYS_pidfd_open
+    pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd >= 0)
+        ::fcntl(pidFd, F_SETFD, FD_CLOEXEC);
+#endif
+    if (pidFd >= 0) {
+        exitNotifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, this);
+        connect(exitNotifier, &QSocketNotifier::activated, this, &PtySession::checkChild);
+    } else {
+        exitPoll = new QTimer(this);
+        exitPoll->setInterval(100);
+        connect(exitPoll, &QTimer::timeout, this, &PtySession::checkChild);
+        exitPoll->start();
+    }
+    return true;
+}
+
+void PtySession::readAvailable()
+{
+    readSome(BytesPerTurn, MillisecondsPerTurn);
+    if (readNotifier && !readNotifierWanted)
+        readNotifier->setEnabled(false);
+}
+
+bool PtySession::readSome(qsizetype byteBudget, int millisecondBudget)
+{
+    if (master < 0)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype total = 0;
+    bool gotSome = false;
+    while (master >= 0) {
+        const ssize_t got = ::read(master, buffer.data(), size_t(buffer.size()));
+        if (got > 0) {
+            gotSome = true;
+            total += got;
+            emit received(buffer.constData(), qsizetype(got));
+            if (total >= byteBudget || clock.elapsed() >= millisecondBudget)
+                break;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // EOF or EIO: every slave descriptor is closed. The program's end is told by checkChild.
+        readNotifierWanted = false;
+        break;
+    }
+    if (gotSome)
+        emit receivedAll();
+    return gotSome;
+}
+
+void PtySession::write(const QByteArray &bytes)
+{
+    write(bytes.constData(), bytes.size());
+}
+
+void PtySession::write(const char *bytes, qsizetype size)
+{
+    if (master < 0 || size <= 0)
+        return;
+    pending.append(bytes, size);
+    flushWrites();
+}
+
+void PtySession::flushWrites()
+{
+    while (master >= 0 && !pending.isEmpty()) {
+        const ssize_t done = ::write(master, pending.constData(), size_t(pending.size()));
+        if (done > 0) {
+            pending.remove(0, qsizetype(done));
+            continue;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        pending.clear();
+    }
+    if (writeNotifier)
+        writeNotifier->setEnabled(master >= 0 && !pending.isEmpty());
+}
+
+void PtySession::resize(int rows, int columns)
+{
+    if (master >= 0)
+        setWindowSize(master, rows, columns);
+}
+
+void PtySession::checkChild()
+{
+    if (childPid <= 0 || exited)
+        return;
+    int status = 0;
+    const pid_t done = ::waitpid(pid_t(childPid), &status, WNOHANG);
+    if (done == 0)
+        return;
+    exited = true;
+    if (exitNotifier)
+        exitNotifier->setEnabled(false);
+    if (exitPoll)
+        exitPoll->stop();
+    // What the program wrote before it ended is still shown; the pty holds far less than this.
+    if (master >= 0)
+        readSome(16 * BytesPerTurn, 1000);
+    closeMaster();
+    if (done < 0)
+        emit finished(-1, true);
+    else if (WIFSIGNALED(status))
+        emit finished(WTERMSIG(status), true);
+    else
+        emit finished(WEXITSTATUS(status), false);
+}
+
+void PtySession::closeMaster()
+{
+    delete readNotifier;
+    readNotifier = nullptr;
+    delete writeNotifier;
+    writeNotifier = nullptr;
+    pending.clear();
+    if (master >= 0) {
+        ::close(master);
+        master = -1;
+    }
+}
