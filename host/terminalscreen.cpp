@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <string.h>
+
 namespace {
 
 constexpr int TitleLimit = 256;
@@ -557,10 +559,56 @@ void TerminalScreen::pushLine(const Row &row)
     ++pushedTotal;
 }
 
+// libvterm 0.1.4 decodes each write on its own: a UTF-8 character or an OSC string (a title)
+// split between two reads of the pty comes out as U+FFFD or is lost. So the incomplete end of
+// a write waits for the next one; a string that never ends is let go after StringLimit bytes.
+qsizetype TerminalScreen::completePart(const char *bytes, qsizetype size)
+{
+    constexpr qsizetype StringLimit = 4096;
+    // Whether the escape at index starts a string that has not ended before end.
+    const auto openString = [bytes](qsizetype index, qsizetype end) {
+        const char kind = bytes[index + 1];
+        return (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X')
+               && !std::memchr(bytes + index + 2, 0x07, size_t(end - index - 2))
+               && end - index < StringLimit;
+    };
+    const void *found = ::memrchr(bytes, 0x1b, size_t(size));
+    if (found) {
+        const qsizetype escape = static_cast<const char *>(found) - bytes;
+        if (escape == size - 1) {
+            // Perhaps the first half of the terminator of a string before it.
+            const void *before = ::memrchr(bytes, 0x1b, size_t(escape));
+            if (before) {
+                const qsizetype start = static_cast<const char *>(before) - bytes;
+                if (openString(start, escape))
+                    return start;
+            }
+            return escape;
+        }
+        if (openString(escape, size))
+            return escape;
+    }
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char c = static_cast<unsigned char>(bytes[size - back]);
+        if (c < 0x80)
+            break;
+        if (c >= 0xc0) {
+            const qsizetype needed = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
+            return needed > back ? size - back : size;
+        }
+    }
+    return size;
+}
+
 void TerminalScreen::write(const char *bytes, qsizetype size)
 {
     if (size <= 0)
         return;
+    QByteArray joined;
+    if (!heldBack.isEmpty()) {
+        joined = heldBack + QByteArray(bytes, size);
+        heldBack.clear();
+    }
     scanner->scan(
         bytes, size,
         [this](int mode, bool on) {
@@ -568,7 +616,13 @@ void TerminalScreen::write(const char *bytes, qsizetype size)
                 bracketed = on;
         },
         [this] { bracketed = false; });
-    vterm_input_write(vt.get(), bytes, size_t(size));
+    const char *data = joined.isEmpty() ? bytes : joined.constData();
+    const qsizetype length = joined.isEmpty() ? size : joined.size();
+    const qsizetype complete = completePart(data, length);
+    if (complete < length)
+        heldBack = QByteArray(data + complete, length - complete);
+    if (complete > 0)
+        vterm_input_write(vt.get(), data, size_t(complete));
     flushSignals();
 }
 

@@ -131,6 +131,7 @@ private:
     void pushLine(const Row &row);
     void blank(Row &row, int from, int to, bool keepProtected);
     void flushSignals();
+    static qsizetype completePart(const char *bytes, qsizetype size);
     QByteArray capture(const std::function<void()> &encode);
 
     struct VTermDeleter
@@ -175,4 +176,5 @@ private:
     bool capturing = false;
     QByteArray captured;
     QByteArray replies;
+    QByteArray heldBack;
 };
