@@ -371,11 +371,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     const QPoint at = event->position().toPoint();
-#else
-    const QPoint at = event->pos();
-#endif
     input->wheel(event, screenCell(at));
 }
 

@@ -449,7 +449,8 @@ void TestHostWindow::fractionalAdvance()
     QCOMPARE(view->cellAt(cell.bottomRight()), at);
     QCOMPARE(view->cellAt(cell.topLeft() - QPoint(1, 0)), at - QPoint(1, 0));
 
-    // The glyph is painted inside the cell a click hits.
+    // The glyph is painted inside the cell a click hits, give or take a pixel of antialiasing
+    // (a grid of the unrounded advance would be some 15 pixels off by now).
     view->clearFocus();
     const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRgb background = window->screen()->defaultBackground();
@@ -464,7 +465,7 @@ void TestHostWindow::fractionalAdvance()
         }
     }
     QVERIFY2(rightmost >= 0, "nothing painted on the line");
-    QVERIFY2(leftmost >= cell.left() && rightmost <= cell.right(),
+    QVERIFY2(leftmost >= cell.left() - 1 && rightmost <= cell.right() + 1,
              qPrintable(QStringLiteral("glyph at %1..%2, cell %3..%4")
                             .arg(leftmost).arg(rightmost).arg(cell.left()).arg(cell.right())));
     // A word selection at the painted glyph's middle takes that glyph.
