@@ -17,7 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSplitter>
+#include <QFontMetrics>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -46,14 +46,17 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     auto *logBox = new QGroupBox(tr("Sent to host"));
     auto *logLayout = new QVBoxLayout(logBox);
     logLayout->addWidget(log);
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(terminal);
-    splitter->addWidget(logBox);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
-    splitter->setCollapsible(0, false);
+    auto *central = new QWidget;
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(terminal, 1);
+    centralLayout->addWidget(logBox, 0);
+    // The log is a few lines; the terminal takes the rest.
+    const int logLine = QFontMetrics(log->font()).lineSpacing();
+    log->setMinimumHeight(2 * logLine);
+    logBox->setMaximumHeight(8 * logLine + 2 * logBox->fontMetrics().height());
 
-    setCentralWidget(splitter);
+    setCentralWidget(central);
 
     eventLabel->setObjectName(QStringLiteral("eventLabel"));
     actionLabel->setObjectName(QStringLiteral("actionLabel"));

@@ -179,6 +179,7 @@ struct TerminalScreen::Callbacks
             last = pos.col + 2;
         }
         row.used = std::max(row.used, last);
+        s->damage(pos.row, pos.row);
         s->dirty = true;
         return 1;
     }
@@ -224,6 +225,7 @@ struct TerminalScreen::Callbacks
             return 1;
         }
         // A scrolling region: rotate the rows within it, the rows themselves do not move.
+        s->damage(top, bottom - 1);
         std::vector<Row> moved;
         moved.reserve(size_t(span));
         for (int i = top; i < bottom; ++i)
@@ -259,6 +261,7 @@ struct TerminalScreen::Callbacks
                         row.cells.begin() + dest.start_col);
             row.used = std::max(row.used, dest.start_col + width);
         }
+        s->damage(dest.start_row, dest.end_row - 1);
         s->dirty = true;
         return 1;
     }
@@ -269,6 +272,7 @@ struct TerminalScreen::Callbacks
         for (int r = std::max(0, rect.start_row); r < std::min(rect.end_row, s->height); ++r)
             s->blank(s->rowAt(r), std::max(0, rect.start_col), std::min(rect.end_col, s->width),
                      selective);
+        s->damage(rect.start_row, rect.end_row - 1);
         s->dirty = true;
         return 1;
     }
@@ -712,6 +716,17 @@ QString TerminalScreen::text(int line, int from, int to) const
     for (int c = qMax(0, from); c < to; ++c)
         result += cellText(cells[c]);
     return result;
+}
+
+bool TerminalScreen::takeDamage(qint64 *from, qint64 *to)
+{
+    if (damagedFrom > damagedTo)
+        return false;
+    *from = damagedFrom;
+    *to = damagedTo;
+    damagedFrom = std::numeric_limits<qint64>::max();
+    damagedTo = std::numeric_limits<qint64>::min();
+    return true;
 }
 
 QRgb TerminalScreen::rgb(const Colour &colour, bool foreground) const

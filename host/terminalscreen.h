@@ -6,7 +6,9 @@
 #include <QRgb>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -94,6 +96,9 @@ public:
     // Whether the program turned bracketed paste (mode 2004) on.
     bool bracketedPaste() const { return bracketed; }
 
+    // The absolute lines the program wrote to since the last call; false when none.
+    bool takeDamage(qint64 *from, qint64 *to);
+
     QRgb defaultForeground() const { return foregroundRgb; }
     QRgb defaultBackground() const { return backgroundRgb; }
     QRgb rgb(const Colour &colour, bool foreground) const;
@@ -129,6 +134,11 @@ private:
     Row &rowAt(int row);
     const Row &rowAt(int row) const;
     void pushLine(const Row &row);
+    void damage(int fromRow, int toRow)
+    {
+        damagedFrom = std::min(damagedFrom, pushedTotal + fromRow);
+        damagedTo = std::max(damagedTo, pushedTotal + toRow);
+    }
     void blank(Row &row, int from, int to, bool keepProtected);
     void flushSignals();
     static qsizetype completePart(const char *bytes, qsizetype size);
@@ -171,6 +181,8 @@ private:
     QRgb backgroundRgb;
 
     bool dirty = false;
+    qint64 damagedFrom = std::numeric_limits<qint64>::max();
+    qint64 damagedTo = std::numeric_limits<qint64>::min();
     bool titleDirty = false;
     bool rang = false;
     bool capturing = false;

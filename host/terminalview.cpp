@@ -110,6 +110,15 @@ void TerminalView::scheduleFrame()
 void TerminalView::frame()
 {
     sinceFrame.restart();
+    // Text the program rewrote is no longer what was selected.
+    qint64 from = 0;
+    qint64 to = 0;
+    if (screen->takeDamage(&from, &to) && !selected.isEmpty()) {
+        const qint64 first = qMin(selected.anchor().line, selected.extent().line);
+        const qint64 last = qMax(selected.anchor().line, selected.extent().line);
+        if (first <= to && last >= from)
+            selected = TerminalSelection();
+    }
     syncScrollBar();
     viewport()->update();
 }
@@ -150,6 +159,10 @@ void TerminalView::scrollToBottom()
 
 void TerminalView::setSelection(const TerminalSelection &selection)
 {
+    // What the program wrote before is what is being selected.
+    qint64 from = 0;
+    qint64 to = 0;
+    screen->takeDamage(&from, &to);
     selected = selection;
     viewport()->update();
 }

@@ -43,6 +43,9 @@ public:
     // The absolute line of a line of the screen's numbering.
     qint64 absoluteLine(int line) const;
 
+    // Whether output waits for the next frame to be shown.
+    bool framePending() const { return frameTimer.isActive(); }
+
     QSize sizeHint() const override;
 
 signals:

@@ -151,6 +151,7 @@ private slots:
     void titleFollowsProgram();
     void floodIsBounded();
     void primarySelection();
+    void outputOverSelection();
     void settingsRoundTrip();
     void configureDialog_data();
     void configureDialog();
@@ -585,6 +586,22 @@ void TestHostWindow::primarySelection()
     QTRY_VERIFY(probeReady(window.get()));
     perform(window->view(), Qt::LeftButton, Qt::NoModifier, Drag, OnWord, QPoint(47, 2));
     QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("ta_r"));
+}
+
+// Text the program rewrites is no longer what was selected; output elsewhere leaves it.
+void TestHostWindow::outputOverSelection()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    perform(view, Qt::LeftButton, Qt::NoModifier, Drag, OnWord, QPoint(47, 2));
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
+    window->screen()->write(QByteArray("\x1b[6;1Helsewhere"));
+    QTRY_COMPARE(window->screen()->text(5, 0, 20), QStringLiteral("elsewhere"));
+    QTRY_VERIFY(!view->framePending());
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
+    window->screen()->write(QByteArray("\x1b[3;1Hrewritten"));
+    QTRY_COMPARE(window->actions()->selectedText(), QString());
 }
 
 void TestHostWindow::settingsRoundTrip()
