@@ -5,12 +5,19 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,10 +29,12 @@ extern char **environ;
 namespace {
 
 constexpr qsizetype ChunkSize = 64 * 1024;
-// A flood must not starve painting and input: one notification reads at most this much, then
-// lets the event loop run; the notifier fires again at once if more is waiting.
+// A flood must not starve painting and input: one turn of the event loop takes at most this
+// much output, and the next turn the rest.
 constexpr qsizetype BytesPerTurn = 1024 * 1024;
 constexpr int MillisecondsPerTurn = 12;
+// Output read but not yet taken; past this the reader waits, and so does the program.
+constexpr qsizetype ReaderLimit = 4 * 1024 * 1024;
 
 QString systemError(const char *what)
 {
@@ -85,10 +94,127 @@ void setWindowSize(int fd, int rows, int columns)
 
 } // namespace
 
-PtySession::PtySession(QObject *parent) : QObject(parent)
+// Reads the pty as fast as the program writes, into a buffer the session takes from. It wakes
+// the session's thread through an eventfd only when the buffer stops being empty.
+class PtySession::Reader
 {
-    buffer.resize(ChunkSize);
-}
+public:
+    Reader(int master) : master(master)
+    {
+        wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        thread = std::thread([this] { run(); });
+    }
+    ~Reader()
+    {
+        finish(false);
+        ::close(wake);
+        ::close(stop);
+    }
+    int wakeFd() const { return wake; }
+
+    // Swaps out what was read. ended: the pty hung up, nothing more will come.
+    void take(QByteArray *into, bool *ended)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            into->swap(buffer);
+            buffer.clear();
+            *ended = hungUp;
+        }
+        space.notify_one();
+    }
+    void acknowledge()
+    {
+        eventfd_t count;
+        ::eventfd_read(wake, &count);
+    }
+    // Ends the thread; with drain, it first reads what the pty still holds.
+    void finish(bool drain)
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopping = true;
+            draining = drain;
+        }
+        space.notify_one();
+        ::eventfd_write(stop, 1);
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::vector<char> chunk(static_cast<size_t>(ChunkSize));
+        for (;;) {
+            pollfd fds[2] = {{master, POLLIN, 0}, {stop, POLLIN, 0}};
+            const bool stopSeen = stopRequested();
+            if (::poll(fds, stopSeen ? 1 : 2, stopSeen ? 0 : -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents && !stopSeen) {
+                if (!drainRequested())
+                    return;
+            }
+            {
+                std::unique_lock<std::mutex> guard(lock);
+                space.wait(guard, [this] { return buffer.size() < ReaderLimit || stopping; });
+                if (stopping && !draining)
+                    return;
+            }
+            const ssize_t got = ::read(master, chunk.data(), chunk.size());
+            if (got > 0) {
+                bool wasEmpty;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    wasEmpty = buffer.isEmpty();
+                    buffer.append(chunk.data(), qsizetype(got));
+                }
+                if (wasEmpty)
+                    ::eventfd_write(wake, 1);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (stopRequested())
+                    return; // drained
+                continue;
+            }
+            // EOF or EIO: every slave descriptor is closed.
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                hungUp = true;
+            }
+            ::eventfd_write(wake, 1);
+            return;
+        }
+    }
+    bool stopRequested()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return stopping;
+    }
+    bool drainRequested()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return draining;
+    }
+
+    int master;
+    int wake = -1;
+    int stop = -1;
+    std::mutex lock;
+    std::condition_variable space;
+    QByteArray buffer;
+    bool hungUp = false;
+    bool stopping = false;
+    bool draining = false;
+    std::thread thread;
+};
+
+PtySession::PtySession(QObject *parent) : QObject(parent) {}
 
 PtySession::~PtySession()
 {
@@ -168,9 +294,12 @@ bool PtySession::start(const QString &command, int rows, int columns)
     childPid = pid;
     exited = false;
 
-    readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-    connect(readNotifier, &QSocketNotifier::activated, this, &PtySession::readAvailable);
-    readNotifierWanted = true;
+    reader = std::make_unique<Reader>(master);
+    readNotifier = new QSocketNotifier(reader->wakeFd(), QSocketNotifier::Read, this);
+    connect(readNotifier, &QSocketNotifier::activated, this, [this] {
+        reader->acknowledge();
+        deliver(BytesPerTurn, MillisecondsPerTurn);
+    });
     writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtySession::flushWrites);
@@ -195,42 +324,38 @@ bool PtySession::start(const QString &command, int rows, int columns)
     return true;
 }
 
-void PtySession::readAvailable()
+// Hands out what the reader has, at most about byteBudget bytes or millisecondBudget at a turn
+// of the event loop; the rest waits for the next turn.
+void PtySession::deliver(qsizetype byteBudget, int millisecondBudget)
 {
-    readSome(BytesPerTurn, MillisecondsPerTurn);
-    if (readNotifier && !readNotifierWanted)
-        readNotifier->setEnabled(false);
-}
-
-bool PtySession::readSome(qsizetype byteBudget, int millisecondBudget)
-{
-    if (master < 0)
-        return false;
+    if (!reader)
+        return;
     QElapsedTimer clock;
     clock.start();
     qsizetype total = 0;
-    bool gotSome = false;
-    while (master >= 0) {
-        const ssize_t got = ::read(master, buffer.data(), size_t(buffer.size()));
-        if (got > 0) {
-            gotSome = true;
-            total += got;
-            emit received(buffer.constData(), qsizetype(got));
-            if (total >= byteBudget || clock.elapsed() >= millisecondBudget)
-                break;
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    bool ended = false;
+    for (;;) {
+        if (taken.isEmpty())
+            reader->take(&taken, &ended);
+        if (taken.isEmpty())
             break;
-        // EOF or EIO: every slave descriptor is closed. The program's end is told by checkChild.
-        readNotifierWanted = false;
-        break;
+        qsizetype at = 0;
+        while (at < taken.size() && total < byteBudget && clock.elapsed() < millisecondBudget) {
+            const qsizetype size = qMin(ChunkSize, taken.size() - at);
+            emit received(taken.constData() + at, size);
+            at += size;
+            total += size;
+            if (!reader)
+                return; // the receiver ended the session
+        }
+        taken.remove(0, at);
+        if (total >= byteBudget || clock.elapsed() >= millisecondBudget)
+            break;
     }
-    if (gotSome)
+    if (total > 0)
         emit receivedAll();
-    return gotSome;
+    if (!taken.isEmpty() && readNotifier)
+        QTimer::singleShot(0, this, [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
 }
 
 void PtySession::write(const QByteArray &bytes)
@@ -283,9 +408,12 @@ void PtySession::checkChild()
         exitNotifier->setEnabled(false);
     if (exitPoll)
         exitPoll->stop();
-    // What the program wrote before it ended is still shown; the pty holds far less than this.
-    if (master >= 0)
-        readSome(16 * BytesPerTurn, 1000);
+    // What the program wrote before it ended is still shown: the reader takes what the pty
+    // holds, and all of it is handed out now.
+    if (reader) {
+        reader->finish(true);
+        deliver(std::numeric_limits<qsizetype>::max(), std::numeric_limits<int>::max());
+    }
     closeMaster();
     if (done < 0)
         emit finished(-1, true);
@@ -299,6 +427,8 @@ void PtySession::closeMaster()
 {
     delete readNotifier;
     readNotifier = nullptr;
+    reader.reset();
+    taken.clear();
     delete writeNotifier;
     writeNotifier = nullptr;
     pending.clear();

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QSocketNotifier;
 class QTimer;
 
 // A program on a pseudo-terminal: the child process, the master side of the pty and their
 // lifetime. Bytes the program writes arrive through received(); write() queues bytes for it.
-// Everything runs on the GUI thread through socket notifiers; nothing here blocks.
+// Signals and calls are on the thread that made the session, through socket notifiers, and
+// nothing there blocks. Only the reading of the pty has a thread of its own: a pty holds a few
+// kilobytes, and a program writing fast would otherwise wait for every screen update.
 class PtySession : public QObject
 {
     Q_OBJECT
@@ -44,9 +48,8 @@ signals:
     void finished(int exitCode, bool crashed);
 
 private:
-    void readAvailable();
-    // Whether anything came.
-    bool readSome(qsizetype byteBudget, int millisecondBudget);
+    class Reader;
+    void deliver(qsizetype byteBudget, int millisecondBudget);
     void flushWrites();
     void checkChild();
     void closeMaster();
@@ -55,12 +58,12 @@ private:
     int pidFd = -1;
     qint64 childPid = 0;
     bool exited = false;
+    std::unique_ptr<Reader> reader;
     QSocketNotifier *readNotifier = nullptr;
     QSocketNotifier *writeNotifier = nullptr;
     QSocketNotifier *exitNotifier = nullptr;
     QTimer *exitPoll = nullptr;
-    bool readNotifierWanted = false;
     QByteArray pending;
-    QByteArray buffer;
+    QByteArray taken;
     QString error;
 };
