@@ -152,6 +152,8 @@ private slots:
     void floodIsBounded();
     void primarySelection();
     void outputOverSelection();
+    void wheel_data();
+    void wheel();
     void settingsRoundTrip();
     void configureDialog_data();
     void configureDialog();
@@ -602,6 +604,42 @@ void TestHostWindow::outputOverSelection()
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
     window->screen()->write(QByteArray("\x1b[3;1Hrewritten"));
     QTRY_COMPARE(window->actions()->selectedText(), QString());
+}
+
+void TestHostWindow::wheel_data()
+{
+    QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("scrolled");
+    QTest::newRow("no mouse reports: the scrollback scrolls")
+        << QStringList() << int(Qt::NoModifier) << QByteArray() << 3;
+    QTest::newRow("mouse reports: the program gets the wheel")
+        << QStringList{QStringLiteral("mouse")} << int(Qt::NoModifier)
+        << QByteArray("\x1b[<64;44;3M") << 0;
+    QTest::newRow("mouse reports, Shift held: the scrollback scrolls")
+        << QStringList{QStringLiteral("mouse")} << int(Qt::ShiftModifier) << QByteArray() << 3;
+}
+
+void TestHostWindow::wheel()
+{
+    QFETCH(QStringList, modes);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, received);
+    QFETCH(int, scrolled);
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command(modes));
+    QTRY_VERIFY(probeReady(window.get()));
+    // Enough lines for a scrollback.
+    window->screen()->write(QByteArray(100, '\n'));
+    QVERIFY(window->screen()->scrollbackLines() > 3);
+    TerminalView *view = window->view();
+    const QPoint at = HostTest::pointAt(view, OnWord);
+    QWheelEvent up(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &up);
+    QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
+    QCOMPARE(view->scrollOffset(), scrolled);
 }
 
 void TestHostWindow::settingsRoundTrip()
