@@ -35,6 +35,7 @@ constexpr qsizetype BytesPerTurn = 1024 * 1024;
 constexpr int MillisecondsPerTurn = 12;
 // Output read but not yet taken; past this the reader waits, and so does the program.
 constexpr qsizetype ReaderLimit = 4 * 1024 * 1024;
+constexpr int GatherMilliseconds = 1;
 
 QString systemError(const char *what)
 {
@@ -296,9 +297,18 @@ bool PtySession::start(const QString &command, int rows, int columns)
 
     reader = std::make_unique<Reader>(master);
     readNotifier = new QSocketNotifier(reader->wakeFd(), QSocketNotifier::Read, this);
+    // Output is taken a millisecond after it starts to come, so a stream arrives in a few
+    // large pieces instead of one wake-up for every write of the program.
+    deliverSoon = new QTimer(this);
+    deliverSoon->setSingleShot(true);
+    deliverSoon->setTimerType(Qt::PreciseTimer);
+    deliverSoon->setInterval(GatherMilliseconds);
+    connect(deliverSoon, &QTimer::timeout, this,
+            [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
     connect(readNotifier, &QSocketNotifier::activated, this, [this] {
         reader->acknowledge();
-        deliver(BytesPerTurn, MillisecondsPerTurn);
+        if (!deliverSoon->isActive())
+            deliverSoon->start();
     });
     writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
@@ -427,6 +437,8 @@ void PtySession::closeMaster()
 {
     delete readNotifier;
     readNotifier = nullptr;
+    delete deliverSoon;
+    deliverSoon = nullptr;
     reader.reset();
     taken.clear();
     delete writeNotifier;

@@ -60,6 +60,7 @@ private:
     bool exited = false;
     std::unique_ptr<Reader> reader;
     QSocketNotifier *readNotifier = nullptr;
+    QTimer *deliverSoon = nullptr;
     QSocketNotifier *writeNotifier = nullptr;
     QSocketNotifier *exitNotifier = nullptr;
     QTimer *exitPoll = nullptr;
