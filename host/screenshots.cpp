@@ -2,6 +2,7 @@
 
 #include "hostwindow.h"
 #include "terminalscreen.h"
+#include "terminalview.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,10 +83,11 @@ bool saveScreenshots(HostWindow &window, const QString &folder, QStringList *wri
         *error = QStringLiteral("the sample text did not show on the terminal");
         return false;
     }
-    // The last output is painted at the next frame.
-    QDeadlineTimer frame(100);
-    while (!frame.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The last output is shown at the next frame.
+    QDeadlineTimer frame(1000);
+    while (window.view()->framePending() && !frame.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
     if (!savePng(&window, dir.filePath(QStringLiteral("main-window.png")), written, error))
         return false;
 

@@ -153,6 +153,9 @@ private:
     bool broken = false;
 };
 
+// The cells are kept here, on libvterm's state layer, rather than in its screen layer: that one
+// moves every cell of the screen for each line that scrolls, which makes bulk output several
+// times slower than the parsing itself.
 struct TerminalScreen::Callbacks
 {
     static TerminalScreen *self(void *user) { return static_cast<TerminalScreen *>(user); }
