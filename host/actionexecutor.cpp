@@ -1,11 +1,17 @@
 #include "actionexecutor.h"
 
 #include "hostcodes.h"
+#include "ptysession.h"
 #include "senttohostlog.h"
-#include "terminalpane.h"
+#include "terminalscreen.h"
+#include "terminalselection.h"
+#include "terminalview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStringList>
+
+#include <vterm_keycodes.h>
 
 using namespace TVRE::ActionCode;
 using HostCodes::actionText;
@@ -17,17 +23,34 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
 
+bool isWordCharacter(char32_t c)
+{
+    return c == U'_' || (c < 0x10000 ? QChar(ushort(c)).isLetterOrNumber()
+                                     : QChar::isLetterOrNumber(uint(c)));
+}
+
 } // namespace
 
-ActionExecutor::ActionExecutor(TerminalPane *pane, SentToHostLog *log, QObject *parent)
-    : QObject(parent), pane(pane), log(log), features(TVRE::AllHostFeatures), macro(QStringLiteral("date\r"))
+ActionExecutor::ActionExecutor(TerminalScreen *screen, TerminalView *view, PtySession *session,
+                               SentToHostLog *log, QObject *parent)
+    : QObject(parent),
+      screen(screen),
+      view(view),
+      session(session),
+      log(log),
+      features(TVRE::AllHostFeatures),
+      macro("date\r")
 {
-    connect(pane, &TerminalPane::pointerReleased, this, &ActionExecutor::finishDrag);
+}
+
+QString ActionExecutor::selectedText() const
+{
+    return view->selection().text(*screen);
 }
 
 void ActionExecutor::execute(int action, const QPoint &position)
 {
-    copyWhenReleased = false;
+    dragging = Drag::None;
     if (action == None)
         return;
     if (action < 0 || action >= TVRE::MouseActionCount) {
@@ -40,41 +63,45 @@ void ActionExecutor::execute(int action, const QPoint &position)
         return;
     }
 
-    const QPoint cell = pane->cellAt(position);
-    const QPoint boundary = pane->boundaryAt(position);
+    const QPoint cell = view->cellAt(position);
+    const QPoint boundary = view->boundaryAt(position);
+    const QPoint cursor = screen->cursor();
     switch (action) {
     case Select:
     case SelectAndCopy:
-        pane->select(boundary, boundary, TerminalPane::SelectionMode::Stream);
-        pane->followPointer();
-        copyWhenReleased = action == SelectAndCopy;
+        startDrag(int(TerminalSelection::Mode::Stream), boundary, boundary, action == SelectAndCopy);
         break;
     case SelectRect:
     case SelectAndCopyRect:
-        pane->select(boundary, boundary, TerminalPane::SelectionMode::Rect);
-        pane->followPointer();
-        copyWhenReleased = action == SelectAndCopyRect;
+        startDrag(int(TerminalSelection::Mode::Rect), boundary, boundary,
+                  action == SelectAndCopyRect);
         break;
     case ExtendSelection:
-        pane->extendSelection(boundary);
-        pane->followPointer();
+        // Without a selection, extending starts from the terminal's cursor.
+        if (view->selection().mode() == TerminalSelection::Mode::None) {
+            startDrag(int(TerminalSelection::Mode::Stream), cursor, boundary, false);
+        } else {
+            TerminalSelection extended = view->selection();
+            extended.setExtent({view->absoluteLine(boundary.y()), boundary.x()});
+            view->setSelection(extended);
+            dragging = Drag::Select;
+        }
         break;
     case CursorSelect:
-        pane->select(pane->cursorCell(), boundary, TerminalPane::SelectionMode::Stream);
-        pane->followPointer();
+        startDrag(int(TerminalSelection::Mode::Stream), cursor, boundary, false);
         break;
     case SelectWord:
     case SelectAndCopyWord:
-        if (!pane->selectWord(cell))
+        if (!selectWord(cell))
             emit noted(tr("No word here"));
         else if (action == SelectAndCopyWord)
             copySelection();
         break;
     case SelectLine:
-        pane->selectLine(cell.y());
+        selectLine(cell.y());
         break;
     case MoveCursor:
-        pane->setCursorCell(cell);
+        moveCursor(cell);
         break;
     case Copy:
         copySelection();
@@ -83,72 +110,182 @@ void ActionExecutor::execute(int action, const QPoint &position)
         if (clipboardText().isEmpty())
             emit noted(tr("The clipboard is empty"));
         else
-            sendTyped(action, clipboardText());
+            paste(action, clipboardText());
         break;
     case CopyPaste:
-        if (pane->hasSelection()) {
-            copySelection();
-            sendTyped(action, clipboardText());
-        } else {
+        if (selectedText().isEmpty()) {
             emit noted(tr("Nothing selected"));
+        } else {
+            copySelection();
+            paste(action, clipboardText());
         }
         break;
     case Macro:
         send(action, macro);
         break;
     case SendCr:
-        send(action, QStringLiteral("\r"));
+        send(action, QByteArray("\r"));
         break;
     case PasteRect:
         pasteRect(cell);
         break;
-    case SendToHost:
-        sendSelection(action);
+    case SendToHost: {
+        const QString text = selectedText();
+        if (text.isEmpty())
+            emit noted(tr("Nothing selected"));
+        else
+            paste(action, text);
         break;
+    }
     case SendKeyWordToHost:
-        if (pane->wordAt(cell).isEmpty())
+        if (wordAt(cell).isEmpty())
             emit noted(tr("No word here"));
         else
-            send(action, pane->wordAt(cell));
+            send(action, wordAt(cell).toUtf8());
         break;
     }
 }
 
+void ActionExecutor::startDrag(int mode, const QPoint &from, const QPoint &to, bool copy)
+{
+    view->setSelection(TerminalSelection(TerminalSelection::Mode(mode),
+                                         {view->absoluteLine(from.y()), from.x()},
+                                         {view->absoluteLine(to.y()), to.x()}));
+    dragging = copy ? Drag::SelectAndCopy : Drag::Select;
+}
+
+void ActionExecutor::drag(const QPoint &position)
+{
+    if (dragging == Drag::None)
+        return;
+    const QPoint boundary = view->boundaryAt(position);
+    TerminalSelection moved = view->selection();
+    moved.setExtent({view->absoluteLine(boundary.y()), boundary.x()});
+    view->setSelection(moved);
+}
+
+void ActionExecutor::release()
+{
+    const Drag finished = dragging;
+    dragging = Drag::None;
+    if (finished == Drag::SelectAndCopy)
+        copySelection();
+    else if (finished == Drag::Select)
+        publishPrimary();
+}
+
+QString ActionExecutor::wordAt(const QPoint &cell) const
+{
+    int count = 0;
+    const TerminalScreen::Cell *cells = screen->lineCells(cell.y(), &count);
+    if (!cells || cell.x() >= count || !isWordCharacter(cells[cell.x()].ch))
+        return QString();
+    int first = cell.x();
+    while (first > 0 && isWordCharacter(cells[first - 1].ch))
+        --first;
+    int last = cell.x() + 1;
+    while (last < count && isWordCharacter(cells[last].ch))
+        ++last;
+    return screen->text(cell.y(), first, last);
+}
+
+bool ActionExecutor::selectWord(const QPoint &cell)
+{
+    int count = 0;
+    const TerminalScreen::Cell *cells = screen->lineCells(cell.y(), &count);
+    if (!cells || cell.x() >= count || !isWordCharacter(cells[cell.x()].ch)) {
+        view->clearSelection();
+        return false;
+    }
+    int first = cell.x();
+    while (first > 0 && isWordCharacter(cells[first - 1].ch))
+        --first;
+    int last = cell.x() + 1;
+    while (last < count && isWordCharacter(cells[last].ch))
+        ++last;
+    const qint64 line = view->absoluteLine(cell.y());
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {line, first},
+                                         {line, last}));
+    publishPrimary();
+    return true;
+}
+
+void ActionExecutor::selectLine(int line)
+{
+    const qint64 absolute = view->absoluteLine(line);
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {absolute, 0},
+                                         {absolute, screen->lineLength(line)}));
+    publishPrimary();
+}
+
 void ActionExecutor::copySelection()
 {
-    const QString text = pane->selectedText();
+    const QString text = selectedText();
     if (text.isEmpty()) {
         emit noted(tr("Nothing selected"));
         return;
     }
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    publishPrimary();
     emit noted(tr("Copied %n character(s)", nullptr, int(text.size())));
 }
 
-void ActionExecutor::send(int action, const QString &text)
+void ActionExecutor::publishPrimary()
 {
-    log->send(actionText(action), text);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = selectedText();
+    if (clipboard->supportsSelection() && !text.isEmpty())
+        clipboard->setText(text, QClipboard::Selection);
 }
 
-// Typed text reaches the application as from the keyboard: a line break is the Return key.
-void ActionExecutor::sendTyped(int action, const QString &text)
+void ActionExecutor::send(int action, const QByteArray &bytes)
 {
-    QString typed = text;
-    typed.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    typed.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    send(action, typed);
+    if (!session->isRunning()) {
+        emit noted(tr("%1: the program has ended, nothing sent").arg(actionText(action)));
+        return;
+    }
+    session->write(bytes);
+    log->send(actionText(action), QString::fromUtf8(bytes));
+    view->scrollToBottom();
 }
 
-void ActionExecutor::sendSelection(int action)
+void ActionExecutor::paste(int action, const QString &text)
 {
-    if (pane->hasSelection())
-        sendTyped(action, pane->selectedText());
-    else
-        emit noted(tr("Nothing selected"));
+    send(action, screen->pasteBytes(text.toUtf8()));
 }
 
-// The clipboard's lines go in as a block: each one typed at the clicked column, one row below
-// the one before, so the terminal moves its cursor there first.
+// The keys that move a shell's cursor along its line to a cell: one arrow per character, so
+// a wide character takes one, and not beyond the end of what the line holds.
+QByteArray ActionExecutor::cursorKeys(const QPoint &cell)
+{
+    const QPoint cursor = screen->cursor();
+    const int target = qMin(cell.x(), qMax(cursor.x(), screen->lineLength(cursor.y())));
+    int count = 0;
+    const TerminalScreen::Cell *cells = screen->lineCells(cursor.y(), &count);
+    int steps = 0;
+    const int from = qMin(cursor.x(), target);
+    const int to = qMax(cursor.x(), target);
+    for (int column = from; column < to; ++column) {
+        if (!(cells && column < count && cells[column].ch == TerminalScreen::WideTail))
+            ++steps;
+    }
+    const QByteArray key = screen->keyBytes(target < cursor.x() ? VTERM_KEY_LEFT : VTERM_KEY_RIGHT, 0);
+    return key.repeated(steps);
+}
+
+void ActionExecutor::moveCursor(const QPoint &cell)
+{
+    if (cell.y() != screen->cursor().y()) {
+        emit noted(tr("Move Cursor moves along the cursor's line only"));
+        return;
+    }
+    const QByteArray keys = cursorKeys(cell);
+    if (!keys.isEmpty())
+        send(MoveCursor, keys);
+}
+
+// The clipboard's lines go in as a block: each one typed from the clicked column, then the
+// cursor keys that bring the cursor back to that column one row down.
 void ActionExecutor::pasteRect(const QPoint &cell)
 {
     QString text = clipboardText();
@@ -159,23 +296,16 @@ void ActionExecutor::pasteRect(const QPoint &cell)
     text.remove(QLatin1Char('\r'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
+    QByteArray bytes;
+    if (cell.y() == screen->cursor().y())
+        bytes += cursorKeys(cell);
     const QStringList lines = text.split(QLatin1Char('\n'));
+    const QByteArray left = screen->keyBytes(VTERM_KEY_LEFT, 0);
+    const QByteArray down = screen->keyBytes(VTERM_KEY_DOWN, 0);
     for (int i = 0; i < lines.size(); ++i) {
-        pane->setCursorCell(QPoint(cell.x(), cell.y() + i));
-        const QPoint at = pane->cursorCell();
-        log->send(tr("%1 at column %2, row %3")
-                      .arg(actionText(PasteRect))
-                      .arg(at.x() + 1)
-                      .arg(at.y() + 1),
-                  lines.at(i));
-        pane->setCursorCell(QPoint(at.x() + int(lines.at(i).size()), at.y()));
+        bytes += screen->pasteBytes(lines.at(i).toUtf8());
+        if (i + 1 < lines.size())
+            bytes += left.repeated(int(lines.at(i).toUcs4().size())) + down;
     }
-}
-
-void ActionExecutor::finishDrag()
-{
-    if (copyWhenReleased) {
-        copyWhenReleased = false;
-        copySelection();
-    }
+    send(PasteRect, bytes);
 }

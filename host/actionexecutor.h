@@ -1,48 +1,68 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPoint>
 #include <QString>
 
+class PtySession;
 class SentToHostLog;
-class TerminalPane;
+class TerminalScreen;
+class TerminalSelection;
+class TerminalView;
 
-// Carries out the action the tool named for a click on the pane: selection actions change the
-// pane, copying and pasting use the system clipboard, and whatever a terminal would send to its
-// application goes to the "sent to host" log.
+// Carries out the action the tool named for a click: selections on the screen and its
+// scrollback, copies to the clipboard (and every selection to the primary selection where the
+// platform has one), and the bytes of pastes and sends written to the program's pty. What
+// actions write is also shown in the "sent to host" log.
 class ActionExecutor : public QObject
 {
     Q_OBJECT
 
 public:
-    ActionExecutor(TerminalPane *pane, SentToHostLog *log, QObject *parent = nullptr);
+    ActionExecutor(TerminalScreen *screen, TerminalView *view, PtySession *session,
+                   SentToHostLog *log, QObject *parent = nullptr);
 
     // The host's feature flags; actions of a feature the host lacks are not carried out, as
     // the settings dialog does not offer them either.
     void setFeatures(int flags) { features = flags; }
 
-    // What the Macro action sends.
-    QString macroText() const { return macro; }
-    void setMacroText(const QString &text) { macro = text; }
+    // What the Macro action sends, as bytes.
+    QByteArray macroText() const { return macro; }
+    void setMacroText(const QByteArray &text) { macro = text; }
 
+    // position is in the view's coordinates.
     void execute(int action, const QPoint &position);
+    // The pointer moved with the button of the last click held, and that button went up.
+    void drag(const QPoint &position);
+    void release();
+
+    QString selectedText() const;
 
 signals:
     // A short word on the outcome, for the status bar.
     void noted(const QString &message);
 
 private:
-    void copySelection();
-    void send(int action, const QString &text);
-    void sendTyped(int action, const QString &text);
-    void sendSelection(int action);
-    void pasteRect(const QPoint &cell);
-    void finishDrag();
+    enum class Drag { None, Select, SelectAndCopy };
 
-    TerminalPane *pane;
+    void startDrag(int mode, const QPoint &from, const QPoint &to, bool copy);
+    bool selectWord(const QPoint &cell);
+    void selectLine(int line);
+    void copySelection();
+    void publishPrimary();
+    void send(int action, const QByteArray &bytes);
+    void paste(int action, const QString &text);
+    void pasteRect(const QPoint &cell);
+    void moveCursor(const QPoint &cell);
+    QByteArray cursorKeys(const QPoint &cell);
+    QString wordAt(const QPoint &cell) const;
+
+    TerminalScreen *screen;
+    TerminalView *view;
+    PtySession *session;
     SentToHostLog *log;
     int features;
-    QString macro;
-    // Set by the "Select and Copy" actions: the selection is copied once the drag ends.
-    bool copyWhenReleased = false;
+    QByteArray macro;
+    Drag dragging = Drag::None;
 };

@@ -29,15 +29,28 @@ HostCommandLine::HostCommandLine()
       screenshotOption(QStringLiteral("screenshot"),
                        QStringLiteral("Save the main window and the settings dialog as PNG "
                                       "files in <folder> and exit."),
-                       QStringLiteral("folder"))
+                       QStringLiteral("folder")),
+      commandOption(QStringLiteral("command"),
+                    QStringLiteral("Run <text> with /bin/sh -c in the terminal instead of the "
+                                   "user's shell."),
+                    QStringLiteral("text")),
+      macroOption(QStringLiteral("macro"),
+                  QStringLiteral("What the Macro action types; \\r, \\n, \\t, \\e, \\\\ and "
+                                 "\\xHH stand for those bytes (default: date\\r)."),
+                  QStringLiteral("text")),
+      exitOption(QStringLiteral("exit-with-command"),
+                 QStringLiteral("Close the window when the --command program ends."))
 {
     parser.setApplicationDescription(
-        QStringLiteral("Reference host of the mouse actions tool plugin: a terminal-like pane "
-                       "whose clicks are looked up in the plugin's bindings and carried out."));
+        QStringLiteral("Reference host of the mouse actions tool plugin: a terminal running "
+                       "the user's shell, whose clicks are looked up in the plugin's bindings "
+                       "and carried out. When the program asks for the mouse, clicks go to it; "
+                       "Shift+click still goes to the bindings."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions(
-        {pluginOption, featuresOption, settingsOption, listOption, screenshotOption});
+        {pluginOption, featuresOption, settingsOption, listOption, screenshotOption,
+         commandOption, macroOption, exitOption});
 }
 
 HostCommandLine::Outcome HostCommandLine::parse(const QStringList &arguments)
@@ -72,6 +85,20 @@ HostCommandLine::Outcome HostCommandLine::parse(const QStringList &arguments)
     parsed.list = parser.isSet(listOption);
     if (parser.isSet(screenshotOption))
         parsed.screenshotFolder = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
+    parsed.command = parser.value(commandOption);
+    if (parser.isSet(commandOption) && parsed.command.trimmed().isEmpty()) {
+        error = QStringLiteral("--command needs a command line.");
+        return Outcome::Error;
+    }
+    if (parser.isSet(macroOption) && !parseMacro(parser.value(macroOption), &parsed.macro)) {
+        error = QStringLiteral("--macro: bad escape in '%1'.").arg(parser.value(macroOption));
+        return Outcome::Error;
+    }
+    parsed.exitWithCommand = parser.isSet(exitOption);
+    if (parsed.exitWithCommand && parsed.command.isEmpty()) {
+        error = QStringLiteral("--exit-with-command needs --command.");
+        return Outcome::Error;
+    }
     return Outcome::Run;
 }
 
@@ -84,7 +111,7 @@ QString HostCommandLine::versionText() const
 bool HostCommandLine::needsWindowSystem(int argc, char **argv)
 {
     static const char *const valueOptions[] = {"--plugin", "--features", "--settings",
-                                               "--screenshot"};
+                                               "--screenshot", "--command", "--macro"};
     static const char *const windowless[] = {"--list", "--help", "-h", "-?", "--help-all",
                                              "--version", "-v"};
     for (int i = 1; i < argc; ++i) {
@@ -100,5 +127,49 @@ bool HostCommandLine::needsWindowSystem(int argc, char **argv)
                 return false;
         }
     }
+    return true;
+}
+
+bool HostCommandLine::parseMacro(const QString &text, QByteArray *bytes)
+{
+    const QByteArray raw = text.toUtf8();
+    QByteArray result;
+    for (int i = 0; i < raw.size(); ++i) {
+        if (raw.at(i) != '\\') {
+            result.append(raw.at(i));
+            continue;
+        }
+        if (++i >= raw.size())
+            return false;
+        switch (raw.at(i)) {
+        case 'r':
+            result.append('\r');
+            break;
+        case 'n':
+            result.append('\n');
+            break;
+        case 't':
+            result.append('\t');
+            break;
+        case 'e':
+            result.append('\x1b');
+            break;
+        case '\\':
+            result.append('\\');
+            break;
+        case 'x': {
+            bool ok = false;
+            const int value = raw.mid(i + 1, 2).toInt(&ok, 16);
+            if (!ok || raw.mid(i + 1, 2).size() != 2)
+                return false;
+            result.append(char(value));
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    *bytes = result;
     return true;
 }

@@ -15,6 +15,10 @@ struct HostOptions
     int features = TVRE::AllHostFeatures;
     bool list = false;
     QString screenshotFolder;
+    // Empty: the user's shell.
+    QString command;
+    QByteArray macro = "date\r";
+    bool exitWithCommand = false;
 };
 
 // The host's command line. It only parses: what the options mean is up to the caller.
@@ -35,6 +39,10 @@ public:
     // --version), so the host can run without a display. It looks only for those exact words.
     static bool needsWindowSystem(int argc, char **argv);
 
+    // The macro text of --macro: backslash escapes \r, \n, \t, \e, \\ and \xHH stand for
+    // those bytes. False for a text that ends in a lone backslash or has an unknown escape.
+    static bool parseMacro(const QString &text, QByteArray *bytes);
+
 private:
     QCommandLineParser parser;
     QCommandLineOption pluginOption;
@@ -42,6 +50,9 @@ private:
     QCommandLineOption settingsOption;
     QCommandLineOption listOption;
     QCommandLineOption screenshotOption;
+    QCommandLineOption commandOption;
+    QCommandLineOption macroOption;
+    QCommandLineOption exitOption;
     HostOptions parsed;
     QString error;
 };

@@ -95,7 +95,14 @@ int runHost(int &argc, char **argv)
     if (options.list)
         return listBindings(plugin, settingsFile, options.features);
 
-    HostWindow window(plugin, settingsFile, options.features);
+    TerminalOptions terminal;
+    terminal.command = options.command;
+    terminal.macro = options.macro;
+    terminal.exitWithCommand = options.exitWithCommand;
+    // Screenshots show a fixed text, whatever the user's shell would print.
+    if (!options.screenshotFolder.isEmpty())
+        terminal.command = screenshotCommand();
+    HostWindow window(plugin, settingsFile, options.features, terminal);
     if (!options.screenshotFolder.isEmpty()) {
         QStringList written;
         QString error;

@@ -5,7 +5,10 @@
 #include "browserhelpviewer.h"
 #include "hostcodes.h"
 #include "senttohostlog.h"
-#include "terminalpane.h"
+#include "ptysession.h"
+#include "terminalinput.h"
+#include "terminalscreen.h"
+#include "terminalview.h"
 #include "toolinterface.h"
 
 #include <QAction>
@@ -14,36 +17,46 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSplitter>
+#include <QFontMetrics>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, int features,
-                       QWidget *parent)
+                       const TerminalOptions &terminalOptions, QWidget *parent)
     : QMainWindow(parent),
       plugin(plugin),
       features(features),
       store(settingsFile),
       mouseTool(plugin.createTool()),
-      terminal(new TerminalPane),
+      options(terminalOptions),
+      terminalScreen(new TerminalScreen(24, 80, this)),
+      ptySession(new PtySession(this)),
+      input(new TerminalInput(terminalScreen, this)),
+      terminal(new TerminalView(terminalScreen, input)),
       log(new SentToHostLog),
-      executor(new ActionExecutor(terminal, log, this)),
+      executor(new ActionExecutor(terminalScreen, terminal, ptySession, log, this)),
       help(new BrowserHelpViewer(QCoreApplication::applicationDirPath(), this)),
       eventLabel(new QLabel),
       actionLabel(new QLabel(QStringLiteral("-")))
 {
     setWindowTitle(tr("Mouse actions host"));
     executor->setFeatures(features);
+    executor->setMacroText(options.macro);
 
     auto *logBox = new QGroupBox(tr("Sent to host"));
     auto *logLayout = new QVBoxLayout(logBox);
     logLayout->addWidget(log);
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(terminal);
-    splitter->addWidget(logBox);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    auto *central = new QWidget;
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(terminal, 1);
+    centralLayout->addWidget(logBox, 0);
+    // The log is a few lines; the terminal takes the rest.
+    const int logLine = QFontMetrics(log->font()).lineSpacing();
+    log->setMinimumHeight(2 * logLine);
+    logBox->setMaximumHeight(8 * logLine + 2 * logBox->fontMetrics().height());
+
+    setCentralWidget(central);
 
     eventLabel->setObjectName(QStringLiteral("eventLabel"));
     actionLabel->setObjectName(QStringLiteral("actionLabel"));
@@ -54,7 +67,20 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     // Room for the whole screen of the pane: a window system's default size may cut it.
     resize(sizeHint());
 
-    connect(terminal, &TerminalPane::clicked, this, &HostWindow::onPaneClicked);
+    connect(ptySession, &PtySession::received, terminalScreen,
+            [this](const char *bytes, qsizetype size) { terminalScreen->write(bytes, size); });
+    connect(terminalScreen, &TerminalScreen::reply, ptySession,
+            [this](const QByteArray &bytes) { ptySession->write(bytes); });
+    connect(input, &TerminalInput::programBytes, ptySession,
+            [this](const QByteArray &bytes) { ptySession->write(bytes); });
+    connect(terminal, &TerminalView::gridResized, ptySession, &PtySession::resize);
+    connect(terminalScreen, &TerminalScreen::titleChanged, this, [this](const QString &title) {
+        setWindowTitle(title.isEmpty() ? tr("Mouse actions host") : title);
+    });
+    connect(ptySession, &PtySession::finished, this, &HostWindow::onProgramFinished);
+    connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
+    connect(input, &TerminalInput::hostDrag, executor, &ActionExecutor::drag);
+    connect(input, &TerminalInput::hostRelease, executor, &ActionExecutor::release);
     connect(executor, &ActionExecutor::noted, this,
             [this](const QString &message) { statusBar()->showMessage(message, 5000); });
     connect(help, &BrowserHelpViewer::problem, this, &HostWindow::reportProblem);
@@ -67,6 +93,12 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     if (!store.read(SettingsStore::BadFile::SetAside))
         reportProblem(store.problem());
     store.loadTool(mouseTool.get());
+
+    if (!ptySession->start(options.command, terminalScreen->rows(), terminalScreen->columns())) {
+        input->setEnabled(false);
+        reportProblem(tr("Cannot start the terminal's program: %1").arg(ptySession->errorString()));
+    }
+    terminal->setFocus();
 }
 
 // The tool goes back to the plugin before the window stops being a ToolHost.
@@ -85,7 +117,8 @@ void HostWindow::buildMenus()
 
     QMenu *file = menuBar()->addMenu(tr("&File"));
     QAction *quit = file->addAction(tr("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    // Control+Q belongs to the terminal's program.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
@@ -139,6 +172,18 @@ void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
                                  HostCodes::clickName(click)));
     actionLabel->setText(HostCodes::actionText(action));
     executor->execute(action, position);
+}
+
+void HostWindow::onProgramFinished(int code, bool crashed)
+{
+    ended = true;
+    input->setEnabled(false);
+    endText = crashed ? tr("The program was ended by signal %1").arg(code)
+                      : tr("The program exited with status %1").arg(code);
+    statusBar()->showMessage(endText);
+    terminal->viewport()->update();
+    if (options.exitWithCommand)
+        close();
 }
 
 void HostWindow::saveSettings()

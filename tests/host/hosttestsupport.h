@@ -4,7 +4,7 @@
 #include "bindings.h"
 #include "dialogtesting.h"
 #include "hostcodes.h"
-#include "terminalpane.h"
+#include "terminalview.h"
 #include "toolinterface.h"
 
 #include <QApplication>
@@ -31,12 +31,17 @@ inline QString hostExecutable()
     return QStringLiteral(MOUSEACTIONS_HOST_EXECUTABLE);
 }
 
+inline QString probeExecutable()
+{
+    return QStringLiteral(MOUSEACTIONS_PTYPROBE);
+}
+
 // A point a quarter into a cell, where the cell under the pointer and the selection boundary
 // nearest to it are both that cell's.
-inline QPoint pointAt(const TerminalPane *pane, const QPoint &cell)
+inline QPoint pointAt(const TerminalView *view, const QPoint &cell)
 {
-    const int width = pane->cellCentre(QPoint(1, 0)).x() - pane->cellCentre(QPoint(0, 0)).x();
-    return pane->cellCentre(cell) - QPoint(width / 4, 0);
+    const QRect rect = view->cellRect(cell);
+    return QPoint(rect.left() + rect.width() / 4, rect.center().y());
 }
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #include "hosttestsupport.h"
 
+#include "hostcommandline.h"
+
 #include <QDir>
 #include <QImage>
 #include <QLibraryInfo>
@@ -18,12 +20,14 @@ struct Run
     QByteArray errors() const { return errorLines.join(QLatin1Char('\n')).toLocal8Bit(); }
 };
 
-// The plugin's own debug line at every load is not the host's output.
+// The plugin's own debug line at every load is not the host's output, nor the offscreen
+// platform's note when a window is shown.
 QStringList hostLines(const QByteArray &output)
 {
     QStringList lines;
     for (const QString &line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
-        if (!line.isEmpty() && line != QLatin1String("MouseActionTool::load"))
+        if (!line.isEmpty() && line != QLatin1String("MouseActionTool::load")
+            && line != QLatin1String("This plugin does not support propagateSizeHints()"))
             lines << line;
     }
     return lines;
@@ -88,6 +92,8 @@ private slots:
     void pluginFailures();
     void options_data();
     void options();
+    void macroText_data();
+    void macroText();
     void screenshots();
     void installedHostFindsInstalledPlugin();
 
@@ -203,6 +209,19 @@ void tst_HostCommandLine::options_data()
         << 1 << QString() << QStringLiteral("--features takes a number");
     QTest::newRow("an unknown option") << QStringList{QStringLiteral("--lst")} << 1 << QString()
                                        << QStringLiteral("lst");
+    QTest::newRow("--exit-with-command without --command")
+        << QStringList{QStringLiteral("--exit-with-command")} << 1 << QString()
+        << QStringLiteral("--exit-with-command needs --command");
+    QTest::newRow("--macro with an unknown escape")
+        << QStringList{QStringLiteral("--macro"), QStringLiteral("ls\\q")} << 1 << QString()
+        << QStringLiteral("--macro: bad escape");
+    QTest::newRow("an empty --command")
+        << QStringList{QStringLiteral("--command"), QStringLiteral(" ")} << 1 << QString()
+        << QStringLiteral("--command needs a command line");
+    QTest::newRow("a --command that ends closes the host, whatever its status")
+        << QStringList{QStringLiteral("--command"), QStringLiteral("printf done; exit 5"),
+                       QStringLiteral("--exit-with-command")}
+        << 0 << QString() << QString();
     QTest::newRow("a stray argument")
         << QStringList{QStringLiteral("--list"), QStringLiteral("extra")} << 1 << QString()
         << QStringLiteral("extra");
@@ -224,6 +243,32 @@ void tst_HostCommandLine::options()
         QVERIFY2(result.errorLines.size() == 1 && result.errorLines.first().contains(error),
                  result.errors().constData());
     }
+}
+
+void tst_HostCommandLine::macroText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QStringLiteral("ls") << true << QByteArray("ls");
+    QTest::newRow("escapes") << QStringLiteral("a\\r\\n\\t\\e\\\\b") << true
+                             << QByteArray("a\r\n\t\x1b\\b");
+    QTest::newRow("hex") << QStringLiteral("\\x41\\x7e") << true << QByteArray("A~");
+    QTest::newRow("UTF-8 kept") << QStringLiteral("caf\u00e9") << true << QByteArray("caf\xc3\xa9");
+    QTest::newRow("a lone backslash at the end") << QStringLiteral("ls\\") << false << QByteArray();
+    QTest::newRow("short hex") << QStringLiteral("\\x4") << false << QByteArray();
+    QTest::newRow("bad hex") << QStringLiteral("\\xzz") << false << QByteArray();
+    QTest::newRow("unknown escape") << QStringLiteral("\\q") << false << QByteArray();
+}
+
+void tst_HostCommandLine::macroText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QByteArray, bytes);
+    QByteArray parsed("unchanged");
+    QCOMPARE(HostCommandLine::parseMacro(text, &parsed), valid);
+    QCOMPARE(parsed, valid ? bytes : QByteArray("unchanged"));
 }
 
 void tst_HostCommandLine::screenshots()

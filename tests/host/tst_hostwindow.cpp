@@ -7,75 +7,133 @@
 #include "pluginconnection.h"
 #include "senttohostlog.h"
 #include "settingsstore.h"
-#include "terminalpane.h"
+#include "actionexecutor.h"
+#include "ptysession.h"
+#include "terminalscreen.h"
+#include "terminalselection.h"
+#include "terminalview.h"
 #include "toolinterface.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
 
 enum Gesture { Click, DoubleClick, Drag };
 
-// Where every row of the click table starts: "alpha" selected on row 2, the cursor at the start
-// of row 4, two lines on the clipboard; the click goes to the "t" of "beta_release" on row 3.
-const QPoint Selected[] = {QPoint(41, 2), QPoint(46, 2)};
-const QPoint StartCursor(0, 4);
-const QString StartClipboard = QStringLiteral("one\ntwo");
-const QPoint ClickCell(43, 3);
-const QString Row3 = QStringLiteral("drwxr-xr-x 4 user user 4096 Mar  5 17:40 beta_release");
+// What the probe prints: the lines 0 to 3, then "ready>" with the cursor after it.
+const QString Line2 = QStringLiteral("drwxr-xr-x 4 user user 4096 Mar  5 17:40 beta_release");
+const QString Line3 = QStringLiteral("-rw-r--r-- 1 user user  221 Mar  6 08:02 notes.txt");
+const QPoint ReadyCursor(7, 4);
+// Where every row of the click table starts: "alpha" selected on line 1, the clipboard holding
+// two lines, the primary selection a word of its own.
+const QPoint Selected[] = {QPoint(41, 1), QPoint(46, 1)};
+const QString StartPrimary = QStringLiteral("before");
+// The "t" of "beta_release".
+const QPoint OnWord(43, 2);
+// Written after each case: everything the program got before it came from the case.
+const char Sentinel = '\x1f';
 
-void moveWithButton(TerminalPane *pane, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+void moveWithButton(QWidget *target, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
                     const QPoint &position)
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    Q_UNUSED(button)
-    Q_UNUSED(modifiers)
-    QTest::mouseMove(pane, position);
-#else
-    // Qt 5's QTest::mouseMove only moves the cursor; a drag needs a move with the button held.
-    QMouseEvent move(QEvent::MouseMove, position, pane->mapToGlobal(position), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, position, target->mapToGlobal(position), Qt::NoButton,
                      button, modifiers);
-    QApplication::sendEvent(pane, &move);
-#endif
+    QApplication::sendEvent(target, &move);
 }
 
-void perform(TerminalPane *pane, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+void perform(TerminalView *view, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
              Gesture gesture, const QPoint &cell, const QPoint &dragTo)
 {
-    const QPoint at = HostTest::pointAt(pane, cell);
+    QWidget *target = view->viewport();
+    const QPoint at = HostTest::pointAt(view, cell);
     switch (gesture) {
     case Click:
-        QTest::mouseClick(pane, button, modifiers, at);
+        QTest::mouseClick(target, button, modifiers, at);
         break;
     case DoubleClick:
         // What a window system delivers: press, release, double click, release.
-        QTest::mouseClick(pane, button, modifiers, at);
-        QTest::mouseDClick(pane, button, modifiers, at);
-        QTest::mouseRelease(pane, button, modifiers, at);
+        QTest::mouseClick(target, button, modifiers, at);
+        QTest::mouseDClick(target, button, modifiers, at);
+        QTest::mouseRelease(target, button, modifiers, at);
         break;
     case Drag: {
-        const QPoint to = HostTest::pointAt(pane, dragTo);
-        QTest::mousePress(pane, button, modifiers, at);
-        moveWithButton(pane, button, modifiers, (at + to) / 2);
-        moveWithButton(pane, button, modifiers, to);
-        QTest::mouseRelease(pane, button, modifiers, to);
+        const QPoint to = HostTest::pointAt(view, dragTo);
+        QTest::mousePress(target, button, modifiers, at);
+        moveWithButton(target, button, modifiers, (at + to) / 2);
+        moveWithButton(target, button, modifiers, to);
+        QTest::mouseRelease(target, button, modifiers, to);
         break;
     }
     }
+}
+
+QByteArray fromHex(const QByteArray &hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+// The probe's files in a folder of their own.
+class Probe
+{
+public:
+    Probe() : out(folder.filePath(QStringLiteral("received"))) {}
+    QString command(const QStringList &modes = QStringList()) const
+    {
+        QStringList words = {HostTest::probeExecutable(), out};
+        words += modes;
+        for (QString &word : words)
+            word = QLatin1Char('\'') + word + QLatin1Char('\'');
+        return words.join(QLatin1Char(' '));
+    }
+    QByteArray received() const { return fromHex(HostTest::readFile(out)); }
+    QByteArray lastSize() const
+    {
+        const QList<QByteArray> lines =
+            HostTest::readFile(out + QStringLiteral(".size")).trimmed().split('\n');
+        return lines.isEmpty() ? QByteArray() : lines.last();
+    }
+    QString file(const QString &suffix) const { return out + suffix; }
+
+private:
+    QTemporaryDir folder;
+    QString out;
+};
+
+bool probeReady(HostWindow *window)
+{
+    return window->screen()->text(ReadyCursor.y(), 0, window->screen()->columns())
+           == QLatin1String("ready>");
+}
+
+// Everything the program received up to the sentinel.
+QByteArray receivedUntilSentinel(HostWindow *window, const Probe &probe)
+{
+    window->session()->write(QByteArray(1, Sentinel));
+    QByteArray got;
+    (void)QTest::qWaitFor([&] {
+        got = probe.received();
+        return got.endsWith(Sentinel);
+    });
+    if (!got.endsWith(Sentinel))
+        return QByteArray("(no sentinel) ") + got;
+    got.chop(1);
+    return got;
 }
 
 } // namespace
 
-class TestHostWindow : public QObject
+class tst_HostWindow : public QObject
 {
     Q_OBJECT
 
@@ -85,6 +143,17 @@ private slots:
 
     void clicks_data();
     void clicks();
+    void fractionalAdvance();
+    void keystrokes();
+    void resizeReachesProgram();
+    void programExit_data();
+    void programExit();
+    void titleFollowsProgram();
+    void floodIsBounded();
+    void primarySelection();
+    void outputOverSelection();
+    void wheel_data();
+    void wheel();
     void settingsRoundTrip();
     void configureDialog_data();
     void configureDialog();
@@ -94,48 +163,64 @@ private slots:
     void helpPages();
 
 private:
-    std::unique_ptr<HostWindow> newWindow(int features = TVRE::AllHostFeatures);
+    std::unique_ptr<HostWindow> newWindow(int features = TVRE::AllHostFeatures,
+                                          const QString &command = QString(),
+                                          bool exitWithCommand = false);
 
     PluginConnection plugin;
     std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<Probe> idle;
     QString settingsPath;
 };
 
-void TestHostWindow::initTestCase()
+void tst_HostWindow::initTestCase()
 {
     QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
 }
 
-void TestHostWindow::init()
+void tst_HostWindow::init()
 {
     scratch = std::make_unique<QTemporaryDir>();
     QVERIFY2(scratch->isValid(), "no temporary folder");
     settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    idle = std::make_unique<Probe>();
 }
 
-std::unique_ptr<HostWindow> TestHostWindow::newWindow(int features)
+// Without a command of its own, a window runs the probe: never the user's shell.
+std::unique_ptr<HostWindow> tst_HostWindow::newWindow(int features, const QString &command,
+                                                      bool exitWithCommand)
 {
-    auto window = std::make_unique<HostWindow>(plugin, settingsPath, features);
+    TerminalOptions terminal;
+    terminal.command = command.isEmpty() ? idle->command() : command;
+    terminal.exitWithCommand = exitWithCommand;
+    auto window = std::make_unique<HostWindow>(plugin, settingsPath, features, terminal);
+    window->resize(1000, 700);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
     return window;
 }
 
-void TestHostWindow::clicks_data()
+void tst_HostWindow::clicks_data()
 {
+    QTest::addColumn<QStringList>("modes"); // the probe's
     QTest::addColumn<int>("features");
     QTest::addColumn<int>("middleAction"); // rebinds a Middle click; -1 keeps the defaults
+    QTest::addColumn<QString>("clipboardBefore");
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("gesture");
+    QTest::addColumn<QPoint>("cell");
     QTest::addColumn<QPoint>("dragTo");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("selection");
     QTest::addColumn<QString>("clipboard");
-    QTest::addColumn<QStringList>("sent");
-    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QString>("primary"); // where the platform has one
+    QTest::addColumn<QByteArray>("received");
 
+    const QStringList plain;
+    const QStringList paste = {QStringLiteral("paste")};
+    const QStringList mouse = {QStringLiteral("mouse")};
     const int all = TVRE::AllHostFeatures;
     const int left = Qt::LeftButton;
     const int right = Qt::RightButton;
@@ -144,125 +229,420 @@ void TestHostWindow::clicks_data()
     const int shift = Qt::ShiftModifier;
     const int control = Qt::ControlModifier;
     const int alt = Qt::AltModifier;
+    const QString twoLines = QStringLiteral("one\ntwo");
     const QString alpha = QStringLiteral("alpha");
     const QString word = QStringLiteral("beta_release");
-    const QStringList nothing;
-    const QPoint along(47, 3);
-    const QPoint down(47, 4);
+    const QByteArray nothing;
+    const QPoint along(47, 2);
+    const QPoint down(47, 3);
+    const QPoint noDrag;
+    const QString toCursor = QStringLiteral("ta_release\n") + Line3 + QStringLiteral("\nready>");
+    using TVRE::ActionCode::Macro;
+    using TVRE::ActionCode::PasteRect;
+    using TVRE::ActionCode::SelectAndCopy;
+    using TVRE::ActionCode::SelectAndCopyRect;
+    using TVRE::ActionCode::SelectAndCopyWord;
+    using TVRE::ActionCode::SendKeyWordToHost;
+    using TVRE::ActionCode::SendToHost;
 
     // The defaults.
     QTest::newRow("Shift+Right double click on a word: Select Word")
-        << all << -1 << right << shift << int(DoubleClick) << QPoint() << "Select Word" << word
-        << StartClipboard << nothing << StartCursor;
+        << plain << all << -1 << twoLines << right << shift << int(DoubleClick) << OnWord << noDrag
+        << "Select Word" << word << twoLines << word << nothing;
     QTest::newRow("Shift+Control+Right double click: Select Line")
-        << all << -1 << right << (shift | control) << int(DoubleClick) << QPoint()
-        << "Select Line" << Row3 << StartClipboard << nothing << StartCursor;
+        << plain << all << -1 << twoLines << right << (shift | control) << int(DoubleClick) << OnWord
+        << noDrag << "Select Line" << Line2 << twoLines << Line2 << nothing;
     QTest::newRow("Right double click: Copy on the press, then Cursor Select")
-        << all << -1 << right << none << int(DoubleClick) << QPoint() << "Cursor Select"
-        << "ta_release\n" << alpha << nothing << StartCursor;
-    QTest::newRow("Left double click: Select on the press, then Move Cursor")
-        << all << -1 << left << none << int(DoubleClick) << QPoint() << "Move Cursor" << QString()
-        << StartClipboard << nothing << ClickCell;
-    QTest::newRow("Left drag: Select") << all << -1 << left << none << int(Drag) << along
-                                       << "Select" << "ta_r" << StartClipboard << nothing
-                                       << StartCursor;
+        << plain << all << -1 << twoLines << right << none << int(DoubleClick) << OnWord << noDrag
+        << "Cursor Select" << toCursor << alpha << toCursor << nothing;
+    QTest::newRow("Left double click on the cursor's line: Move Cursor sends Left arrows")
+        << plain << all << -1 << twoLines << left << none << int(DoubleClick) << QPoint(3, 4)
+        << noDrag << "Move Cursor" << QString() << twoLines << StartPrimary
+        << QByteArray("\x1b[D\x1b[D\x1b[D\x1b[D");
+    QTest::newRow("Left double click past the line's end: Move Cursor stays")
+        << plain << all << -1 << twoLines << left << none << int(DoubleClick) << QPoint(60, 4)
+        << noDrag << "Move Cursor" << QString() << twoLines << StartPrimary << nothing;
+    QTest::newRow("Left double click on another line: Move Cursor sends nothing")
+        << plain << all << -1 << twoLines << left << none << int(DoubleClick) << OnWord << noDrag
+        << "Move Cursor" << QString() << twoLines << StartPrimary << nothing;
+    QTest::newRow("Left drag: Select") << plain << all << -1 << twoLines << left << none
+                                       << int(Drag) << OnWord << along << "Select" << "ta_r"
+                                       << twoLines << "ta_r" << nothing;
     QTest::newRow("Alt+Left drag: Select Rect")
-        << all << -1 << left << alt << int(Drag) << down << "Select Rect" << "ta_r\ntes."
-        << StartClipboard << nothing << StartCursor;
+        << plain << all << -1 << twoLines << left << alt << int(Drag) << OnWord << down
+        << "Select Rect" << "ta_r\ntes." << twoLines << "ta_r\ntes." << nothing;
     QTest::newRow("Shift+Left click: Extend Selection")
-        << all << -1 << left << shift << int(Click) << QPoint() << "Extend Selection"
-        << "alpha\ndrwxr-xr-x 4 user user 4096 Mar  5 17:40 be" << StartClipboard << nothing
-        << StartCursor;
-    QTest::newRow("Right click: Copy") << all << -1 << right << none << int(Click) << QPoint()
-                                       << "Copy" << alpha << alpha << nothing << StartCursor;
-    QTest::newRow("Middle click: Paste") << all << -1 << middle << none << int(Click) << QPoint()
-                                         << "Paste" << alpha << StartClipboard
-                                         << QStringList{"one\rtwo"} << StartCursor;
+        << plain << all << -1 << twoLines << left << shift << int(Click) << OnWord << noDrag
+        << "Extend Selection" << "alpha\ndrwxr-xr-x 4 user user 4096 Mar  5 17:40 be" << twoLines
+        << "alpha\ndrwxr-xr-x 4 user user 4096 Mar  5 17:40 be" << nothing;
+    QTest::newRow("Right click: Copy") << plain << all << -1 << twoLines << right << none
+                                       << int(Click) << OnWord << noDrag << "Copy" << alpha
+                                       << alpha << alpha << nothing;
+    QTest::newRow("Middle click: Paste, line breaks as Return")
+        << plain << all << -1 << twoLines << middle << none << int(Click) << OnWord << noDrag
+        << "Paste" << alpha << twoLines << StartPrimary << QByteArray("one\rtwo");
+    QTest::newRow("Middle click, bracketed paste on: wrapped")
+        << paste << all << -1 << twoLines << middle << none << int(Click) << OnWord << noDrag
+        << "Paste" << alpha << twoLines << StartPrimary
+        << QByteArray("\x1b[200~one\rtwo\x1b[201~");
+    QTest::newRow("Middle click, bracketed paste on: an end marker in the text is dropped")
+        << paste << all << -1 << QStringLiteral("ls\x1b[201~; rm -rf x") << middle << none
+        << int(Click) << OnWord << noDrag << "Paste" << alpha
+        << QStringLiteral("ls\x1b[201~; rm -rf x") << StartPrimary
+        << QByteArray("\x1b[200~ls; rm -rf x\x1b[201~");
+    QTest::newRow("Middle click, bracketed paste off: an end marker is dropped too")
+        << plain << all << -1 << QStringLiteral("a\x1b[20\x1b[201~1~b") << middle << none
+        << int(Click) << OnWord << noDrag << "Paste" << alpha
+        << QStringLiteral("a\x1b[20\x1b[201~1~b") << StartPrimary << QByteArray("ab");
     QTest::newRow("Shift+Control+Left click: Copy Paste")
-        << all << -1 << left << (shift | control) << int(Click) << QPoint() << "Copy Paste"
-        << alpha << alpha << QStringList{alpha} << StartCursor;
+        << plain << all << -1 << twoLines << left << (shift | control) << int(Click) << OnWord
+        << noDrag << "Copy Paste" << alpha << alpha << alpha << QByteArray("alpha");
     QTest::newRow("Alt+Right click: Send CR")
-        << all << -1 << right << alt << int(Click) << QPoint() << "Send CR" << alpha
-        << StartClipboard << QStringList{"\r"} << StartCursor;
+        << plain << all << -1 << twoLines << right << alt << int(Click) << OnWord << noDrag
+        << "Send CR" << alpha << twoLines << StartPrimary << QByteArray("\r");
     QTest::newRow("Control+Middle click: unbound")
-        << all << -1 << middle << control << int(Click) << QPoint() << "-" << alpha
-        << StartClipboard << nothing << StartCursor;
+        << plain << all << -1 << twoLines << middle << control << int(Click) << OnWord << noDrag
+        << "-" << alpha << twoLines << StartPrimary << nothing;
 
     // Actions without a default binding, bound to the Middle click.
-    QTest::newRow("Macro") << all << int(TVRE::ActionCode::Macro) << middle << none << int(Click)
-                           << QPoint() << "Macro" << alpha << StartClipboard
-                           << QStringList{"date\r"} << StartCursor;
-    QTest::newRow("Paste Rect: one line a row, from the clicked column")
-        << all << int(TVRE::ActionCode::PasteRect) << middle << none << int(Click) << QPoint()
-        << "Paste Rect" << alpha << StartClipboard << QStringList{"one", "two"} << QPoint(46, 4);
+    QTest::newRow("Macro") << plain << all << int(Macro) << twoLines << middle << none
+                           << int(Click) << OnWord << noDrag << "Macro" << alpha << twoLines
+                           << StartPrimary << QByteArray("date\r");
+    QTest::newRow("Paste Rect: each line from the clicked column, one row below the other")
+        << plain << all << int(PasteRect) << twoLines << middle << none << int(Click) << OnWord
+        << noDrag << "Paste Rect" << alpha << twoLines << StartPrimary
+        << QByteArray("one\x1b[D\x1b[D\x1b[D\x1b[Btwo");
+    QTest::newRow("Paste Rect on the cursor's line: moves there first")
+        << plain << all << int(PasteRect) << twoLines << middle << none << int(Click)
+        << QPoint(5, 4) << noDrag << "Paste Rect" << alpha << twoLines << StartPrimary
+        << QByteArray("\x1b[D\x1b[Done\x1b[D\x1b[D\x1b[D\x1b[Btwo");
     QTest::newRow("Send to Host: the selection")
-        << all << int(TVRE::ActionCode::SendToHost) << middle << none << int(Click) << QPoint()
-        << "Send to Host" << alpha << StartClipboard << QStringList{alpha} << StartCursor;
+        << plain << all << int(SendToHost) << twoLines << middle << none << int(Click) << OnWord
+        << noDrag << "Send to Host" << alpha << twoLines << StartPrimary << QByteArray("alpha");
     QTest::newRow("Send Key Word to Host: the clicked word")
-        << all << int(TVRE::ActionCode::SendKeyWordToHost) << middle << none << int(Click) << QPoint()
-        << "Send Key Word to Host" << alpha << StartClipboard << QStringList{word}
-        << StartCursor;
+        << plain << all << int(SendKeyWordToHost) << twoLines << middle << none << int(Click)
+        << OnWord << noDrag << "Send Key Word to Host" << alpha << twoLines << StartPrimary
+        << QByteArray("beta_release");
     QTest::newRow("Select and Copy: copied when the drag ends")
-        << all << int(TVRE::ActionCode::SelectAndCopy) << middle << none << int(Drag) << along
-        << "Select and Copy" << "ta_r" << "ta_r" << nothing << StartCursor;
+        << plain << all << int(SelectAndCopy) << twoLines << middle << none << int(Drag) << OnWord
+        << along << "Select and Copy" << "ta_r" << "ta_r" << "ta_r" << nothing;
     QTest::newRow("Select and Copy Rect: copied when the drag ends")
-        << all << int(TVRE::ActionCode::SelectAndCopyRect) << middle << none << int(Drag) << down
-        << "Select and Copy Rect" << "ta_r\ntes." << "ta_r\ntes." << nothing << StartCursor;
+        << plain << all << int(SelectAndCopyRect) << twoLines << middle << none << int(Drag)
+        << OnWord << down << "Select and Copy Rect" << "ta_r\ntes." << "ta_r\ntes."
+        << "ta_r\ntes." << nothing;
     QTest::newRow("Select and Copy Word")
-        << all << int(TVRE::ActionCode::SelectAndCopyWord) << middle << none << int(Click) << QPoint()
-        << "Select and Copy Word" << word << word << nothing << StartCursor;
+        << plain << all << int(SelectAndCopyWord) << twoLines << middle << none << int(Click)
+        << OnWord << noDrag << "Select and Copy Word" << word << word << word << nothing;
 
     // Actions of a feature the host does not have are named but not carried out.
     QTest::newRow("Paste without input actions")
-        << 0 << -1 << middle << none << int(Click) << QPoint() << "Paste" << alpha
-        << StartClipboard << nothing << StartCursor;
+        << plain << 0 << -1 << twoLines << middle << none << int(Click) << OnWord << noDrag
+        << "Paste" << alpha << twoLines << StartPrimary << nothing;
     QTest::newRow("Paste Rect without rectangular paste")
-        << (TVRE::InputActionsFeature | TVRE::CursorSelectFeature)
-        << int(TVRE::ActionCode::PasteRect) << middle << none << int(Click) << QPoint() << "Paste Rect"
-        << alpha << StartClipboard << nothing << StartCursor;
+        << plain << (TVRE::InputActionsFeature | TVRE::CursorSelectFeature) << int(PasteRect)
+        << twoLines << middle << none << int(Click) << OnWord << noDrag << "Paste Rect" << alpha
+        << twoLines << StartPrimary << nothing;
     QTest::newRow("Cursor Select without cursor select")
-        << (TVRE::InputActionsFeature | TVRE::RectPasteFeature) << -1 << right << none
-        << int(DoubleClick) << QPoint() << "Cursor Select" << alpha << alpha << nothing
-        << StartCursor;
+        << plain << (TVRE::InputActionsFeature | TVRE::RectPasteFeature) << -1 << twoLines
+        << right << none << int(DoubleClick) << OnWord << noDrag << "Cursor Select" << alpha
+        << alpha << alpha << nothing;
+
+    // A program that asked for the mouse gets the clicks, and the plugin is not asked ("" is
+    // the status bar before any lookup); Shift gives them back, looked up without Shift.
+    QTest::newRow("mouse reports: a Left click goes to the program")
+        << mouse << all << -1 << twoLines << left << none << int(Click) << OnWord << noDrag
+        << "" << alpha << twoLines << StartPrimary
+        << QByteArray("\x1b[<0;44;3M\x1b[<0;44;3m");
+    QTest::newRow("mouse reports: a Right double click goes to the program")
+        << mouse << all << -1 << twoLines << right << none << int(DoubleClick) << OnWord << noDrag
+        << "" << alpha << twoLines << StartPrimary
+        << QByteArray("\x1b[<2;44;3M\x1b[<2;44;3m\x1b[<2;44;3M\x1b[<2;44;3m");
+    QTest::newRow("mouse reports: a Control+Left drag goes to the program")
+        << mouse << all << -1 << twoLines << left << control << int(Drag) << OnWord << along
+        << "" << alpha << twoLines << StartPrimary
+        << QByteArray("\x1b[<16;44;3M\x1b[<16;48;3m");
+    QTest::newRow("mouse reports: Shift+Left drag selects, looked up as Left")
+        << mouse << all << -1 << twoLines << left << shift << int(Drag) << OnWord << along
+        << "Select" << "ta_r" << twoLines << "ta_r" << nothing;
+    QTest::newRow("mouse reports: Shift+Right double click, looked up as Right double")
+        << mouse << all << -1 << twoLines << right << shift << int(DoubleClick) << OnWord
+        << noDrag << "Cursor Select" << toCursor << alpha << toCursor << nothing;
 }
 
-void TestHostWindow::clicks()
+void tst_HostWindow::clicks()
 {
+    QFETCH(QStringList, modes);
     QFETCH(int, features);
     QFETCH(int, middleAction);
+    QFETCH(QString, clipboardBefore);
     QFETCH(int, button);
     QFETCH(int, modifiers);
     QFETCH(int, gesture);
+    QFETCH(QPoint, cell);
     QFETCH(QPoint, dragTo);
     QFETCH(QString, shown);
     QFETCH(QString, selection);
     QFETCH(QString, clipboard);
-    QFETCH(QStringList, sent);
-    QFETCH(QPoint, cursor);
+    QFETCH(QString, primary);
+    QFETCH(QByteArray, received);
 
-    const auto window = newWindow(features);
+    Probe probe;
+    const auto window = newWindow(features, probe.command(modes));
+    QTRY_VERIFY2(probeReady(window.get()), "the probe did not start");
+    QCOMPARE(window->screen()->cursor(), ReadyCursor);
+    QCOMPARE(window->screen()->mouseReporting(), modes.contains(QStringLiteral("mouse")));
+    QCOMPARE(window->screen()->bracketedPaste(), modes.contains(QStringLiteral("paste")));
     if (middleAction >= 0) {
         QCOMPARE(window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton,
                                              qint8(middleAction)),
                  middleAction);
     }
-    TerminalPane *pane = window->pane();
-    pane->select(Selected[0], Selected[1], TerminalPane::SelectionMode::Stream);
-    pane->setCursorCell(StartCursor);
-    QGuiApplication::clipboard()->setText(StartClipboard);
-    QCOMPARE(pane->selectedText(), QStringLiteral("alpha"));
+    TerminalView *view = window->view();
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
+                                         {view->absoluteLine(Selected[0].y()), Selected[0].x()},
+                                         {view->absoluteLine(Selected[1].y()), Selected[1].x()}));
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("alpha"));
+    QClipboard *system = QGuiApplication::clipboard();
+    system->setText(clipboardBefore);
+    if (system->supportsSelection())
+        system->setText(StartPrimary, QClipboard::Selection);
+    const QString noLookup = window->shownAction();
 
-    perform(pane, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), Gesture(gesture),
-            ClickCell, dragTo);
+    perform(view, Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers), Gesture(gesture),
+            cell, dragTo);
 
-    QCOMPARE(window->shownAction(), shown);
-    QCOMPARE(pane->selectedText(), selection);
-    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-    QCOMPARE(window->sentLog()->sentTexts(), sent);
-    QCOMPARE(pane->cursorCell(), cursor);
+    QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
+    QCOMPARE(window->shownAction(), shown.isEmpty() ? noLookup : shown);
+    QCOMPARE(window->actions()->selectedText(), selection);
+    QCOMPARE(system->text(), clipboard);
+    if (system->supportsSelection())
+        QCOMPARE(system->text(QClipboard::Selection), primary);
+    // The log shows what actions wrote, and only that.
+    const QStringList logged = window->sentLog()->sentTexts();
+    QCOMPARE(logged.join(QString()).toUtf8(), shown.isEmpty() ? QByteArray() : received);
 }
 
-void TestHostWindow::settingsRoundTrip()
+// Whatever the advance, the cell drawn at column 74 is the cell a click there hits.
+void tst_HostWindow::fractionalAdvance()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    QFont font = view->font();
+    qreal advance = 0;
+    for (int pixels = 11; pixels < 40; ++pixels) {
+        font.setPixelSize(pixels);
+        advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+        if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
+            break;
+    }
+    QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
+    view->setFont(font);
+    window->resize(int(view->cellSize().width() * 100), 700);
+    QTRY_VERIFY(window->screen()->columns() > 80);
+    QCOMPARE(view->cellSize().width(), int(std::ceil(advance)));
+
+    // Alone on its line.
+    const QPoint at(74, 6);
+    window->screen()->write(QByteArray("\x1b[?25l\x1b[7;75HW"));
+    QTRY_COMPARE(window->screen()->text(at.y(), 0, 80), QString(74, QLatin1Char(' ')) + QLatin1Char('W'));
+    const QRect cell = view->cellRect(at);
+    QCOMPARE(view->cellAt(cell.center()), at);
+    QCOMPARE(view->cellAt(cell.topLeft()), at);
+    QCOMPARE(view->cellAt(cell.bottomRight()), at);
+    QCOMPARE(view->cellAt(cell.topLeft() - QPoint(1, 0)), at - QPoint(1, 0));
+
+    // The glyph is painted inside the cell a click hits, give or take a pixel of antialiasing
+    // (a grid of the unrounded advance would be some 15 pixels off by now).
+    view->clearFocus();
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = window->screen()->defaultBackground();
+    int leftmost = image.width();
+    int rightmost = -1;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) != (background & 0xffffff)) {
+                leftmost = qMin(leftmost, x);
+                rightmost = qMax(rightmost, x);
+            }
+        }
+    }
+    QVERIFY2(rightmost >= 0, "nothing painted on the line");
+    QVERIFY2(leftmost >= cell.left() - 1 && rightmost <= cell.right() + 1,
+             qPrintable(QStringLiteral("glyph at %1..%2, cell %3..%4")
+                            .arg(leftmost).arg(rightmost).arg(cell.left()).arg(cell.right())));
+    // A word selection at the painted glyph's middle takes that glyph.
+    const QPoint middle((leftmost + rightmost) / 2, cell.center().y());
+    QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
+    QTest::mouseDClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("W"));
+}
+
+void tst_HostWindow::keystrokes()
+{
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command());
+    QTRY_VERIFY(probeReady(window.get()));
+    QWidget *view = window->view();
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("ls "));
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"));
+    QApplication::sendEvent(view, &accented);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier); // no shortcut takes it
+    QTest::keyClick(view, Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Tab);
+    QTest::keyClick(view, Qt::Key_B, Qt::AltModifier);
+    QTest::keyClick(view, Qt::Key_F5);
+    QCOMPARE(receivedUntilSentinel(window.get(), probe),
+             QByteArray("ls \xc3\xa9\r\x03\x11\x1b[D\t\x1b" "b\x1b[15~"));
+    QVERIFY2(window->sentLog()->sentTexts().isEmpty(), "keystrokes went to the log");
+}
+
+void tst_HostWindow::resizeReachesProgram()
+{
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command());
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalScreen *screen = window->screen();
+    const auto expected = [screen] {
+        return QByteArray::number(screen->rows()) + 'x' + QByteArray::number(screen->columns());
+    };
+    QTRY_COMPARE(probe.lastSize(), expected());
+    const int before = screen->columns();
+    window->resize(window->width() - 20 * window->view()->cellSize().width(), window->height() - 60);
+    QTRY_VERIFY(screen->columns() < before);
+    QTRY_COMPARE(probe.lastSize(), expected());
+}
+
+void tst_HostWindow::programExit_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("exitWithCommand");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("exit status 3") << QStringLiteral("printf bye; exit 3") << false
+                                   << QStringLiteral("The program exited with status 3");
+    QTest::newRow("killed") << QStringLiteral("printf bye; kill -9 $$") << false
+                            << QStringLiteral("The program was ended by signal 9");
+    QTest::newRow("--exit-with-command closes the window")
+        << QStringLiteral("printf bye") << true << QStringLiteral("The program exited with status 0");
+}
+
+void tst_HostWindow::programExit()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, exitWithCommand);
+    QFETCH(QString, message);
+    const auto window = newWindow(TVRE::AllHostFeatures, command, exitWithCommand);
+    QTRY_VERIFY(window->programEnded());
+    QCOMPARE(window->endMessage(), message);
+    QCOMPARE(window->screen()->text(0, 0, 10), QStringLiteral("bye"));
+    QCOMPARE(window->isVisible(), !exitWithCommand);
+    if (!exitWithCommand)
+        QCOMPARE(window->statusBar()->currentMessage(), message);
+    // Input after the end goes nowhere, and actions say so.
+    QTest::keyClicks(window->view(), QStringLiteral("x"));
+    QCOMPARE(window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton,
+                                         TVRE::ActionCode::Macro),
+             int(TVRE::ActionCode::Macro));
+    QTest::mouseClick(window->view()->viewport(), Qt::MiddleButton, Qt::NoModifier,
+                      HostTest::pointAt(window->view(), QPoint(1, 0)));
+    QVERIFY(window->sentLog()->sentTexts().isEmpty());
+}
+
+void tst_HostWindow::titleFollowsProgram()
+{
+    const auto window = newWindow(TVRE::AllHostFeatures,
+                                  QStringLiteral("printf '\\033]2;first\\007'; sleep 600"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("first"));
+    window->screen()->write(QByteArray("\x1b]0;second\x1b\\"));
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("second"));
+}
+
+// The scrollback keeps the newest 10,000 lines and no more.
+void tst_HostWindow::floodIsBounded()
+{
+    const auto window = newWindow(TVRE::AllHostFeatures, QStringLiteral("seq 1 15000"));
+    QTRY_VERIFY(window->programEnded());
+    TerminalScreen *screen = window->screen();
+    QCOMPARE(screen->scrollbackLines(), TerminalScreen::ScrollbackLimit);
+    // "15000" is on the line above the cursor's.
+    const int last = screen->cursor().y() - 1;
+    QCOMPARE(screen->text(last, 0, 10), QStringLiteral("15000"));
+    const int oldest = 15000 - last - TerminalScreen::ScrollbackLimit;
+    QCOMPARE(screen->text(-TerminalScreen::ScrollbackLimit, 0, 10), QString::number(oldest));
+    // The scroll bar reaches all of it, and a selection in the scrollback reads it.
+    TerminalView *view = window->view();
+    view->scrollBy(TerminalScreen::ScrollbackLimit);
+    QCOMPARE(view->scrollOffset(), TerminalScreen::ScrollbackLimit);
+    perform(view, Qt::RightButton, Qt::ShiftModifier, DoubleClick, QPoint(0, -TerminalScreen::ScrollbackLimit), QPoint());
+    QCOMPARE(window->actions()->selectedText(), QString::number(oldest));
+}
+
+void tst_HostWindow::primarySelection()
+{
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no primary selection (the offscreen one has none; X11 does)");
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    perform(window->view(), Qt::LeftButton, Qt::NoModifier, Drag, OnWord, QPoint(47, 2));
+    QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("ta_r"));
+}
+
+// Text the program rewrites is no longer what was selected; output elsewhere leaves it.
+void tst_HostWindow::outputOverSelection()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    perform(view, Qt::LeftButton, Qt::NoModifier, Drag, OnWord, QPoint(47, 2));
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
+    window->screen()->write(QByteArray("\x1b[6;1Helsewhere"));
+    QTRY_COMPARE(window->screen()->text(5, 0, 20), QStringLiteral("elsewhere"));
+    QTRY_VERIFY(!view->framePending());
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
+    window->screen()->write(QByteArray("\x1b[3;1Hrewritten"));
+    QTRY_COMPARE(window->actions()->selectedText(), QString());
+}
+
+void tst_HostWindow::wheel_data()
+{
+    QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("scrolled");
+    QTest::newRow("no mouse reports: the scrollback scrolls")
+        << QStringList() << int(Qt::NoModifier) << QByteArray() << 3;
+    QTest::newRow("mouse reports: the program gets the wheel")
+        << QStringList{QStringLiteral("mouse")} << int(Qt::NoModifier)
+        << QByteArray("\x1b[<64;44;3M") << 0;
+    QTest::newRow("mouse reports, Shift held: the scrollback scrolls")
+        << QStringList{QStringLiteral("mouse")} << int(Qt::ShiftModifier) << QByteArray() << 3;
+}
+
+void tst_HostWindow::wheel()
+{
+    QFETCH(QStringList, modes);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, received);
+    QFETCH(int, scrolled);
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command(modes));
+    QTRY_VERIFY(probeReady(window.get()));
+    // Enough lines for a scrollback.
+    window->screen()->write(QByteArray(100, '\n'));
+    QVERIFY(window->screen()->scrollbackLines() > 3);
+    TerminalView *view = window->view();
+    const QPoint at = HostTest::pointAt(view, OnWord);
+    QWheelEvent up(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &up);
+    QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
+    QCOMPARE(view->scrollOffset(), scrolled);
+}
+
+void tst_HostWindow::settingsRoundTrip()
 {
     const auto first = newWindow();
     TVRE::ToolInterface *tool = first->tool();
@@ -291,14 +671,14 @@ void TestHostWindow::settingsRoundTrip()
     QCOMPARE(HostTest::bindingsOf(third->tool()), HostTest::defaultBindings());
 }
 
-void TestHostWindow::configureDialog_data()
+void tst_HostWindow::configureDialog_data()
 {
     QTest::addColumn<bool>("accept");
     QTest::newRow("OK: the tool's settingsChanged saves the file") << true;
     QTest::newRow("Cancel: nothing saved") << false;
 }
 
-void TestHostWindow::configureDialog()
+void tst_HostWindow::configureDialog()
 {
     QFETCH(bool, accept);
     const auto window = newWindow();
@@ -325,7 +705,7 @@ void TestHostWindow::configureDialog()
     }
 }
 
-void TestHostWindow::corruptFileAtStart()
+void tst_HostWindow::corruptFileAtStart()
 {
     const QByteArray corrupt("<settings><element name=\"Mouse Actions\"><element");
     QVERIFY(HostTest::writeFile(settingsPath, corrupt));
@@ -347,7 +727,7 @@ void TestHostWindow::corruptFileAtStart()
     QCOMPARE(HostTest::readFile(badPath), corrupt);
 }
 
-void TestHostWindow::aboutPlugin()
+void tst_HostWindow::aboutPlugin()
 {
     const auto window = newWindow();
     QMap<QString, QString> texts;
@@ -379,7 +759,7 @@ void TestHostWindow::aboutPlugin()
              qPrintable(texts.value(QStringLiteral("attribute_ref"))));
 }
 
-void TestHostWindow::helpPages_data()
+void tst_HostWindow::helpPages_data()
 {
     QTest::addColumn<QByteArray>("page");
     QTest::newRow("the settings dialog's Help") << QByteArray("./doc/mouse_actions.html");
@@ -387,7 +767,7 @@ void TestHostWindow::helpPages_data()
 }
 
 // The pages are resolved against the host's folder, where the build puts a copy.
-void TestHostWindow::helpPages()
+void tst_HostWindow::helpPages()
 {
     QFETCH(QByteArray, page);
     const BrowserHelpViewer besideHost(QFileInfo(HostTest::hostExecutable()).absolutePath());
@@ -402,5 +782,5 @@ void TestHostWindow::helpPages()
              qPrintable(problems.at(0).at(0).toString()));
 }
 
-QTEST_MAIN(TestHostWindow)
+QTEST_MAIN(tst_HostWindow)
 #include "tst_hostwindow.moc"

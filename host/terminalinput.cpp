@@ -1,0 +1,233 @@
+#include "terminalinput.h"
+
+#include "hostcodes.h"
+#include "terminalscreen.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <vterm_keycodes.h>
+
+namespace {
+
+constexpr int WheelStep = 120;
+constexpr int LinesPerWheelStep = 3;
+
+int vtermButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    case Qt::RightButton:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int vtermKey(const QKeyEvent &event)
+{
+    const bool keypad = event.modifiers() & Qt::KeypadModifier;
+    switch (event.key()) {
+    case Qt::Key_Return:
+        return VTERM_KEY_ENTER;
+    case Qt::Key_Enter:
+        return keypad ? VTERM_KEY_KP_ENTER : VTERM_KEY_ENTER;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VTERM_KEY_TAB;
+    case Qt::Key_Backspace:
+        return VTERM_KEY_BACKSPACE;
+    case Qt::Key_Escape:
+        return VTERM_KEY_ESCAPE;
+    case Qt::Key_Up:
+        return VTERM_KEY_UP;
+    case Qt::Key_Down:
+        return VTERM_KEY_DOWN;
+    case Qt::Key_Left:
+        return VTERM_KEY_LEFT;
+    case Qt::Key_Right:
+        return VTERM_KEY_RIGHT;
+    case Qt::Key_Insert:
+        return VTERM_KEY_INS;
+    case Qt::Key_Delete:
+        return VTERM_KEY_DEL;
+    case Qt::Key_Home:
+        return VTERM_KEY_HOME;
+    case Qt::Key_End:
+        return VTERM_KEY_END;
+    case Qt::Key_PageUp:
+        return VTERM_KEY_PAGEUP;
+    case Qt::Key_PageDown:
+        return VTERM_KEY_PAGEDOWN;
+    default:
+        break;
+    }
+    if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35)
+        return VTERM_KEY_FUNCTION(event.key() - Qt::Key_F1 + 1);
+    if (keypad) {
+        if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
+            return VTERM_KEY_KP_0 + (event.key() - Qt::Key_0);
+        switch (event.key()) {
+        case Qt::Key_Asterisk:
+            return VTERM_KEY_KP_MULT;
+        case Qt::Key_Plus:
+            return VTERM_KEY_KP_PLUS;
+        case Qt::Key_Comma:
+            return VTERM_KEY_KP_COMMA;
+        case Qt::Key_Minus:
+            return VTERM_KEY_KP_MINUS;
+        case Qt::Key_Period:
+            return VTERM_KEY_KP_PERIOD;
+        case Qt::Key_Slash:
+            return VTERM_KEY_KP_DIVIDE;
+        case Qt::Key_Equal:
+            return VTERM_KEY_KP_EQUAL;
+        default:
+            break;
+        }
+    }
+    return VTERM_KEY_NONE;
+}
+
+} // namespace
+
+TerminalInput::TerminalInput(TerminalScreen *screen, QObject *parent)
+    : QObject(parent), screen(screen)
+{
+}
+
+int TerminalInput::vtermModifiers(Qt::KeyboardModifiers modifiers)
+{
+    int mods = VTERM_MOD_NONE;
+    if (modifiers & Qt::ShiftModifier)
+        mods |= VTERM_MOD_SHIFT;
+    if (modifiers & Qt::AltModifier)
+        mods |= VTERM_MOD_ALT;
+    if (modifiers & Qt::ControlModifier)
+        mods |= VTERM_MOD_CTRL;
+    return mods;
+}
+
+void TerminalInput::send(const QByteArray &bytes)
+{
+    if (enabled && !bytes.isEmpty())
+        emit programBytes(bytes);
+}
+
+void TerminalInput::keyPress(QKeyEvent *event)
+{
+    event->accept();
+    if (!enabled)
+        return;
+    const int mods = vtermModifiers(event->modifiers());
+    QByteArray bytes;
+    if (const int key = vtermKey(*event)) {
+        bytes = screen->keyBytes(key, mods);
+    } else if ((mods & (VTERM_MOD_CTRL | VTERM_MOD_ALT)) && event->key() >= Qt::Key_Space
+               && event->key() <= Qt::Key_AsciiTilde) {
+        // Control and Alt combinations by the key, since the text of Control+letter differs
+        // between platforms. Letters are lower case unless Shift is held with Alt alone.
+        char32_t c = char32_t(event->key());
+        const QString text = event->text();
+        if (c >= U'A' && c <= U'Z' && !((mods & VTERM_MOD_SHIFT) && !(mods & VTERM_MOD_CTRL)))
+            c = c - U'A' + U'a';
+        else if (!(c >= U'A' && c <= U'Z') && text.size() == 1 && text.at(0).unicode() >= 0x20)
+            c = text.at(0).unicode();
+        bytes = screen->characterBytes(c, mods);
+    } else {
+        const QString text = event->text();
+        const QVector<uint> codes = text.toUcs4();
+        for (const uint code : codes) {
+            if (code < 0x20 || code == 0x7f)
+                bytes.append(char(code));
+            else
+                bytes += screen->characterBytes(char32_t(code), mods);
+        }
+    }
+    if (!bytes.isEmpty()) {
+        send(bytes);
+        emit typed();
+    }
+}
+
+void TerminalInput::text(const QString &committed)
+{
+    if (!enabled || committed.isEmpty())
+        return;
+    send(committed.toUtf8());
+    emit typed();
+}
+
+void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+{
+    event->accept();
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const int button = vtermButton(event->button());
+    if (screen->mouseReporting() && !shift) {
+        owner = Owner::Program;
+        if (enabled && button)
+            send(screen->mouseBytes(cell.y(), cell.x(), button, true,
+                                    vtermModifiers(event->modifiers())));
+        return;
+    }
+    const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
+    if (codes.button == 0)
+        return;
+    owner = Owner::Host;
+    quint8 modifiers = codes.modifiers;
+    if (screen->mouseReporting())
+        modifiers &= quint8(~TVRE::ShiftBit);
+    emit hostClick(codes.click, modifiers, codes.button, at);
+}
+
+void TerminalInput::mouseMove(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+{
+    event->accept();
+    if (owner == Owner::Host) {
+        if (event->buttons() != Qt::NoButton)
+            emit hostDrag(at);
+        return;
+    }
+    // libvterm reports only what the program's mode asks for, and only a change of cell.
+    if (screen->mouseReporting() && enabled && (owner == Owner::Program || !(event->modifiers() & Qt::ShiftModifier)))
+        send(screen->mouseMoveBytes(cell.y(), cell.x(), vtermModifiers(event->modifiers())));
+}
+
+void TerminalInput::mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+{
+    event->accept();
+    Q_UNUSED(at)
+    if (owner == Owner::Program) {
+        const int button = vtermButton(event->button());
+        if (enabled && button)
+            send(screen->mouseBytes(cell.y(), cell.x(), button, false,
+                                    vtermModifiers(event->modifiers())));
+    } else if (owner == Owner::Host) {
+        emit hostRelease();
+    }
+    if (event->buttons() == Qt::NoButton)
+        owner = Owner::None;
+}
+
+void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
+{
+    event->accept();
+    wheelRemainder += event->angleDelta().y();
+    const int steps = wheelRemainder / WheelStep;
+    wheelRemainder -= steps * WheelStep;
+    if (steps == 0)
+        return;
+    if (screen->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
+        const int mods = vtermModifiers(event->modifiers());
+        QByteArray bytes;
+        for (int i = 0; i < qAbs(steps); ++i)
+            bytes += screen->mouseBytes(cell.y(), cell.x(), steps > 0 ? 4 : 5, true, mods);
+        send(bytes);
+        return;
+    }
+    emit hostScroll(steps * LinesPerWheelStep);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+class TerminalScreen;
+
+// Where input goes. Keys become the bytes libvterm encodes for the program's modes. A click
+// goes to the program when it asked for mouse reports, else it is for the host to look up in
+// the plugin's bindings; Shift overrides the program's claim, and the host then looks the click
+// up without Shift. Every later move and the release of a gesture go where its press went.
+class TerminalInput : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TerminalInput(TerminalScreen *screen, QObject *parent = nullptr);
+
+    // Off once the program ended: keys and mouse reports are dropped, clicks still reach the
+    // host.
+    void setEnabled(bool on) { enabled = on; }
+    bool isEnabled() const { return enabled; }
+
+    // cell is (column, screen row) under the pointer; position is in the view's coordinates.
+    void keyPress(QKeyEvent *event);
+    void text(const QString &committed);
+    void mousePress(QMouseEvent *event, const QPoint &cell, const QPoint &position);
+    void mouseMove(QMouseEvent *event, const QPoint &cell, const QPoint &position);
+    void mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &position);
+    void wheel(QWheelEvent *event, const QPoint &cell);
+
+    static int vtermModifiers(Qt::KeyboardModifiers modifiers);
+
+signals:
+    void programBytes(const QByteArray &bytes);
+    // A key that reached the program: the view goes back to the live screen.
+    void typed();
+    // codes as the plugin's actionForEvent takes them.
+    void hostClick(quint8 click, quint8 modifiers, quint8 button, const QPoint &position);
+    void hostDrag(const QPoint &position);
+    void hostRelease();
+    // Lines to scroll back (positive) or forward.
+    void hostScroll(int lines);
+
+private:
+    enum class Owner { None, Program, Host };
+    void send(const QByteArray &bytes);
+
+    TerminalScreen *screen;
+    bool enabled = true;
+    Owner owner = Owner::None;
+    int wheelRemainder = 0;
+};

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPoint>
+#include <QRgb>
+#include <QString>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+// What a program on the terminal shows: libvterm parses its output, and this keeps the cells,
+// the scrollback and the modes it sets. Lines are numbered from the top of the screen, 0 to
+// rows() - 1; the scrollback's lines are -1 (the newest) down to -scrollbackLines(). It paints
+// nothing and decides nothing about input: the *Bytes functions only encode input the way
+// libvterm does for the program's current modes, for the caller to send.
+class TerminalScreen : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ScrollbackLimit = 10000;
+    // The right half of a wide character.
+    static constexpr char32_t WideTail = 0xffffffffu;
+
+    struct Colour
+    {
+        enum Kind : quint8 { Default, Indexed, Rgb };
+        quint8 kind = Default;
+        quint8 red = 0; // the index for Indexed
+        quint8 green = 0;
+        quint8 blue = 0;
+        bool operator==(const Colour &other) const
+        {
+            return kind == other.kind && red == other.red && green == other.green
+                   && blue == other.blue;
+        }
+        bool operator!=(const Colour &other) const { return !(*this == other); }
+    };
+    enum Attribute : quint8 {
+        Bold = 1,
+        Italic = 2,
+        Underline = 4,
+        Reverse = 8,
+        Strike = 16,
+        Blink = 32,
+        Protected = 64,
+    };
+    // An empty cell has ch 0; combining is the first combining character, if any.
+    struct Cell
+    {
+        char32_t ch = 0;
+        char32_t combining = 0;
+        Colour foreground;
+        Colour background;
+        quint8 attributes = 0;
+        quint8 width = 1;
+    };
+
+    TerminalScreen(int rows, int columns, QObject *parent = nullptr);
+    ~TerminalScreen() override;
+
+    // The program's output.
+    void write(const char *bytes, qsizetype size);
+    void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    void resize(int rows, int columns);
+
+    int rows() const { return height; }
+    int columns() const { return width; }
+    int scrollbackLines() const { return scrollbackCount; }
+    // Every line that ever went into the scrollback, also those it dropped since: line l is
+    // absolute line linesScrolledOff() + l, which stays with its text as the screen scrolls.
+    qint64 linesScrolledOff() const { return pushedTotal; }
+
+    // The stored cells of a line, count of them; cells beyond count are empty. Null for a line
+    // that is not there.
+    const Cell *lineCells(int line, int *count) const;
+    Cell cell(int line, int column) const;
+    // The columns up to the last one that is not blank.
+    int lineLength(int line) const;
+    // The text of the cells [from, to) of a line, without the blanks after its last character.
+    QString text(int line, int from, int to) const;
+    static QString cellText(const Cell &cell);
+
+    // (column, row).
+    QPoint cursor() const { return cursorPosition; }
+    bool cursorVisible() const { return cursorShown; }
+    QString title() const { return windowTitle; }
+    bool altScreen() const { return alternate; }
+    bool reverseVideo() const { return reversed; }
+    // Whether the program asked for mouse reports (modes 1000, 1002, 1003).
+    bool mouseReporting() const { return mouseMode != 0; }
+    // Whether the program turned bracketed paste (mode 2004) on.
+    bool bracketedPaste() const { return bracketed; }
+
+    // The absolute lines the program wrote to since the last call; false when none.
+    bool takeDamage(qint64 *from, qint64 *to);
+
+    QRgb defaultForeground() const { return foregroundRgb; }
+    QRgb defaultBackground() const { return backgroundRgb; }
+    QRgb rgb(const Colour &colour, bool foreground) const;
+
+    // Input for the program. key is a VTermKey, modifiers a VTermModifier mask.
+    QByteArray keyBytes(int key, int modifiers);
+    QByteArray characterBytes(char32_t character, int modifiers);
+    // row and column on the screen; button 1 to 3, 4 and 5 for the wheel.
+    QByteArray mouseBytes(int row, int column, int button, bool pressed, int modifiers);
+    QByteArray mouseMoveBytes(int row, int column, int modifiers);
+    // text as pasted: line breaks become carriage returns, and when bracketed paste is on it
+    // is wrapped in its start and end markers; an end marker inside text is dropped always, so
+    // a paste cannot end early and run the rest as typed commands.
+    QByteArray pasteBytes(const QByteArray &text) const;
+
+signals:
+    // Once per write() or resize() that changed what is shown.
+    void changed();
+    void titleChanged(const QString &title);
+    void bell();
+    // libvterm's answers to the program's queries (cursor position, device attributes).
+    void reply(const QByteArray &bytes);
+
+private:
+    struct Row
+    {
+        std::vector<Cell> cells;
+        int used = 0; // cells from here on are empty
+    };
+    struct Callbacks;
+    class ModeScanner;
+
+    Row &rowAt(int row);
+    const Row &rowAt(int row) const;
+    void pushLine(const Row &row);
+    void damage(int fromRow, int toRow)
+    {
+        damagedFrom = std::min(damagedFrom, pushedTotal + fromRow);
+        damagedTo = std::max(damagedTo, pushedTotal + toRow);
+    }
+    void blank(Row &row, int from, int to, bool keepProtected);
+    void flushSignals();
+    static qsizetype completePart(const char *bytes, qsizetype size);
+    QByteArray capture(const std::function<void()> &encode);
+
+    struct VTermDeleter
+    {
+        void operator()(struct VTerm *vt) const;
+    };
+    std::unique_ptr<struct VTerm, VTermDeleter> vt;
+    struct VTermState *state = nullptr;
+    std::unique_ptr<ModeScanner> scanner;
+
+    int height;
+    int width;
+    // Each buffer is a ring: screen row r is rows[(top + r) % height], so scrolling the whole
+    // screen moves no cells.
+    std::vector<Row> primaryRows;
+    std::vector<Row> alternateRows;
+    int primaryTop = 0;
+    int alternateTop = 0;
+    std::vector<Row> *grid;
+    int *gridTop;
+
+    std::vector<std::vector<Cell>> scrollback; // a ring of ScrollbackLimit lines
+    int scrollbackFirst = 0;
+    int scrollbackCount = 0;
+    qint64 pushedTotal = 0;
+
+    Cell pen;
+    QPoint cursorPosition;
+    bool cursorShown = true;
+    bool alternate = false;
+    bool reversed = false;
+    int mouseMode = 0;
+    bool bracketed = false;
+    QString windowTitle;
+    QRgb palette[256];
+    QRgb foregroundRgb;
+    QRgb backgroundRgb;
+
+    bool dirty = false;
+    qint64 damagedFrom = std::numeric_limits<qint64>::max();
+    qint64 damagedTo = std::numeric_limits<qint64>::min();
+    bool titleDirty = false;
+    bool rang = false;
+    bool capturing = false;
+    QByteArray captured;
+    QByteArray replies;
+    QByteArray heldBack;
+};

@@ -1,0 +1,48 @@
+#include "terminalselection.h"
+
+#include "terminalscreen.h"
+
+#include <QStringList>
+
+namespace {
+
+bool before(const TerminalSelection::End &a, const TerminalSelection::End &b)
+{
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+} // namespace
+
+QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
+{
+    if (selectionMode == Mode::Rect) {
+        if (line < qMin(from.line, to.line) || line > qMax(from.line, to.line))
+            return {0, 0};
+        return {qMin(from.column, to.column), qMax(from.column, to.column)};
+    }
+    if (selectionMode == Mode::Stream) {
+        const End start = before(to, from) ? to : from;
+        const End end = before(to, from) ? from : to;
+        if (line < start.line || line > end.line)
+            return {0, 0};
+        return {line == start.line ? start.column : 0, line == end.line ? end.column : columns};
+    }
+    return {0, 0};
+}
+
+QString TerminalSelection::text(const TerminalScreen &screen) const
+{
+    if (isEmpty())
+        return QString();
+    const qint64 offset = screen.linesScrolledOff();
+    const qint64 oldest = offset - screen.scrollbackLines();
+    const qint64 first = qMax(oldest, qMin(from.line, to.line));
+    const qint64 last = qMin(offset + screen.rows() - 1, qMax(from.line, to.line));
+    QStringList pieces;
+    for (qint64 line = first; line <= last; ++line) {
+        const QPair<int, int> range = columnsOn(line, screen.columns());
+        pieces << screen.text(int(line - offset), range.first, range.second);
+    }
+    const QString joined = pieces.join(QLatin1Char('\n'));
+    return joined;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPair>
+#include <QString>
+
+class TerminalScreen;
+
+// A selection on a terminal's screen and scrollback. Its ends are boundaries between cells
+// on absolute lines (TerminalScreen::linesScrolledOff() + line), so it stays with its text
+// while the screen scrolls. A stream selection takes the text between its ends in reading
+// order, a rectangle the columns between them on every line from one end's to the other's.
+class TerminalSelection
+{
+public:
+    enum class Mode { None, Stream, Rect };
+    struct End
+    {
+        qint64 line = 0;
+        int column = 0;
+        bool operator==(const End &other) const
+        {
+            return line == other.line && column == other.column;
+        }
+    };
+
+    TerminalSelection() = default;
+    TerminalSelection(Mode mode, const End &anchor, const End &extent)
+        : selectionMode(mode), from(anchor), to(extent)
+    {
+    }
+
+    Mode mode() const { return selectionMode; }
+    End anchor() const { return from; }
+    End extent() const { return to; }
+    bool isEmpty() const { return selectionMode == Mode::None || from == to; }
+    void setExtent(const End &extent) { to = extent; }
+
+    // The selected columns [first, last) of an absolute line; equal when it has none.
+    QPair<int, int> columnsOn(qint64 line, int columns) const;
+    // Lines joined with '\n', each without the blanks after its last character. Parts that
+    // left the scrollback are gone.
+    QString text(const TerminalScreen &screen) const;
+
+private:
+    Mode selectionMode = Mode::None;
+    End from;
+    End to;
+};

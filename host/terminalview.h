@@ -1,0 +1,92 @@
+#pragma once
+
+#include "terminalselection.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QRawFont>
+#include <QTimer>
+
+class TerminalInput;
+class TerminalScreen;
+
+// The screen and its scrollback as a grid of cells. One metric decides both painting and hit
+// testing: a cell is the font's advance wide and its line spacing high, each rounded up to
+// whole pixels, and every cell's text is drawn in its own cell. Points are in the viewport's
+// coordinates; cells are (column, line) in the screen's line numbering, negative lines being
+// the scrollback. Output bursts repaint at most once a frame.
+class TerminalView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int Margin = 2;
+
+    TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget *parent = nullptr);
+
+    QSize cellSize() const { return cell; }
+    // The cell under a point, clamped to the lines shown and the columns of the grid.
+    QPoint cellAt(const QPoint &position) const;
+    // The cell boundary nearest to a point, on the line of cellAt.
+    QPoint boundaryAt(const QPoint &position) const;
+    // Where a cell is drawn; empty when its line is not shown.
+    QRect cellRect(const QPoint &cell) const;
+
+    // Lines scrolled back from the live screen.
+    int scrollOffset() const { return offset; }
+    void scrollBy(int lines);
+    void scrollToBottom();
+
+    const TerminalSelection &selection() const { return selected; }
+    void setSelection(const TerminalSelection &selection);
+    void clearSelection() { setSelection(TerminalSelection()); }
+    // The absolute line of a line of the screen's numbering.
+    qint64 absoluteLine(int line) const;
+
+    // Whether output waits for the next frame to be shown.
+    bool framePending() const { return frameTimer.isActive(); }
+
+    QSize sizeHint() const override;
+
+signals:
+    // The grid was resized to fit the view.
+    void gridResized(int rows, int columns);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void updateMetrics();
+    void fitGrid();
+    void scheduleFrame();
+    void frame();
+    void syncScrollBar();
+    QPoint screenCell(const QPoint &position) const;
+    void paintLine(QPainter &painter, int row, int line);
+
+    TerminalScreen *screen;
+    TerminalInput *input;
+    TerminalSelection selected;
+    QSize cell;
+    int ascent = 0;
+    QRawFont rawFonts[4]; // regular, bold, italic, bold italic
+    QFont fonts[4];
+    int offset = 0;
+    qint64 seenPushed = 0;
+    bool syncing = false;
+    QTimer frameTimer;
+    QElapsedTimer sinceFrame;
+};

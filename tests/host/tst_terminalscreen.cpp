@@ -1,0 +1,294 @@
+#include "terminalscreen.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The screen alone: libvterm's parsing of a program's output into cells, scrollback and modes.
+class tst_TerminalScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void text_data();
+    void text();
+    void attributes_data();
+    void attributes();
+    void wideAndCombining();
+    void modes_data();
+    void modes();
+    void alternateScreenKeepsScrollback();
+    void scrollbackIsCapped();
+    void randomOutputStaysBounded();
+    void resizeKeepsText();
+    void pasteBytes_data();
+    void pasteBytes();
+    void repliesGoToTheProgram();
+};
+
+void tst_TerminalScreen::text_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QStringList>("lines"); // the first lines of the screen
+    QTest::addColumn<QPoint>("cursor");
+
+    QTest::newRow("plain lines")
+        << QList<QByteArray>{"one\r\ntwo"} << QStringList{"one", "two"} << QPoint(3, 1);
+    QTest::newRow("a sequence split across writes")
+        << QList<QByteArray>{"ab\x1b[", "1;", "5Hc"} << QStringList{"ab  c"} << QPoint(5, 0);
+    QTest::newRow("UTF-8 split across writes")
+        << QList<QByteArray>{"caf\xc3", "\xa9"} << QStringList{"caf\xc3\xa9"} << QPoint(4, 0);
+    QTest::newRow("a wide character split three ways")
+        << QList<QByteArray>{"\xe4", "\xb8", "\xad!"} << QStringList{"\xe4\xb8\xad!"}
+        << QPoint(3, 0);
+    QTest::newRow("erase to the end of the line")
+        << QList<QByteArray>{"abcdef\r\x1b[3C\x1b[K"} << QStringList{"abc"} << QPoint(3, 0);
+    QTest::newRow("insert a line in a scrolling region")
+        << QList<QByteArray>{"1\r\n2\r\n3\x1b[1;2r\x1b[1;1H\x1b[L\x1b[r"}
+        << QStringList{"", "1", "3"} << QPoint(0, 0);
+    QTest::newRow("delete characters")
+        << QList<QByteArray>{"abcdef\r\x1b[2P"} << QStringList{"cdef"} << QPoint(0, 0);
+}
+
+void tst_TerminalScreen::text()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QStringList, lines);
+    QFETCH(QPoint, cursor);
+    TerminalScreen screen(5, 20);
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(screen.text(i, 0, 20), lines.at(i));
+    QCOMPARE(screen.cursor(), cursor);
+}
+
+void tst_TerminalScreen::attributes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<QRgb>("foreground");
+    QTest::addColumn<QRgb>("background");
+
+    TerminalScreen reference(1, 1);
+    const QRgb fg = reference.defaultForeground();
+    const QRgb bg = reference.defaultBackground();
+    TerminalScreen::Colour red;
+    red.kind = TerminalScreen::Colour::Indexed;
+    red.red = 1;
+    TerminalScreen::Colour green;
+    green.kind = TerminalScreen::Colour::Indexed;
+    green.red = 2;
+    TerminalScreen::Colour cube;
+    cube.kind = TerminalScreen::Colour::Indexed;
+    cube.red = 196;
+    QTest::newRow("default") << QByteArray("x") << 0 << fg << bg;
+    QTest::newRow("16 colours") << QByteArray("\x1b[31;42mx") << 0 << reference.rgb(red, true)
+                                << reference.rgb(green, false);
+    QTest::newRow("256 colours") << QByteArray("\x1b[38;5;196mx") << 0
+                                 << reference.rgb(cube, true) << bg;
+    QTest::newRow("true colour") << QByteArray("\x1b[38;2;1;2;3;48;2;250;251;252mx") << 0
+                                 << qRgb(1, 2, 3) << qRgb(250, 251, 252);
+    QTest::newRow("bold, italic, underline, reverse")
+        << QByteArray("\x1b[1;3;4;7mx") << int(TerminalScreen::Bold | TerminalScreen::Italic
+                                              | TerminalScreen::Underline | TerminalScreen::Reverse)
+        << fg << bg;
+    QTest::newRow("reset") << QByteArray("\x1b[1;31m\x1b[0mx") << 0 << fg << bg;
+}
+
+void tst_TerminalScreen::attributes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, attributes);
+    QFETCH(QRgb, foreground);
+    QFETCH(QRgb, background);
+    TerminalScreen screen(2, 10);
+    screen.write(bytes);
+    const TerminalScreen::Cell cell = screen.cell(0, 0);
+    QCOMPARE(cell.ch, char32_t(U'x'));
+    QCOMPARE(int(cell.attributes), attributes);
+    QCOMPARE(screen.rgb(cell.foreground, true), foreground);
+    QCOMPARE(screen.rgb(cell.background, false), background);
+}
+
+void tst_TerminalScreen::wideAndCombining()
+{
+    TerminalScreen screen(2, 10);
+    screen.write(QByteArray("\xe4\xb8\xad" "e\xcc\x81!"));
+    QCOMPARE(int(screen.cell(0, 0).width), 2);
+    QCOMPARE(screen.cell(0, 1).ch, TerminalScreen::WideTail);
+    QCOMPARE(screen.cell(0, 2).ch, char32_t(U'e'));
+    QCOMPARE(screen.cell(0, 2).combining, char32_t(0x301));
+    QCOMPARE(screen.text(0, 0, 10), QString::fromUtf8("\xe4\xb8\xad" "e\xcc\x81!"));
+    QCOMPARE(screen.cursor(), QPoint(4, 0));
+}
+
+void tst_TerminalScreen::modes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<bool>("mouse");
+    QTest::addColumn<bool>("bracketed");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("nothing") << QList<QByteArray>{"text"} << false << false << QString();
+    QTest::newRow("mouse click reports") << QList<QByteArray>{"\x1b[?1000h"} << true << false
+                                         << QString();
+    QTest::newRow("mouse reports on, then off")
+        << QList<QByteArray>{"\x1b[?1002h\x1b[?1006h", "\x1b[?1002l"} << false << false << QString();
+    QTest::newRow("bracketed paste") << QList<QByteArray>{"\x1b[?2004h"} << false << true
+                                     << QString();
+    QTest::newRow("bracketed paste split across writes")
+        << QList<QByteArray>{"a\x1b", "[?20", "04", "h"} << false << true << QString();
+    QTest::newRow("bracketed paste among other modes")
+        << QList<QByteArray>{"\x1b[?1000;2004;1006h"} << true << true << QString();
+    QTest::newRow("bracketed paste off") << QList<QByteArray>{"\x1b[?2004h\x1b[?2004l"} << false
+                                         << false << QString();
+    QTest::newRow("a full reset ends bracketed paste")
+        << QList<QByteArray>{"\x1b[?2004h", "\x1b" "c"} << false << false << QString();
+    QTest::newRow("2004 without the private marker is another mode")
+        << QList<QByteArray>{"\x1b[2004h"} << false << false << QString();
+    QTest::newRow("2004 inside a title is text")
+        << QList<QByteArray>{"\x1b]2;[?2004h\x07"} << false << false << QStringLiteral("[?2004h");
+    QTest::newRow("title by OSC 0, split")
+        << QList<QByteArray>{"\x1b]0;my ti", "tle\x1b\\"} << false << false
+        << QStringLiteral("my title");
+    QTest::newRow("title split at its end")
+        << QList<QByteArray>{"\x1b]2;my title\x1b", "\\"} << false << false
+        << QStringLiteral("my title");
+    QTest::newRow("title ended by BEL, split three ways")
+        << QList<QByteArray>{"\x1b", "]2;a", "b\x07"} << false << false << QStringLiteral("ab");
+}
+
+void tst_TerminalScreen::modes()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(bool, mouse);
+    QFETCH(bool, bracketed);
+    QFETCH(QString, title);
+    TerminalScreen screen(5, 20);
+    QSignalSpy titles(&screen, &TerminalScreen::titleChanged);
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    QCOMPARE(screen.mouseReporting(), mouse);
+    QCOMPARE(screen.bracketedPaste(), bracketed);
+    QCOMPARE(screen.title(), title);
+    QCOMPARE(titles.count(), title.isEmpty() ? 0 : 1);
+}
+
+void tst_TerminalScreen::alternateScreenKeepsScrollback()
+{
+    TerminalScreen screen(3, 10);
+    screen.write(QByteArray("a\r\nb\r\nc\r\nd"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+    screen.write(QByteArray("\x1b[?1049h"));
+    QVERIFY(screen.altScreen());
+    QCOMPARE(screen.text(0, 0, 10), QString());
+    screen.write(QByteArray("1\r\n2\r\n3\r\n4\r\n5"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+    screen.write(QByteArray("\x1b[?1049l"));
+    QVERIFY(!screen.altScreen());
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
+    QCOMPARE(screen.text(0, 0, 10), QStringLiteral("b"));
+    QCOMPARE(screen.text(2, 0, 10), QStringLiteral("d"));
+}
+
+void tst_TerminalScreen::scrollbackIsCapped()
+{
+    TerminalScreen screen(4, 20);
+    QByteArray bytes;
+    for (int i = 1; i <= 12000; ++i)
+        bytes += QByteArray::number(i) + "\r\n";
+    screen.write(bytes);
+    QCOMPARE(screen.scrollbackLines(), TerminalScreen::ScrollbackLimit);
+    QCOMPARE(screen.linesScrolledOff(), qint64(12000 - 3));
+    QCOMPARE(screen.text(-1, 0, 20), QStringLiteral("11997"));
+    QCOMPARE(screen.text(-TerminalScreen::ScrollbackLimit, 0, 20), QStringLiteral("1998"));
+    QCOMPARE(screen.text(-TerminalScreen::ScrollbackLimit - 1, 0, 20), QString());
+    int count = -1;
+    QVERIFY(!screen.lineCells(-TerminalScreen::ScrollbackLimit - 1, &count));
+    QCOMPARE(count, 0);
+}
+
+// Random bytes are data: whatever they hold, the screen stays consistent and its storage
+// stays within the scrollback's lines of the screen's width.
+void tst_TerminalScreen::randomOutputStaysBounded()
+{
+    TerminalScreen screen(24, 80);
+    QRandomGenerator random(20261222);
+    QByteArray chunk(64 * 1024, '\0');
+    for (int round = 0; round < 64; ++round) {
+        for (char &c : chunk)
+            c = char(random.bounded(256));
+        screen.write(chunk);
+        if (round == 32)
+            screen.resize(30, 100);
+    }
+    QVERIFY(screen.scrollbackLines() <= TerminalScreen::ScrollbackLimit);
+    qint64 cells = 0;
+    for (int line = -screen.scrollbackLines(); line < screen.rows(); ++line) {
+        int count = 0;
+        screen.lineCells(line, &count);
+        QVERIFY(count <= 100);
+        cells += count;
+    }
+    QVERIFY(cells <= qint64(TerminalScreen::ScrollbackLimit + screen.rows()) * 100);
+    QVERIFY(screen.cursor().x() < screen.columns() && screen.cursor().y() < screen.rows());
+    QVERIFY(screen.title().size() <= 256);
+}
+
+void tst_TerminalScreen::resizeKeepsText()
+{
+    TerminalScreen screen(4, 20);
+    screen.write(QByteArray("one\r\ntwo\r\nthree\r\nfour"));
+    screen.resize(2, 10);
+    QCOMPARE(screen.text(0, 0, 10), QStringLiteral("three"));
+    QCOMPARE(screen.text(1, 0, 10), QStringLiteral("four"));
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("two"));
+    QCOMPARE(screen.cursor(), QPoint(4, 1));
+    screen.resize(4, 20);
+    QCOMPARE(screen.text(0, 0, 10), QStringLiteral("one"));
+    QCOMPARE(screen.text(3, 0, 10), QStringLiteral("four"));
+    QCOMPARE(screen.scrollbackLines(), 0);
+    QCOMPARE(screen.cursor(), QPoint(4, 3));
+}
+
+void tst_TerminalScreen::pasteBytes_data()
+{
+    QTest::addColumn<bool>("bracketed");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("line breaks become Return") << false << QByteArray("a\nb\r\nc") << QByteArray("a\rb\rc");
+    QTest::newRow("bracketed") << true << QByteArray("a\nb") << QByteArray("\x1b[200~a\rb\x1b[201~");
+    QTest::newRow("an end marker is dropped")
+        << true << QByteArray("x\x1b[201~y") << QByteArray("\x1b[200~xy\x1b[201~");
+    QTest::newRow("an end marker made of the pieces around one is dropped too")
+        << true << QByteArray("\x1b[20\x1b[201~1~rm") << QByteArray("\x1b[200~rm\x1b[201~");
+    QTest::newRow("not bracketed: the marker is dropped anyway")
+        << false << QByteArray("x\x1b[201~y") << QByteArray("xy");
+}
+
+void tst_TerminalScreen::pasteBytes()
+{
+    QFETCH(bool, bracketed);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, bytes);
+    TerminalScreen screen(2, 10);
+    if (bracketed)
+        screen.write(QByteArray("\x1b[?2004h"));
+    QCOMPARE(screen.pasteBytes(text), bytes);
+}
+
+void tst_TerminalScreen::repliesGoToTheProgram()
+{
+    TerminalScreen screen(5, 20);
+    QSignalSpy replies(&screen, &TerminalScreen::reply);
+    screen.write(QByteArray("ab\x1b[6n"));
+    QCOMPARE(replies.count(), 1);
+    QCOMPARE(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[1;3R"));
+    // Encoding input is no reply.
+    QCOMPARE(screen.keyBytes(3 /* VTERM_KEY_BACKSPACE */, 0), QByteArray("\x7f"));
+    QCOMPARE(replies.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_TerminalScreen)
+#include "tst_terminalscreen.moc"
