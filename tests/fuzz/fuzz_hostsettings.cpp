@@ -10,6 +10,7 @@
 //          bytes); bit 4: holds a value (four bytes, little-endian); bits 5-7: number of
 //          children, each a node, nested up to 70 levels (a file holds 64)
 
+#include "inputcursor.h"
 #include "settingsnode.h"
 #include "settingsstore.h"
 #include "settingsxml.h"
@@ -56,35 +57,6 @@ const QList<QByteArray> &names()
     };
     return list;
 }
-
-class InputCursor
-{
-public:
-    InputCursor(const uint8_t *data, size_t size) : data(data), size(size) {}
-
-    bool atEnd() const { return offset >= size; }
-    uint8_t byte() { return offset < size ? data[offset++] : 0; }
-    qint32 integer()
-    {
-        quint32 value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= quint32(byte()) << shift;
-        return qint32(value);
-    }
-    QByteArray bytes(int count)
-    {
-        QByteArray result;
-        while (count-- > 0 && !atEnd())
-            result.append(char(byte()));
-        return result;
-    }
-    QByteArray rest() { return bytes(int(size - offset)); }
-
-private:
-    const uint8_t *data;
-    size_t size;
-    size_t offset = 0;
-};
 
 // Builds the tree with a stack of its own: an input must not make the fuzzer recurse either.
 SettingsNode buildTree(InputCursor &input)

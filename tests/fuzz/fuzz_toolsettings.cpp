@@ -17,6 +17,7 @@
 
 #include "fakehost.h"
 #include "hosttableregistry.h"
+#include "inputcursor.h"
 #include "mouseactiontable.h"
 #include "mouseactiontool.h"
 #include "settingstree.h"
@@ -81,34 +82,6 @@ const QList<QByteArray> &names()
 constexpr qint32 values[] = {
     0, 1, -1, 2, 3, 5, 12, 13, 48, 49, INT_MIN, INT_MAX, 65535, 65536, 65537, 1056, 1060, 2113,
     0x380, 0x780, 127, 128, -128, 255, 256, -2, 100000, 0x7FFF0420,
-};
-
-class InputCursor
-{
-public:
-    InputCursor(const uint8_t *data, size_t size) : data(data), size(size) {}
-
-    bool atEnd() const { return offset >= size; }
-    uint8_t byte() { return offset < size ? data[offset++] : 0; }
-    qint32 integer()
-    {
-        quint32 value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= quint32(byte()) << shift;
-        return qint32(value);
-    }
-    QByteArray bytes(int count)
-    {
-        QByteArray result;
-        while (count-- > 0 && !atEnd())
-            result.append(char(byte()));
-        return result;
-    }
-
-private:
-    const uint8_t *data;
-    size_t size;
-    size_t offset = 0;
 };
 
 class TreeBuilder
