@@ -8,6 +8,9 @@ base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
 
+# The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
+terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
