@@ -149,6 +149,15 @@ class XServer:
             self.process.kill()
 
 
+def host_runs_commands(program):
+    try:
+        usage = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=30,
+                               env=dict(os.environ, QT_QPA_PLATFORM="offscreen")).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return "--command" in usage and "--exit-with-command" in usage
+
+
 def fresh_home(scratch, display):
     """A new HOME with its XDG folders, and the environment that points there."""
     home = tempfile.mkdtemp(prefix="home-", dir=scratch)
@@ -240,7 +249,9 @@ def main():
     variants = []
     for name, (build, _) in terminals.items():
         program = build("true", "/")[0]
-        if shutil.which(program) or os.access(program, os.X_OK):
+        if name == HOST and os.access(program, os.X_OK) and not host_runs_commands(program):
+            print(f"  {name}: {program} has no --command, left out", file=sys.stderr)
+        elif shutil.which(program) or os.access(program, os.X_OK):
             variants.append(name)
         else:
             print(f"  {name}: {program} not found, left out", file=sys.stderr)
