@@ -3,6 +3,7 @@
 //   memory      made in this process beforehand, as a pty delivers them (LF as CR LF);
 //   pty         `/bin/sh -c COMMAND` on a pseudo-terminal, read as it writes, as a terminal must.
 // How much of libvterm takes them (--layer):
+//   none        nothing: the bytes are read and dropped, the cost of the pty alone;
 //   state       the parser and the terminal state, no screen;
 //   screen      with libvterm's screen attached (cells, pen, damage);
 //   scrollback  the screen, also keeping the lines that scroll off in a ring of 10,000 lines.
@@ -40,7 +41,7 @@ struct Options
 [[noreturn]] void usage()
 {
     std::fprintf(stderr,
-                 "usage: mouseactions_vtermfloor [--source memory|pty] [--layer state|screen|scrollback]\n"
+                 "usage: mouseactions_vtermfloor [--source memory|pty] [--layer none|state|screen|scrollback]\n"
                  "                               [--count N] [--command TEXT] [--scrollback LINES]\n"
                  "  --count N        the bytes of `seq 1 N` (default 2000000)\n"
                  "  --command TEXT   run TEXT instead of `seq 1 N` (pty and scrollback)\n");
@@ -70,7 +71,8 @@ Options parse(int argc, char **argv)
     }
     if (options.count < 1 || options.scrollbackLines < 1
         || (options.source != "memory" && options.source != "pty")
-        || (options.layer != "state" && options.layer != "screen" && options.layer != "scrollback"))
+        || (options.layer != "none" && options.layer != "state" && options.layer != "screen"
+            && options.layer != "scrollback"))
         usage();
     if (options.command.empty())
         options.command = "seq 1 " + std::to_string(options.count);
@@ -100,7 +102,7 @@ struct Scrollback
 
 struct Emulation
 {
-    Emulation(bool withScreen, Scrollback *scrollback)
+    Emulation(bool parse, bool withScreen, Scrollback *scrollback) : parse(parse)
     {
         vt = vterm_new(Rows, Columns);
         vterm_set_utf8(vt, 1);
@@ -119,6 +121,8 @@ struct Emulation
 
     void take(const char *bytes, size_t length)
     {
+        if (!parse)
+            return;
         // vterm_input_write takes everything it is given; the loop only guards the contract.
         while (length > 0) {
             const size_t used = vterm_input_write(vt, bytes, length);
@@ -132,6 +136,7 @@ struct Emulation
     VTerm *vt = nullptr;
     VTermScreen *screen = nullptr;
     VTermScreenCallbacks callbacks = {};
+    bool parse = true;
 };
 
 std::string seqAsPtyDelivers(long count)
@@ -193,7 +198,8 @@ int main(int argc, char **argv)
     const Options options = parse(argc, argv);
     // Only the scrollback layer pays for the ring's memory.
     Scrollback scrollback(options.layer == "scrollback" ? options.scrollbackLines : 1);
-    Emulation emulation(options.layer != "state",
+    Emulation emulation(options.layer != "none",
+                        options.layer != "none" && options.layer != "state",
                         options.layer == "scrollback" ? &scrollback : nullptr);
 
     long long total = 0;

@@ -10,8 +10,8 @@ and the terminal exited by itself within the time limit.
 
 The floor is libvterm alone taking the same bytes with nothing painted (bench/vtermfloor.cpp):
 the command on a pty read into libvterm's parser and state, which no terminal built on libvterm
-can skip; for reference also libvterm's own screen, that screen with a scrollback ring, and the
-bytes fed from memory, without the pty.
+can skip; for reference also libvterm's own screen, that screen with a scrollback ring, the pty
+alone with the bytes dropped, and the bytes fed from memory, without the pty.
 
 Prints one table: each variant's median wall time with min and max, and the host's time divided
 by the variant's, per round (median of the rounds' ratios, with min and max). Writes the runs as
@@ -82,11 +82,18 @@ def terminal_commands(args):
         with open(os.path.join(folder, "qterminal.ini"), "w") as f:
             f.write(QTERMINAL_CONFIG)
 
+    def host(program):
+        return (lambda text, home: [program, "--settings", os.path.join(home, "settings.xml"),
+                                    "--command", text, "--exit-with-command"], None)
+
     st = shutil.which("stterm") or shutil.which("st") or "stterm"
+    others = {}
+    for extra in args.other_host:
+        name, _, program = extra.partition("=")
+        others[name] = host(program)
     return {
-        "mouseactions-host": (
-            lambda text, home: [args.host, "--settings", os.path.join(home, "settings.xml"),
-                                "--command", text, "--exit-with-command"], None),
+        HOST: host(args.host),
+        **others,
         "rxvt-unicode": (
             lambda text, home: ["urxvt", "-fn", f"xft:{FONT}:size={FONT_SIZE}",
                                 "-geometry", f"{COLUMNS}x{LINES}", "-sl", str(HISTORY),
@@ -111,10 +118,13 @@ def terminal_commands(args):
 # name -> vtermfloor arguments. The first is the floor the goal is measured against: a terminal
 # built on libvterm must at least read the pty and run libvterm's parser and state; the host keeps
 # its own cells, so libvterm's screen is no lower bound for it and is shown for reference only.
+# The floor reads and parses on one thread; a terminal that reads on another can overlap the two
+# and come under it, down to the pty alone.
 FLOORS = {
     "floor: pty -> libvterm state": ["--source", "pty", "--layer", "state"],
     "floor: pty -> libvterm screen": ["--source", "pty", "--layer", "screen"],
     "floor: pty -> screen + scrollback": ["--source", "pty", "--layer", "scrollback"],
+    "floor: pty alone, bytes dropped": ["--source", "pty", "--layer", "none"],
     "floor: memory -> libvterm state": ["--source", "memory", "--layer", "state"],
     "floor: memory -> libvterm screen": ["--source", "memory", "--layer", "screen"],
 }
@@ -177,11 +187,15 @@ def fresh_home(scratch, display):
     return home, env
 
 
+def argv_is_host(name, terminals):
+    return terminals[name][0]("true", "/")[0].endswith("mouseactions-host")
+
+
 def terminal_argv(name, terminals, text, home, env):
     build, configure = terminals[name]
     if configure:
         configure(home)
-    if name == HOST:
+    if argv_is_host(name, terminals):
         env["QT_QPA_PLATFORM"] = "xcb"
     return build(text, home)
 
@@ -234,6 +248,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--host", required=True, help="the mouseactions-host executable")
     parser.add_argument("--floor", help="the mouseactions_vtermfloor executable")
+    parser.add_argument("--other-host", action="append", default=[], metavar="NAME=PATH",
+                        help="another build of the host to run beside it, e.g. before a change")
     parser.add_argument("--reps", type=int, default=3, help="rounds after the warm-up (3)")
     parser.add_argument("--count", type=int, default=2000000, help="seq 1 COUNT (2000000)")
     parser.add_argument("--timeout", type=float, default=120,
@@ -249,7 +265,8 @@ def main():
     variants = []
     for name, (build, _) in terminals.items():
         program = build("true", "/")[0]
-        if name == HOST and os.access(program, os.X_OK) and not host_runs_commands(program):
+        is_host = program.endswith("mouseactions-host")
+        if is_host and os.access(program, os.X_OK) and not host_runs_commands(program):
             print(f"  {name}: {program} has no --command, left out", file=sys.stderr)
         elif shutil.which(program) or os.access(program, os.X_OK):
             variants.append(name)
@@ -348,7 +365,7 @@ def main():
         ratios = [r[HOST]["wall"] / r[name]["wall"] for r in rounds if HOST in r and name in r]
         if ratios:
             host_ratios[name] = statistics.median(ratios)
-    theirs = [n for n in host_ratios if n not in FLOORS]
+    theirs = [n for n in host_ratios if n not in FLOORS and not argv_is_host(n, terminals)]
     if theirs:
         slower = [n for n in theirs if host_ratios[n] >= 1]
         goal.append("faster than every terminal: " + ("met" if not slower else
