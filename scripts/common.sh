@@ -9,7 +9,8 @@ base_packages=(cmake ninja-build g++ pkg-config
                qtbase5-dev qtbase5-dev-tools)
 
 # The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
-terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core)
+terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
+                         time)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

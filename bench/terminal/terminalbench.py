@@ -130,6 +130,7 @@ FLOORS = {
 }
 MAIN_FLOOR = "floor: pty -> libvterm state"
 HOST = "mouseactions-host"
+TIME = "/usr/bin/time"
 
 
 class XServer:
@@ -202,6 +203,13 @@ def terminal_argv(name, terminals, text, home, env):
 
 def run_once(name, argv, env, timeout, marker):
     """Wall seconds, user+sys CPU seconds and peak RSS (KiB) of one run; None when it failed."""
+    # A child forked from this interpreter starts with its pages, so its own peak RSS would be
+    # at least ours: /usr/bin/time, small itself, reports the process it starts.
+    rss_file = None
+    if os.access(TIME, os.X_OK):
+        descriptor, rss_file = tempfile.mkstemp(prefix="rss-")
+        os.close(descriptor)
+        argv = [TIME, "-f", "%M", "-o", rss_file] + argv
     start = time.monotonic()
     process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, start_new_session=True)
@@ -215,10 +223,20 @@ def run_once(name, argv, env, timeout, marker):
             os.killpg(process.pid, signal.SIGKILL)
             os.wait4(process.pid, 0)
             print(f"  {name}: no exit within {timeout:.0f} s, killed", file=sys.stderr)
+            if rss_file:
+                os.unlink(rss_file)
             return None
         time.sleep(0.002)
     wall = time.monotonic() - start
     process.returncode = os.waitstatus_to_exitcode(status)
+    rss_kib = usage.ru_maxrss
+    if rss_file:
+        try:
+            with open(rss_file) as f:
+                rss_kib = int(f.read().split()[-1])
+        except (OSError, ValueError, IndexError):
+            pass
+        os.unlink(rss_file)
     errors = process.stderr.read().decode(errors="replace")
     process.stderr.close()
     # The terminal's children of its own session (the shell) are gone with the pty.
@@ -233,7 +251,7 @@ def run_once(name, argv, env, timeout, marker):
     if not marker and process.returncode != 0:
         print(f"  {name}: exit {process.returncode}: {errors.strip()[-400:]}", file=sys.stderr)
         return None
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": usage.ru_maxrss}
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": rss_kib}
 
 
 def fmt(seconds):
