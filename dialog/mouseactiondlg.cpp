@@ -97,9 +97,9 @@ QString MouseActionDlg::translate(const char *sourceText)
 {
     // Without a translation Qt hands the source text back, so an unchanged text means the class
     // context has nothing of its own and the application-wide one gets its turn.
-    const QString text = tr(sourceText);
+    QString text = QCoreApplication::translate(staticMetaObject.className(), sourceText);
     if (text == QLatin1String(sourceText))
-        return QApplication::tr(sourceText);
+        return QCoreApplication::translate("QApplication", sourceText);
     return text;
 }
 

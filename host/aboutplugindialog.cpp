@@ -1,51 +1,52 @@
 #include "aboutplugindialog.h"
 
+#include "browserhelpviewer.h"
 #include "descriptioncollector.h"
-#include "helpviewer.h"
 #include "vendorplugininterface.h"
 
 #include <QDialogButtonBox>
-#include <QDomNamedNodeMap>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStringList>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-QLabel *textLabel(const QString &text, QWidget *parent)
+// Plain text, never rich text: the plugin's words are shown as they are.
+QLabel *textLabel(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
-// The attributes in the order the plugin sets them, then any others by name.
-QStringList attributeOrder(const QDomElement &element)
+QLabel *helpLink(const QByteArray &page, BrowserHelpViewer *helpViewer, QWidget *parent)
 {
-    const QStringList names = {QStringLiteral("title"), QStringLiteral("filename"),
-                               QStringLiteral("ref")};
-    QStringList others;
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QString name = attributes.item(i).nodeName();
-        if (!names.contains(name))
-            others << name;
-    }
-    others.sort();
-    QStringList present;
-    for (const QString &name : names) {
-        if (element.hasAttribute(name))
-            present << name;
-    }
-    return present + others;
+    const QString path = helpViewer->pagePath(page.constData());
+    auto *link = new QLabel(parent);
+    link->setObjectName(QStringLiteral("helpLink"));
+    link->setTextFormat(Qt::RichText);
+    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                      .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                           QFileInfo(path).fileName().toHtmlEscaped()));
+    link->setToolTip(QDir::toNativeSeparators(path));
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Through the viewer, not the label's own opening, so a page that can't be opened is told.
+    QObject::connect(link, &QLabel::linkActivated, helpViewer,
+                     [helpViewer, page] { helpViewer->openHelpPage(page.constData()); });
+    return link;
 }
 
 } // namespace
 
-AboutPluginDialog::AboutPluginDialog(VendorPluginInterface *vendor, TVRE::HelpViewer *helpViewer,
+AboutPluginDialog::AboutPluginDialog(VendorPluginInterface *vendor, BrowserHelpViewer *helpViewer,
                                      QWidget *parent)
     : QDialog(parent)
 {
@@ -59,38 +60,38 @@ AboutPluginDialog::AboutPluginDialog(VendorPluginInterface *vendor, TVRE::HelpVi
     iconLabel->setPixmap(icon.pixmap(icon.actualSize(QSize(64, 64))));
     iconLabel->setAlignment(Qt::AlignTop);
 
-    auto *vendorLabel = textLabel(vendor->vendorName(), this);
-    vendorLabel->setObjectName(QStringLiteral("vendorLabel"));
+    QLabel *vendorLabel = textLabel(vendor->vendorName(), QStringLiteral("vendorLabel"), this);
     QFont bold = vendorLabel->font();
     bold.setBold(true);
     vendorLabel->setFont(bold);
-    auto *noticeLabel = textLabel(vendor->legalNotice(), this);
-    noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
-
-    auto *form = new QFormLayout;
-    for (const QDomElement &entry : description.entries()) {
-        form->addRow(textLabel(tr("<b>Entry &lt;%1&gt;</b>").arg(entry.tagName().toHtmlEscaped()),
-                               this));
-        for (const QString &name : attributeOrder(entry)) {
-            const QString value = entry.attribute(name);
-            QLabel *valueLabel = textLabel(value, this);
-            valueLabel->setObjectName(QStringLiteral("attribute_") + name);
-            if (name == QLatin1String("ref") && helpViewer) {
-                valueLabel->setText(
-                    QStringLiteral("<a href=\"page\">%1</a>").arg(value.toHtmlEscaped()));
-                valueLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
-                const QByteArray page = value.toLatin1();
-                connect(valueLabel, &QLabel::linkActivated, this,
-                        [helpViewer, page] { helpViewer->openHelpPage(page.constData()); });
-            }
-            form->addRow(name + QLatin1Char(':'), valueLabel);
-        }
-    }
+    QLabel *noticeLabel = textLabel(vendor->legalNotice(), QStringLiteral("noticeLabel"), this);
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(vendorLabel);
     texts->addWidget(noticeLabel);
-    texts->addLayout(form);
+    QFont heading = bold;
+    heading.setPointSizeF(heading.pointSizeF() * 1.2);
+    for (const DescriptionCollector::Section &section : description.sections()) {
+        texts->addSpacing(vendorLabel->fontMetrics().height() / 2);
+        if (!section.title.isEmpty()) {
+            QLabel *title = textLabel(section.title, QStringLiteral("titleLabel"), this);
+            title->setFont(heading);
+            texts->addWidget(title);
+        }
+        auto *form = new QFormLayout;
+        if (!section.library.isEmpty()) {
+            form->addRow(tr("Library:"),
+                         textLabel(section.library, QStringLiteral("libraryLabel"), this));
+        }
+        if (!section.helpPage.isEmpty()) {
+            form->addRow(tr("Help page:"),
+                         helpViewer ? helpLink(section.helpPage, helpViewer, this)
+                                    : textLabel(QString::fromLatin1(section.helpPage),
+                                                QStringLiteral("helpLink"), this));
+        }
+        texts->addLayout(form);
+    }
+
     auto *top = new QHBoxLayout;
     top->addWidget(iconLabel);
     top->addLayout(texts, 1);

@@ -2,19 +2,17 @@
 
 #include <QDialog>
 
+class BrowserHelpViewer;
 class VendorPluginInterface;
 
-namespace TVRE {
-class HelpViewer;
-}
-
-// What the plugin says about itself: icon, vendor, legal notice and the attributes of the entry
-// it adds to the host's description document. The entry's "ref" opens its help page.
+// What the plugin says about itself, as a person reads it: icon, vendor and legal notice, then
+// for each part it describes its title, its library and a link to its help page, resolved where
+// helpViewer finds the pages. The link opens the page through helpViewer.
 class AboutPluginDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    AboutPluginDialog(VendorPluginInterface *vendor, TVRE::HelpViewer *helpViewer,
+    AboutPluginDialog(VendorPluginInterface *vendor, BrowserHelpViewer *helpViewer,
                       QWidget *parent = nullptr);
 };

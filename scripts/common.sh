@@ -11,6 +11,10 @@ base_packages=(cmake ninja-build g++ pkg-config libvterm-dev
 # What the fuzzers add: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
 fuzz_packages=(clang libclang-rt-dev)
 
+# The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
+terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
+                         time)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"

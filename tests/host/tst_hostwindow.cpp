@@ -158,7 +158,6 @@ private slots:
     void configureDialog_data();
     void configureDialog();
     void corruptFileAtStart();
-    void aboutPlugin();
     void helpPages_data();
     void helpPages();
 
@@ -725,38 +724,6 @@ void tst_HostWindow::corruptFileAtStart()
     SettingsStore saved(settingsPath);
     QVERIFY2(saved.read(SettingsStore::BadFile::Leave), qPrintable(saved.problem()));
     QCOMPARE(HostTest::readFile(badPath), corrupt);
-}
-
-void tst_HostWindow::aboutPlugin()
-{
-    const auto window = newWindow();
-    QMap<QString, QString> texts;
-    bool hasIcon = false;
-    HostTest::onNextModal(window.get(), [&](QWidget *modal) {
-        for (const QLabel *label : modal->findChildren<QLabel *>()) {
-            if (!label->objectName().isEmpty())
-                texts.insert(label->objectName(), label->text());
-        }
-        const QLabel *icon = modal->findChild<QLabel *>(QStringLiteral("iconLabel"));
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-        hasIcon = icon && !icon->pixmap().isNull();
-#else
-        hasIcon = icon && !icon->pixmap(Qt::ReturnByValue).isNull();
-#endif
-        modal->close();
-    });
-    window->aboutAction()->trigger();
-
-    QCOMPARE(texts.value(QStringLiteral("vendorLabel")), QStringLiteral("Quorvix Ltd"));
-    QVERIFY2(texts.value(QStringLiteral("noticeLabel")).contains(QStringLiteral("Quorvix Ltd")),
-             qPrintable(texts.value(QStringLiteral("noticeLabel"))));
-    QVERIFY2(hasIcon, "no icon shown");
-    QCOMPARE(texts.value(QStringLiteral("attribute_title")), QStringLiteral("Mouse Action Tool"));
-    QCOMPARE(texts.value(QStringLiteral("attribute_filename")),
-             QStringLiteral("os_mouseactionplugin"));
-    QVERIFY2(texts.value(QStringLiteral("attribute_ref"))
-                 .contains(QStringLiteral("./mouseactionplugin.html")),
-             qPrintable(texts.value(QStringLiteral("attribute_ref"))));
 }
 
 void tst_HostWindow::helpPages_data()

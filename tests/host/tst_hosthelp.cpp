@@ -1,0 +1,294 @@
+#include "hosttestsupport.h"
+
+#include "aboutplugindialog.h"
+#include "browserhelpviewer.h"
+#include "descriptioncollector.h"
+#include "hostwindow.h"
+#include "pluginconnection.h"
+#include "toolinterface.h"
+
+#include <QDomDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+enum Asker { MainWindow, SettingsHelp, AboutLink };
+
+QString hostFolder()
+{
+    return QFileInfo(HostTest::hostExecutable()).absolutePath();
+}
+
+// Texts of the About dialog's labels, by object name; the form's own row labels under "".
+QMultiMap<QString, QString> labelTexts(const QWidget *dialog)
+{
+    QMultiMap<QString, QString> texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts.insert(label->objectName(), label->text());
+    return texts;
+}
+
+// Clicks the link that fills a label on its first characters.
+void clickLink(QLabel *label)
+{
+    const QRect text = label->contentsRect();
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(text.left() + 4, text.center().y()));
+}
+
+} // namespace
+
+class tst_HostHelp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void aboutPlugin();
+    void sections_data();
+    void sections();
+    void helpProblem_data();
+    void helpProblem();
+
+private:
+    std::unique_ptr<HostWindow> newWindow();
+
+    PluginConnection plugin;
+    std::unique_ptr<QTemporaryDir> scratch;
+};
+
+void tst_HostHelp::initTestCase()
+{
+    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+}
+
+void tst_HostHelp::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY2(scratch->isValid(), "no temporary folder");
+}
+
+std::unique_ptr<HostWindow> tst_HostHelp::newWindow()
+{
+    auto window = std::make_unique<HostWindow>(
+        plugin, scratch->filePath(QStringLiteral("settings.xml")), TVRE::AllHostFeatures);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    return window;
+}
+
+// What a person reads: the vendor, the notice, then the plugin's part by title, its library and
+// a link to the page installed beside the host; none of the description's element or attribute
+// names.
+void tst_HostHelp::aboutPlugin()
+{
+    BrowserHelpViewer viewer(hostFolder());
+    AboutPluginDialog dialog(plugin.vendor(), &viewer);
+    dialog.show();
+    const QMultiMap<QString, QString> texts = labelTexts(&dialog);
+
+    QCOMPARE(texts.values(QStringLiteral("vendorLabel")), QStringList{"Quorvix Ltd"});
+    QVERIFY2(texts.value(QStringLiteral("noticeLabel")).contains(QStringLiteral("Quorvix Ltd")),
+             qPrintable(texts.value(QStringLiteral("noticeLabel"))));
+    const auto *icon = dialog.findChild<QLabel *>(QStringLiteral("iconLabel"));
+    QVERIFY2(icon, "no icon label");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QVERIFY2(!icon->pixmap().isNull(), "no icon shown");
+#else
+    QVERIFY2(!icon->pixmap(Qt::ReturnByValue).isNull(), "no icon shown");
+#endif
+
+    QCOMPARE(texts.values(QStringLiteral("titleLabel")), QStringList{"Mouse Action Tool"});
+    QCOMPARE(texts.values(QStringLiteral("libraryLabel")), QStringList{"os_mouseactionplugin"});
+    QCOMPARE(texts.values(QStringLiteral("helpLink")).size(), 1);
+    const QRegularExpressionMatch link =
+        QRegularExpression(QStringLiteral("^<a href=\"([^\"]*)\">([^<]*)</a>$"))
+            .match(texts.value(QStringLiteral("helpLink")));
+    QVERIFY2(link.hasMatch(), qPrintable(texts.value(QStringLiteral("helpLink"))));
+    const QString page = QDir(hostFolder()).filePath(QStringLiteral("mouseactionplugin.html"));
+    QCOMPARE(QUrl(link.captured(1)), QUrl::fromLocalFile(page));
+    QCOMPARE(link.captured(2), QStringLiteral("mouseactionplugin.html"));
+    QVERIFY2(HostTest::readFile(page).contains("<title>Mouse Action Tool</title>"),
+             qPrintable(page));
+
+    const QRegularExpression dump(
+        QStringLiteral("Entry|section|title|filename|\\bref\\b|\\./"));
+    for (const QString &text : texts) {
+        if (!texts.key(text).startsWith(QLatin1String("helpLink")))
+            QVERIFY2(!dump.match(text).hasMatch(), qPrintable(text));
+    }
+    QVERIFY2(texts.values().contains(QStringLiteral("Library:")), "no Library: row");
+    QVERIFY2(texts.values().contains(QStringLiteral("Help page:")), "no Help page: row");
+}
+
+void tst_HostHelp::sections_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QStringList>("attributes"); // name, value, name, value, ...
+    QTest::addColumn<QStringList>("shown");      // title, library, page; empty when not shown
+
+    QTest::newRow("all three, with blanks around")
+        << "section" << QStringList{"title", " Mouse  Action Tool ", "filename", "lib ",
+                                    "ref", " ./page.html"}
+        << QStringList{"Mouse Action Tool", "lib", "./page.html"};
+    QTest::newRow("no title: named by its library")
+        << "section" << QStringList{"filename", "lib", "ref", "./page.html"}
+        << QStringList{"lib", "lib", "./page.html"};
+    QTest::newRow("no page") << "section" << QStringList{"title", "Tool"}
+                             << QStringList{"Tool", "", ""};
+    QTest::newRow("only a page") << "section" << QStringList{"ref", "p.html"}
+                                 << QStringList{"", "", "p.html"};
+    QTest::newRow("nothing to show") << "section" << QStringList{"other", "x"} << QStringList();
+    QTest::newRow("not a section") << "chapter" << QStringList{"title", "Tool", "ref", "p.html"}
+                                   << QStringList();
+}
+
+// Descriptions as other plugins might send them.
+void tst_HostHelp::sections()
+{
+    QFETCH(QString, element);
+    QFETCH(QStringList, attributes);
+    QFETCH(QStringList, shown);
+
+    DescriptionCollector collector;
+    QDomElement entry = collector.document().createElement(element);
+    for (int i = 0; i + 1 < attributes.size(); i += 2)
+        entry.setAttribute(attributes.at(i), attributes.at(i + 1));
+    collector.addElement(entry);
+    collector.complete();
+
+    const QList<DescriptionCollector::Section> sections = collector.sections();
+    QCOMPARE(sections.size(), shown.isEmpty() ? 0 : 1);
+    if (shown.isEmpty())
+        return;
+    QCOMPARE(sections.at(0).title, shown.at(0));
+    QCOMPARE(sections.at(0).library, shown.at(1));
+    QCOMPARE(QString::fromLatin1(sections.at(0).helpPage), shown.at(2));
+}
+
+void tst_HostHelp::helpProblem_data()
+{
+    QTest::addColumn<int>("asker");
+    QTest::addColumn<bool>("pageThere");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("said");
+
+    const QString settingsPage = QStringLiteral("doc/mouse_actions.html");
+    const QString pluginPage = QStringLiteral("mouseactionplugin.html");
+    const QString missing = QStringLiteral("Help page %1 not found");
+    // The offscreen platform has no browser to open a page with.
+    const QString noBrowser = QStringLiteral("No browser could open the help page %1");
+    QTest::newRow("main window, page missing") << int(MainWindow) << false << pluginPage << missing;
+    QTest::newRow("main window, no browser") << int(MainWindow) << true << pluginPage << noBrowser;
+    QTest::newRow("settings dialog's Help, page missing")
+        << int(SettingsHelp) << false << settingsPage << missing;
+    QTest::newRow("settings dialog's Help, no browser")
+        << int(SettingsHelp) << true << settingsPage << noBrowser;
+    QTest::newRow("About link, page missing") << int(AboutLink) << false << pluginPage << missing;
+    QTest::newRow("About link, no browser") << int(AboutLink) << true << pluginPage << noBrowser;
+}
+
+// The box goes over the window or dialog that asked, says which page, and leaves the asking
+// loop running: the request returns with the box open.
+void tst_HostHelp::helpProblem()
+{
+    QFETCH(int, asker);
+    QFETCH(bool, pageThere);
+    QFETCH(QString, page);
+    QFETCH(QString, said);
+    if (pageThere && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("a platform other than offscreen may open a real browser");
+
+    const auto window = newWindow();
+    const QString folder = pageThere ? hostFolder() : scratch->path();
+    auto *viewer = new BrowserHelpViewer(folder, window.get());
+    const QString path = QDir(folder).filePath(page);
+    QCOMPARE(QFileInfo(path).isFile(), pageThere);
+    QSignalSpy problems(viewer, &BrowserHelpViewer::problem);
+    if (pageThere)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QPlatformServices")));
+
+    // A box that waited for the user would run its own loop inside the request: close it from
+    // there and fail, instead of hanging.
+    bool requesting = false;
+    bool waited = false;
+    QTimer guard;
+    guard.setInterval(20);
+    connect(&guard, &QTimer::timeout, this, [&] {
+        if (!requesting)
+            return;
+        waited = true;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("helpProblem"))
+                widget->close();
+        }
+    });
+    guard.start();
+
+    QPointer<QMessageBox> box;
+    QString text;
+    bool shown = false;
+    bool overAsker = false;
+    const auto request = [&](QWidget *over, const std::function<void()> &ask) {
+        requesting = true;
+        ask();
+        requesting = false;
+        box = over->findChild<QMessageBox *>(QStringLiteral("helpProblem"));
+        if (box) {
+            text = box->text();
+            shown = box->isVisible();
+            overAsker = box->parentWidget() == over;
+            box->close();
+        }
+    };
+
+    switch (asker) {
+    case MainWindow:
+        request(window.get(), [&] { viewer->openHelpPage(("./" + page).toLatin1().constData()); });
+        break;
+    case SettingsHelp:
+        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
+            for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("&Help"))
+                    request(modal, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            }
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        window->tool()->configure(window.get(), viewer);
+        break;
+    case AboutLink: {
+        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
+            if (auto *link = modal->findChild<QLabel *>(QStringLiteral("helpLink")))
+                request(modal, [link] { clickLink(link); });
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        AboutPluginDialog about(plugin.vendor(), viewer, window.get());
+        about.exec();
+        break;
+    }
+    }
+
+    QVERIFY2(!waited, "the message box waited for the user inside the request");
+    QCOMPARE(problems.count(), 1);
+    QVERIFY2(!text.isEmpty(), "no message box over the asking window");
+    QVERIFY2(shown, "the message box was not shown");
+    QVERIFY2(overAsker, "the message box is not over the window that asked");
+    QCOMPARE(text, said.arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
+    QCOMPARE(problems.at(0).at(0).toString(), text);
+    QTRY_VERIFY2(!box, "the closed box stays");
+}
+
+QTEST_MAIN(tst_HostHelp)
+#include "tst_hosthelp.moc"
