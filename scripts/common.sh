@@ -10,7 +10,8 @@ base_packages=(cmake ninja-build g++ pkg-config libvterm-dev
                qtbase5-dev qtbase5-dev-tools)
 # What the fuzzers add: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
 fuzz_packages=(clang libclang-rt-dev)
-
+# What the benchmarks add: their report is a Python script.
+bench_packages=(python3)
 # The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
 terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
                          time)

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
-#include <QLabel>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QStatusBar>
