@@ -96,11 +96,15 @@ MouseActionDlg::MouseActionDlg(QWidget *parent, ToolHost *host, MouseActionTable
 QString MouseActionDlg::translate(const char *sourceText)
 {
     // Without a translation Qt hands the source text back, so an unchanged text means the class
-    // context has nothing of its own and the application-wide one gets its turn.
-    const QString text = tr(sourceText);
-    if (text == QLatin1String(sourceText))
-        return QApplication::tr(sourceText);
-    return text;
+    // context has nothing of its own and the application-wide one gets its turn. The unchanged
+    // copy is freed before that second lookup, whose string then takes its place on the heap:
+    // about a thousand texts pass here while a dialog is built.
+    {
+        QString text = tr(sourceText);
+        if (text != QLatin1String(sourceText))
+            return text;
+    }
+    return QApplication::tr(sourceText);
 }
 
 void MouseActionDlg::buildLayout()
