@@ -96,11 +96,16 @@ MouseActionDlg::MouseActionDlg(QWidget *parent, ToolHost *host, MouseActionTable
 QString MouseActionDlg::translate(const char *sourceText)
 {
     // Without a translation Qt hands the source text back, so an unchanged text means the class
-    // context has nothing of its own and the application-wide one gets its turn.
-    QString text = QCoreApplication::translate(staticMetaObject.className(), sourceText);
-    if (text == QLatin1String(sourceText))
-        return QCoreApplication::translate("QApplication", sourceText);
-    return text;
+    // context has nothing of its own and the application-wide one gets its turn. The unchanged
+    // copy is freed before that second lookup, whose string then takes its place on the heap:
+    // about a thousand texts pass here while a dialog is built. The two contexts are asked
+    // directly: tr() makes the same call through the meta-object.
+    {
+        QString text = QCoreApplication::translate(staticMetaObject.className(), sourceText);
+        if (text != QLatin1String(sourceText))
+            return text;
+    }
+    return QCoreApplication::translate("QApplication", sourceText);
 }
 
 void MouseActionDlg::buildLayout()
