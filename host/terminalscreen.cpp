@@ -331,7 +331,10 @@ struct TerminalScreen::Callbacks
             s->cursorShown = value->boolean;
             break;
         case VTERM_PROP_ALTSCREEN:
-            // libvterm clears the alternate screen itself when it is entered.
+            // libvterm clears the alternate screen itself when it is entered, and saves the
+            // cursor for the way back (mode 1049; ESC 7 before mode 47 or 1047 does the same).
+            if (value->boolean && !s->alternate)
+                s->savedCursorRow = s->primaryCursorRow = s->cursorPosition.y();
             s->alternate = value->boolean;
             s->grid = s->alternate ? &s->alternateRows : &s->primaryRows;
             s->gridTop = s->alternate ? &s->alternateTop : &s->primaryTop;
@@ -362,6 +365,11 @@ struct TerminalScreen::Callbacks
     // No reflow: a narrower screen cuts its lines, a lower one sends its top lines to the
     // scrollback as far as it takes to keep the cursor's line, and a higher one takes lines
     // back from the scrollback.
+    //
+    // While the alternate screen is shown, libvterm keeps the primary screen's cursor as it
+    // was saved on entry and, on the way back, only clamps it to the screen. So the primary
+    // screen's lines are moved to match: its cursor's line ends up on the saved row, or on
+    // the last row when the screen is lower than that.
     static int resize(int rows, int columns, VTermPos *delta, void *user)
     {
         TerminalScreen *s = self(user);
@@ -372,55 +380,77 @@ struct TerminalScreen::Callbacks
         linear(s->alternateRows, s->alternateTop);
         s->primaryTop = s->alternateTop = 0;
 
+        // The most recent line of the scrollback back on top of a ring, or a blank line.
+        const auto restore = [s](std::vector<Row> *ring) {
+            Row row;
+            if (s->scrollbackCount > 0) {
+                const int index = (s->scrollbackFirst + s->scrollbackCount - 1) % ScrollbackLimit;
+                row.cells = std::move(s->scrollback[size_t(index)]);
+                s->scrollback[size_t(index)].clear();
+                row.used = int(row.cells.size());
+                --s->scrollbackCount;
+                --s->pushedTotal;
+            }
+            ring->insert(ring->begin(), std::move(row));
+        };
+
         int shift = 0;
-        const int cursorRow = s->cursorPosition.y();
         for (std::vector<Row> *ring : {&s->primaryRows, &s->alternateRows}) {
             const bool current = ring == s->grid;
+            const bool primary = ring == &s->primaryRows;
+            const bool hiddenPrimary = primary && !current;
+            const int cursorRow = hiddenPrimary ? s->primaryCursorRow
+                                  : current     ? s->cursorPosition.y()
+                                                : 0;
+            int moved = 0; // how far the cursor's line goes down
             if (rows < s->height) {
-                // Blank lines below the cursor go first.
                 int drop = s->height - rows;
-                int below = s->height - 1;
-                while (drop > 0 && below > cursorRow && ring->at(size_t(below)).used == 0) {
-                    ring->erase(ring->begin() + below);
-                    --below;
-                    --drop;
-                }
-                if (drop > 0) {
-                    if (ring == &s->primaryRows) {
-                        for (int i = 0; i < drop; ++i)
-                            s->pushLine(ring->at(size_t(i)));
+                // Lines off the top, at most as many as keep the cursor's line on the screen.
+                int fromTop;
+                if (hiddenPrimary) {
+                    fromTop = std::max(0, cursorRow + 1 - rows);
+                } else {
+                    // Blank lines below the cursor go first.
+                    int below = s->height - 1;
+                    int blankBelow = 0;
+                    while (blankBelow < drop && below > cursorRow
+                           && ring->at(size_t(below)).used == 0) {
+                        --below;
+                        ++blankBelow;
                     }
-                    ring->erase(ring->begin(), ring->begin() + drop);
-                    if (current)
-                        shift = -drop;
+                    fromTop = std::min(drop - blankBelow, std::max(0, cursorRow));
                 }
-                ring->resize(size_t(rows));
+                fromTop = std::min(fromTop, drop);
+                if (primary) {
+                    for (int i = 0; i < fromTop; ++i)
+                        s->pushLine(ring->at(size_t(i)));
+                }
+                ring->erase(ring->begin(), ring->begin() + fromTop);
+                drop -= fromTop;
+                ring->resize(ring->size() - size_t(drop)); // the rest off the bottom
+                moved = -fromTop;
             } else if (rows > s->height) {
-                int add = rows - s->height;
-                int restored = 0;
-                if (ring == &s->primaryRows && current) {
-                    while (restored < add && s->scrollbackCount > 0) {
-                        const int index = (s->scrollbackFirst + s->scrollbackCount - 1)
-                                          % ScrollbackLimit;
-                        Row row;
-                        row.cells = std::move(s->scrollback[size_t(index)]);
-                        s->scrollback[size_t(index)].clear();
-                        row.used = int(row.cells.size());
-                        --s->scrollbackCount;
-                        --s->pushedTotal;
-                        ring->insert(ring->begin(), std::move(row));
-                        ++restored;
-                    }
-                    shift = restored;
-                }
-                ring->resize(size_t(rows));
+                const int add = rows - s->height;
+                int back = 0;
+                if (primary && current)
+                    back = std::min(add, s->scrollbackCount);
+                else if (hiddenPrimary)
+                    back = std::max(0, std::min(s->savedCursorRow, rows - 1) - cursorRow);
+                for (int i = 0; i < back; ++i)
+                    restore(ring);
+                moved = back;
             }
+            ring->resize(size_t(rows));
             for (Row &row : *ring) {
                 row.cells.resize(size_t(columns));
                 row.used = std::min(row.used, columns);
                 if (columns < s->width && row.used > 0 && row.cells[size_t(row.used - 1)].width == 2)
                     row.cells[size_t(row.used - 1)] = Cell();
             }
+            if (current)
+                shift = moved;
+            if (hiddenPrimary)
+                s->primaryCursorRow = qBound(0, cursorRow + moved, rows - 1);
         }
         s->height = rows;
         s->width = columns;

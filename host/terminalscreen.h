@@ -172,6 +172,10 @@ private:
     QPoint cursorPosition;
     bool cursorShown = true;
     bool alternate = false;
+    // While the alternate screen is shown: the row libvterm saved the primary screen's cursor
+    // on, and the row that cursor's line is on now.
+    int savedCursorRow = 0;
+    int primaryCursorRow = 0;
     bool reversed = false;
     int mouseMode = 0;
     bool bracketed = false;

@@ -21,6 +21,8 @@ private slots:
     void scrollbackIsCapped();
     void randomOutputStaysBounded();
     void resizeKeepsText();
+    void resizeKeepsTheCursorsLine_data();
+    void resizeKeepsTheCursorsLine();
     void pasteBytes_data();
     void pasteBytes();
     void repliesGoToTheProgram();
@@ -250,6 +252,60 @@ void tst_TerminalScreen::resizeKeepsText()
     QCOMPARE(screen.text(3, 0, 10), QStringLiteral("four"));
     QCOMPARE(screen.scrollbackLines(), 0);
     QCOMPARE(screen.cursor(), QPoint(4, 3));
+}
+
+// Whatever the sizes on the way, the line the cursor was on stays the cursor's line: on the
+// screen shown, and on the primary screen while a full-screen program has the alternate one.
+void tst_TerminalScreen::resizeKeepsTheCursorsLine_data()
+{
+    QTest::addColumn<QByteArray>("before"); // on a 6x20 screen
+    QTest::addColumn<QList<int>>("heights"); // resized to each in turn, on the alternate screen
+    QTest::addColumn<bool>("alternate");
+    QTest::addColumn<QStringList>("lines"); // after "X" was written, from the scrollback's top
+    QTest::addColumn<QPoint>("cursor");
+
+    const QByteArray four("p1\r\np2\r\np3\r\np4\r\n");
+    QTest::newRow("lower on the alternate screen")
+        << four << QList<int>{3} << true << QStringList{"p1", "p2", "p3", "p4", "X"} << QPoint(1, 2);
+    QTest::newRow("lower and back on the alternate screen")
+        << four << QList<int>{3, 6} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    QTest::newRow("higher on the alternate screen")
+        << four << QList<int>{9} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    QTest::newRow("lower than the cursor's row, then higher, on the alternate screen")
+        << four << QList<int>{2, 4, 8} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    // Lines below the cursor are cut rather than the cursor's own line scrolled away.
+    QTest::newRow("text below the cursor")
+        << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\nf\x1b[2;1H") << QList<int>{3} << false
+        << QStringList{"a", "X", "c", "d"} << QPoint(1, 0);
+}
+
+void tst_TerminalScreen::resizeKeepsTheCursorsLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<int>, heights);
+    QFETCH(bool, alternate);
+    QFETCH(QStringList, lines);
+    QFETCH(QPoint, cursor);
+    TerminalScreen screen(6, 20);
+    screen.write(before);
+    if (alternate)
+        screen.write(QByteArray("\x1b[?1049h\x1b[Hfull-screen\x1b[3;5H"));
+    for (const int height : heights)
+        screen.resize(height, 20);
+    if (alternate)
+        screen.write(QByteArray("\x1b[?1049l"));
+    QVERIFY(!screen.altScreen());
+    screen.write(QByteArray("X"));
+    QStringList shown;
+    for (int line = -screen.scrollbackLines(); line < screen.rows(); ++line)
+        shown << screen.text(line, 0, 20);
+    while (!shown.isEmpty() && shown.last().isEmpty())
+        shown.removeLast();
+    QCOMPARE(shown, lines);
+    QCOMPARE(screen.cursor(), cursor);
 }
 
 void tst_TerminalScreen::pasteBytes_data()
