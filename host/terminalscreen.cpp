@@ -62,7 +62,8 @@ bool isBlank(const TerminalScreen::Cell &cell)
 class TerminalScreen::ModeScanner
 {
 public:
-    // Calls set(mode, on) for each DEC private mode set or reset, and reset() for RIS.
+    // Calls set(mode, on) for each DEC private mode set or reset, and reset(end) for RIS, end
+    // being the index in bytes just after it.
     template <typename SetMode, typename Reset>
     void scan(const char *bytes, qsizetype size, SetMode set, Reset reset)
     {
@@ -97,7 +98,7 @@ public:
                     phase = String;
                 } else {
                     if (c == 'c')
-                        reset();
+                        reset(at - bytes);
                     phase = Ground;
                 }
                 break;
@@ -646,21 +647,43 @@ void TerminalScreen::write(const char *bytes, qsizetype size)
         joined = heldBack + QByteArray(bytes, size);
         heldBack.clear();
     }
+    const qsizetype before = joined.isEmpty() ? 0 : joined.size() - size;
+    std::vector<qsizetype> resets; // where each full reset ends, in the bytes given to libvterm
     scanner->scan(
         bytes, size,
         [this](int mode, bool on) {
             if (mode == 2004)
                 bracketed = on;
         },
-        [this] { bracketed = false; });
+        [this, &resets, before](qsizetype end) {
+            bracketed = false;
+            resets.push_back(before + end);
+        });
     const char *data = joined.isEmpty() ? bytes : joined.constData();
     const qsizetype length = joined.isEmpty() ? size : joined.size();
     const qsizetype complete = completePart(data, length);
     if (complete < length)
         heldBack = QByteArray(data + complete, length - complete);
-    if (complete > 0)
-        vterm_input_write(vt.get(), data, size_t(complete));
+    qsizetype done = 0;
+    for (const qsizetype end : resets) {
+        if (end > complete)
+            break;
+        vterm_input_write(vt.get(), data + done, size_t(end - done));
+        done = end;
+        finishReset();
+    }
+    if (complete > done)
+        vterm_input_write(vt.get(), data + done, size_t(complete - done));
     flushSignals();
+}
+
+// libvterm 0.1.4's full reset leaves the alternate screen and mouse reporting as they were, so
+// a shell whose full-screen program died would stay without scrollback and keep getting mouse
+// reports after `reset`. The rest of a reset, as other terminals do it, follows it here.
+void TerminalScreen::finishReset()
+{
+    static const char rest[] = "\x1b[?1047l\x1b[?1000l\x1b[?1006l\x1b[H\x1b[2J";
+    vterm_input_write(vt.get(), rest, sizeof rest - 1);
 }
 
 void TerminalScreen::flushSignals()

@@ -141,6 +141,7 @@ private:
     }
     void blank(Row &row, int from, int to, bool keepProtected);
     void flushSignals();
+    void finishReset();
     static qsizetype completePart(const char *bytes, qsizetype size);
     QByteArray capture(const std::function<void()> &encode);
 

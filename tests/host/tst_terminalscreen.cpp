@@ -18,6 +18,7 @@ private slots:
     void modes_data();
     void modes();
     void alternateScreenKeepsScrollback();
+    void fullResetLeavesTheAlternateScreen();
     void scrollbackIsCapped();
     void randomOutputStaysBounded();
     void resizeKeepsText();
@@ -147,6 +148,10 @@ void tst_TerminalScreen::modes_data()
                                          << false << QString();
     QTest::newRow("a full reset ends bracketed paste")
         << QList<QByteArray>{"\x1b[?2004h", "\x1b" "c"} << false << false << QString();
+    QTest::newRow("a full reset ends mouse reports")
+        << QList<QByteArray>{"\x1b[?1002h\x1b[?1006h", "\x1b" "c"} << false << false << QString();
+    QTest::newRow("mouse reports asked for after a full reset in the same write")
+        << QList<QByteArray>{"\x1b[?1000h\x1b" "c\x1b[?1000h"} << true << false << QString();
     QTest::newRow("2004 without the private marker is another mode")
         << QList<QByteArray>{"\x1b[2004h"} << false << false << QString();
     QTest::newRow("2004 inside a title is text")
@@ -192,6 +197,28 @@ void tst_TerminalScreen::alternateScreenKeepsScrollback()
     QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
     QCOMPARE(screen.text(0, 0, 10), QStringLiteral("b"));
     QCOMPARE(screen.text(2, 0, 10), QStringLiteral("d"));
+}
+
+// What a user types after a full-screen program died: the shell is back on a clear primary
+// screen, with its scrollback, and the mouse is the terminal's again.
+void tst_TerminalScreen::fullResetLeavesTheAlternateScreen()
+{
+    TerminalScreen screen(3, 10);
+    screen.write(QByteArray("a\r\nb\r\nc\r\nd"));
+    screen.write(QByteArray("\x1b[?1049h\x1b[?1002h\x1b[?1006hfull\r\nscreen"));
+    QVERIFY(screen.altScreen());
+    screen.write(QByteArray("$ reset\r\n\x1b" "c"));
+    QVERIFY(!screen.altScreen());
+    QVERIFY(!screen.mouseReporting());
+    for (int line = 0; line < 3; ++line)
+        QCOMPARE(screen.text(line, 0, 10), QString());
+    QCOMPARE(screen.cursor(), QPoint(0, 0));
+    screen.write(QByteArray("1\r\n2\r\n3\r\n4"));
+    QCOMPARE(screen.scrollbackLines(), 2);
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("1"));
+    // A program that asks for reports later gets the encoding it asks for.
+    screen.write(QByteArray("\x1b[?1000h"));
+    QCOMPARE(screen.mouseBytes(0, 0, 1, true, 0), QByteArray("\x1b[M !!"));
 }
 
 void tst_TerminalScreen::scrollbackIsCapped()
