@@ -152,6 +152,8 @@ private slots:
     void floodIsBounded();
     void primarySelection();
     void outputOverSelection();
+    void cursorOnSelection_data();
+    void cursorOnSelection();
     void wheel_data();
     void wheel();
     void settingsRoundTrip();
@@ -604,6 +606,43 @@ void tst_HostWindow::outputOverSelection()
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
     window->screen()->write(QByteArray("\x1b[3;1Hrewritten"));
     QTRY_COMPARE(window->actions()->selectedText(), QString());
+}
+
+void tst_HostWindow::cursorOnSelection_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("with the focus") << true;
+    QTest::newRow("without the focus") << false;
+}
+
+// The cursor stays visible on selected text, and the text under it stays selected.
+void tst_HostWindow::cursorOnSelection()
+{
+    QFETCH(bool, focused);
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    if (focused) {
+        window->activateWindow();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+    } else {
+        view->clearFocus();
+        QVERIFY(!view->hasFocus());
+    }
+    const int line = ReadyCursor.y();
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
+                                         {view->absoluteLine(line), 0},
+                                         {view->absoluteLine(line), ReadyCursor.x() + 3}));
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Both cells are blank and selected; only the cursor's has the cursor.
+    const QRect cursor = view->cellRect(ReadyCursor);
+    const QRect next = view->cellRect(ReadyCursor + QPoint(1, 0));
+    const auto pixel = [&image](const QPoint &at) { return image.pixel(at) & 0xffffff; };
+    QCOMPARE(pixel(cursor.center()), pixel(next.center()));
+    QVERIFY2(pixel(cursor.topLeft()) != pixel(next.topLeft()), "no cursor on the selection");
+    QVERIFY2(pixel(cursor.bottomRight()) != pixel(next.bottomRight()),
+             "no cursor on the selection");
 }
 
 void tst_HostWindow::wheel_data()
