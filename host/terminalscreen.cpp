@@ -183,6 +183,11 @@ struct TerminalScreen::Callbacks
             last = pos.col + 2;
         }
         row.used = std::max(row.used, last);
+        if (pos.col == 0 && pos.row > 0 && s->wrapNext && pos.row == s->wrapRow + 1)
+            s->rowAt(pos.row - 1).wraps = true;
+        s->wrapNext = last >= s->width;
+        s->wrapRow = pos.row;
+        s->wrapColumn = pos.col;
         s->damage(pos.row, pos.row);
         s->dirty = true;
         return 1;
@@ -191,6 +196,9 @@ struct TerminalScreen::Callbacks
     static int movecursor(VTermPos pos, VTermPos, int visible, void *user)
     {
         TerminalScreen *s = self(user);
+        // Only the move that ends a run of text stays on the glyph it put last.
+        if (pos.row != s->wrapRow || pos.col != s->wrapColumn)
+            s->wrapNext = false;
         s->cursorPosition = QPoint(pos.col, pos.row);
         s->cursorShown = visible;
         s->dirty = true;
@@ -215,6 +223,8 @@ struct TerminalScreen::Callbacks
             for (int i = 0; i < count; ++i)
                 s->pushLine(s->rowAt(i));
         }
+        if (top <= s->wrapRow && s->wrapRow < bottom)
+            s->wrapRow += downward > 0 ? -count : count;
         if (span == s->height) {
             int &first = *s->gridTop;
             if (downward > 0) {
@@ -388,6 +398,7 @@ struct TerminalScreen::Callbacks
                 const int index = (s->scrollbackFirst + s->scrollbackCount - 1) % ScrollbackLimit;
                 row.cells = std::move(s->scrollback[size_t(index)]);
                 s->scrollback[size_t(index)].clear();
+                row.wraps = s->scrollbackWraps[size_t(index)];
                 row.used = int(row.cells.size());
                 --s->scrollbackCount;
                 --s->pushedTotal;
@@ -486,7 +497,8 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
       alternateRows(size_t(height)),
       grid(&primaryRows),
       gridTop(&primaryTop),
-      scrollback(size_t(ScrollbackLimit))
+      scrollback(size_t(ScrollbackLimit)),
+      scrollbackWraps(size_t(ScrollbackLimit))
 {
     for (std::vector<Row> *ring : {&primaryRows, &alternateRows}) {
         for (Row &row : *ring)
@@ -559,6 +571,8 @@ void TerminalScreen::blank(Row &row, int from, int to, bool keepProtected)
 {
     if (from >= to)
         return;
+    if (from == 0 && to >= width)
+        row.wraps = false;
     Cell empty;
     empty.foreground = pen.foreground;
     empty.background = pen.background;
@@ -589,6 +603,7 @@ void TerminalScreen::pushLine(const Row &row)
         slot = scrollbackFirst;
         scrollbackFirst = (scrollbackFirst + 1) % ScrollbackLimit;
     }
+    scrollbackWraps[size_t(slot)] = row.wraps;
     std::vector<Cell> &line = scrollback[size_t(slot)];
     line.assign(row.cells.begin(), row.cells.begin() + length);
     // Storage stays bounded even after a burst of very wide lines.
@@ -753,6 +768,15 @@ int TerminalScreen::lineLength(int line) const
     while (count > 0 && (cells[count - 1].ch == 0 || cells[count - 1].ch == U' '))
         --count;
     return count;
+}
+
+bool TerminalScreen::lineWraps(int line) const
+{
+    if (line >= 0 && line < height)
+        return rowAt(line).wraps;
+    if (line < 0 && line >= -scrollbackCount)
+        return scrollbackWraps[size_t((scrollbackFirst + scrollbackCount + line) % ScrollbackLimit)];
+    return false;
 }
 
 QString TerminalScreen::cellText(const Cell &cell)

@@ -152,6 +152,7 @@ private slots:
     void floodIsBounded();
     void primarySelection();
     void outputOverSelection();
+    void selectWrappedLine();
     void cursorOnSelection_data();
     void cursorOnSelection();
     void wheel_data();
@@ -606,6 +607,21 @@ void tst_HostWindow::outputOverSelection()
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
     window->screen()->write(QByteArray("\x1b[3;1Hrewritten"));
     QTRY_COMPARE(window->actions()->selectedText(), QString());
+}
+
+// Select Line takes a line as long as the program wrote it, over the rows it wrapped on.
+void tst_HostWindow::selectWrappedLine()
+{
+    const auto window = newWindow(TVRE::AllHostFeatures,
+                                  QStringLiteral("echo first; printf '%0250d\\n' 7; sleep 600"));
+    TerminalScreen *screen = window->screen();
+    QTRY_VERIFY(screen->cursor().y() > 2);
+    QVERIFY2(screen->columns() < 250, "the line does not wrap");
+    const QString line = QString(249, QLatin1Char('0')) + QLatin1Char('7');
+    const int middle = 1 + 250 / screen->columns() / 2;
+    perform(window->view(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier,
+            DoubleClick, QPoint(3, middle), QPoint());
+    QCOMPARE(window->actions()->selectedText(), line);
 }
 
 void tst_HostWindow::cursorOnSelection_data()

@@ -1,4 +1,5 @@
 #include "terminalscreen.h"
+#include "terminalselection.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -22,6 +23,8 @@ private slots:
     void scrollbackIsCapped();
     void randomOutputStaysBounded();
     void resizeKeepsText();
+    void wrappedLines_data();
+    void wrappedLines();
     void resizeKeepsTheCursorsLine_data();
     void resizeKeepsTheCursorsLine();
     void pasteBytes_data();
@@ -333,6 +336,43 @@ void tst_TerminalScreen::resizeKeepsTheCursorsLine()
         shown.removeLast();
     QCOMPARE(shown, lines);
     QCOMPARE(screen.cursor(), cursor);
+}
+
+void tst_TerminalScreen::wrappedLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes"); // on a 4x10 screen
+    QTest::addColumn<QString>("selected"); // from the first line's start to the second's 4th cell
+
+    QTest::newRow("wrapped") << QList<QByteArray>{"0123456789abc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("wrapped between two writes")
+        << QList<QByteArray>{"0123456789", "abc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("wrapped with a colour change")
+        << QList<QByteArray>{"0123456789\x1b[31mabc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("a space at the wrap")
+        << QList<QByteArray>{"012345678 abc"} << QStringLiteral("012345678 abc");
+    QTest::newRow("wrapped, then into the scrollback")
+        << QList<QByteArray>{"0123456789abc\r\n\r\n\r\n\r\n\r\n"} << QStringLiteral("0123456789abc");
+    QTest::newRow("full, then a line break")
+        << QList<QByteArray>{"0123456789\r\nabc"} << QStringLiteral("0123456789\nabc");
+    QTest::newRow("full, then the cursor moved")
+        << QList<QByteArray>{"0123456789\x1b[2;1Habc"} << QStringLiteral("0123456789\nabc");
+    QTest::newRow("wrapped, then the line erased")
+        << QList<QByteArray>{"0123456789abc\x1b[1;1H\x1b[2K"} << QStringLiteral("\nabc");
+}
+
+// A selection over a line the terminal wrapped reads it as the program wrote it.
+void tst_TerminalScreen::wrappedLines()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QString, selected);
+    TerminalScreen screen(4, 10);
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    const TerminalSelection selection(TerminalSelection::Mode::Stream, {0, 0}, {1, 3});
+    QCOMPARE(selection.text(screen), selected);
+    // A rectangle is lines apart.
+    const TerminalSelection rect(TerminalSelection::Mode::Rect, {0, 0}, {1, 3});
+    QCOMPARE(rect.text(screen).count(QLatin1Char('\n')), 1);
 }
 
 void tst_TerminalScreen::pasteBytes_data()
