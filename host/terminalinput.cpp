@@ -294,5 +294,12 @@ void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
         send(bytes);
         return;
     }
+    // The alternate screen has no scrollback: as other terminals do, the wheel moves a
+    // full-screen program's cursor there, which scrolls less, man and the like.
+    if (screen->altScreen() && !(event->modifiers() & Qt::ShiftModifier)) {
+        const QByteArray key = screen->keyBytes(steps > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, 0);
+        send(key.repeated(qAbs(steps) * LinesPerWheelStep));
+        return;
+    }
     emit hostScroll(steps * LinesPerWheelStep);
 }

@@ -664,21 +664,34 @@ void tst_HostWindow::cursorOnSelection()
 void tst_HostWindow::wheel_data()
 {
     QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<QByteArray>("programModes"); // written to the screen after the lines
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QByteArray>("received");
     QTest::addColumn<int>("scrolled");
+    const QStringList mouse{QStringLiteral("mouse")};
+    const QByteArray alternate("\x1b[?1049h");
     QTest::newRow("no mouse reports: the scrollback scrolls")
-        << QStringList() << int(Qt::NoModifier) << QByteArray() << 3;
+        << QStringList() << QByteArray() << int(Qt::NoModifier) << QByteArray() << 3;
     QTest::newRow("mouse reports: the program gets the wheel")
-        << QStringList{QStringLiteral("mouse")} << int(Qt::NoModifier)
-        << QByteArray("\x1b[<64;44;3M") << 0;
+        << mouse << QByteArray() << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
     QTest::newRow("mouse reports, Shift held: the scrollback scrolls")
-        << QStringList{QStringLiteral("mouse")} << int(Qt::ShiftModifier) << QByteArray() << 3;
+        << mouse << QByteArray() << int(Qt::ShiftModifier) << QByteArray() << 3;
+    QTest::newRow("alternate screen: the program gets Up keys")
+        << QStringList() << alternate << int(Qt::NoModifier) << QByteArray("\x1b[A\x1b[A\x1b[A")
+        << 0;
+    QTest::newRow("alternate screen, application cursor keys")
+        << QStringList() << alternate + "\x1b[?1h" << int(Qt::NoModifier)
+        << QByteArray("\x1bOA\x1bOA\x1bOA") << 0;
+    QTest::newRow("alternate screen, mouse reports: the program gets the wheel")
+        << mouse << alternate << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
+    QTest::newRow("alternate screen, Shift held: the scrollback scrolls")
+        << QStringList() << alternate << int(Qt::ShiftModifier) << QByteArray() << 3;
 }
 
 void tst_HostWindow::wheel()
 {
     QFETCH(QStringList, modes);
+    QFETCH(QByteArray, programModes);
     QFETCH(int, modifiers);
     QFETCH(QByteArray, received);
     QFETCH(int, scrolled);
@@ -686,7 +699,7 @@ void tst_HostWindow::wheel()
     const auto window = newWindow(TVRE::AllHostFeatures, probe.command(modes));
     QTRY_VERIFY(probeReady(window.get()));
     // Enough lines for a scrollback.
-    window->screen()->write(QByteArray(100, '\n'));
+    window->screen()->write(QByteArray(100, '\n') + programModes);
     QVERIFY(window->screen()->scrollbackLines() > 3);
     TerminalView *view = window->view();
     const QPoint at = HostTest::pointAt(view, OnWord);
