@@ -552,6 +552,12 @@ void tst_HostWindow::programExit()
     QTest::mouseClick(window->view()->viewport(), Qt::MiddleButton, Qt::NoModifier,
                       HostTest::pointAt(window->view(), QPoint(1, 0)));
     QVERIFY(window->sentLog()->sentTexts().isEmpty());
+    // The note on that click times out; then the end shows again.
+    if (!exitWithCommand) {
+        QVERIFY(window->statusBar()->currentMessage() != message);
+        window->statusBar()->clearMessage();
+        QCOMPARE(window->statusBar()->currentMessage(), message);
+    }
 }
 
 void tst_HostWindow::titleFollowsProgram()
