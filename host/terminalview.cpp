@@ -70,6 +70,7 @@ void TerminalView::updateMetrics()
     cell = QSize(qMax(1, int(std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))))),
                  qMax(1, int(std::ceil(metrics.lineSpacing()))));
     ascent = int(std::lround(metrics.ascent()));
+    advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     for (int i = 0; i < 4; ++i) {
         QFont variant = font();
         variant.setBold(i & 1);
@@ -290,7 +291,21 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
             if (!rawFonts[font].glyphIndexesForChars(&character, 1, &glyph, &glyphCount))
                 glyph = 0;
         }
-        if (glyph != 0) {
+        if (glyph != 0 && c.ch >= 0x2500 && c.ch <= 0x259f) {
+            // Box drawing and block elements join their neighbours: stretched to the cell,
+            // or the rounding leaves a seam between every two of them.
+            flush();
+            QGlyphRun stretched;
+            stretched.setRawFont(rawFonts[font]);
+            stretched.setGlyphIndexes({glyph});
+            stretched.setPositions({QPointF(0, baseline)});
+            painter.save();
+            painter.translate(x, 0);
+            painter.scale(cell.width() / advance, 1);
+            painter.setPen(QColor::fromRgb(foreground));
+            painter.drawGlyphRun(QPointF(0, 0), stretched);
+            painter.restore();
+        } else if (glyph != 0) {
             if (run.font != font || run.colour != foreground)
                 flush();
             run.font = font;

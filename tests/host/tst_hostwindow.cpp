@@ -131,6 +131,19 @@ QByteArray receivedUntilSentinel(HostWindow *window, const Probe &probe)
     return got;
 }
 
+// Sets a size at which the font's advance is well off whole pixels; returns the advance.
+qreal useFractionalAdvance(QFont *font)
+{
+    qreal advance = 0;
+    for (int pixels = 11; pixels < 40; ++pixels) {
+        font->setPixelSize(pixels);
+        advance = QFontMetricsF(*font).horizontalAdvance(QLatin1Char('M'));
+        if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
+            break;
+    }
+    return advance;
+}
+
 } // namespace
 
 class tst_HostWindow : public QObject
@@ -144,6 +157,7 @@ private slots:
     void clicks_data();
     void clicks();
     void fractionalAdvance();
+    void blocksJoin();
     void keystrokes();
     void resizeReachesProgram();
     void programExit_data();
@@ -432,13 +446,7 @@ void tst_HostWindow::fractionalAdvance()
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
     QFont font = view->font();
-    qreal advance = 0;
-    for (int pixels = 11; pixels < 40; ++pixels) {
-        font.setPixelSize(pixels);
-        advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-        if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
-            break;
-    }
+    const qreal advance = useFractionalAdvance(&font);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
     view->setFont(font);
     window->resize(int(view->cellSize().width() * 100), 700);
@@ -479,6 +487,34 @@ void tst_HostWindow::fractionalAdvance()
     QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
     QTest::mouseDClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("W"));
+}
+
+// Full blocks side by side, as in a progress bar, leave no seam where the cell is wider than
+// the font's advance.
+void tst_HostWindow::blocksJoin()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    QFont font = view->font();
+    const qreal advance = useFractionalAdvance(&font);
+    QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
+    view->setFont(font);
+    window->screen()->write(QByteArray("\x1b[?25l\x1b[7;1H") + QByteArray("\xe2\x96\x88").repeated(6));
+    QTRY_COMPARE(window->screen()->text(6, 0, 10), QString(6, QChar(0x2588)));
+    QTRY_VERIFY(!view->framePending());
+    view->clearFocus();
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int y = view->cellRect(QPoint(0, 6)).center().y();
+    const int from = view->cellRect(QPoint(0, 6)).left() + 1;
+    const int to = view->cellRect(QPoint(5, 6)).right() - 1;
+    // As bright as inside a block, give or take a little antialiasing.
+    const int inside = qGray(image.pixel(view->cellRect(QPoint(0, 6)).center()));
+    QVERIFY(inside > qGray(window->screen()->defaultBackground()) + 64);
+    for (int x = from; x <= to; ++x) {
+        QVERIFY2(qAbs(qGray(image.pixel(x, y)) - inside) <= 16,
+                 qPrintable(QStringLiteral("a seam at x %1 (cells from %2 to %3)").arg(x).arg(from).arg(to)));
+    }
 }
 
 void tst_HostWindow::keystrokes()
