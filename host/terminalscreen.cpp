@@ -476,6 +476,24 @@ struct TerminalScreen::Callbacks
         return 1;
     }
 
+    // What libvterm leaves to its user. Programs ask for the default colours (OSC 10 and 11)
+    // to tell a dark background from a light one; without an answer vim takes it for light
+    // and draws its selection in light grey under this light grey text.
+    static int osc(const char *command, size_t length, void *user)
+    {
+        TerminalScreen *s = self(user);
+        const QByteArray text(command, qsizetype(length));
+        if (text != "10;?" && text != "11;?")
+            return 0;
+        const QRgb colour = text.startsWith("10") ? s->foregroundRgb : s->backgroundRgb;
+        const auto channel = [](int value) {
+            return QByteArray::number(value * 0x101, 16).rightJustified(4, '0');
+        };
+        s->replies += "\x1b]" + text.left(2) + ";rgb:" + channel(qRed(colour)) + '/'
+                      + channel(qGreen(colour)) + '/' + channel(qBlue(colour)) + "\x1b\\";
+        return 1;
+    }
+
     static void output(const char *bytes, size_t size, void *user)
     {
         TerminalScreen *s = self(user);
@@ -516,6 +534,10 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
         &Callbacks::resize,   &Callbacks::setlineinfo,
     };
     vterm_state_set_callbacks(state, &callbacks, this);
+    static const VTermParserCallbacks fallbacks = {
+        nullptr, nullptr, nullptr, nullptr, &Callbacks::osc, nullptr, nullptr,
+    };
+    vterm_state_set_unrecognised_fallbacks(state, &fallbacks, this);
 
     VTermColor foreground;
     VTermColor background;

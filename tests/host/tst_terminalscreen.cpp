@@ -29,6 +29,7 @@ private slots:
     void resizeKeepsTheCursorsLine();
     void pasteBytes_data();
     void pasteBytes();
+    void repliesGoToTheProgram_data();
     void repliesGoToTheProgram();
 };
 
@@ -401,16 +402,34 @@ void tst_TerminalScreen::pasteBytes()
     QCOMPARE(screen.pasteBytes(text), bytes);
 }
 
+void tst_TerminalScreen::repliesGoToTheProgram_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("cursor position") << QList<QByteArray>{"ab\x1b[6n"} << QByteArray("\x1b[1;3R");
+    QTest::newRow("background colour")
+        << QList<QByteArray>{"\x1b]11;?\x07"} << QByteArray("\x1b]11;rgb:1c1c/1c1c/1c1c\x1b\\");
+    QTest::newRow("foreground colour, split")
+        << QList<QByteArray>{"\x1b]10", ";?\x1b\\"} << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\");
+    QTest::newRow("a colour is no question") << QList<QByteArray>{"\x1b]11;#ffffff\x07"} << QByteArray();
+}
+
 void tst_TerminalScreen::repliesGoToTheProgram()
 {
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QByteArray, reply);
     TerminalScreen screen(5, 20);
     QSignalSpy replies(&screen, &TerminalScreen::reply);
-    screen.write(QByteArray("ab\x1b[6n"));
-    QCOMPARE(replies.count(), 1);
-    QCOMPARE(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[1;3R"));
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    QByteArray got;
+    for (const QList<QVariant> &arguments : replies)
+        got += arguments.at(0).toByteArray();
+    QCOMPARE(got, reply);
+    const int count = int(replies.count());
     // Encoding input is no reply.
     QCOMPARE(screen.keyBytes(3 /* VTERM_KEY_BACKSPACE */, 0), QByteArray("\x7f"));
-    QCOMPARE(replies.count(), 1);
+    QCOMPARE(int(replies.count()), count);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalScreen)
