@@ -295,13 +295,15 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
             // Box drawing and block elements join their neighbours: stretched to the cell,
             // or the rounding leaves a seam between every two of them.
             flush();
+            QPointF own;
+            rawFonts[font].advancesForGlyphIndexes(&glyph, &own, 1);
             QGlyphRun stretched;
             stretched.setRawFont(rawFonts[font]);
             stretched.setGlyphIndexes({glyph});
             stretched.setPositions({QPointF(0, baseline)});
             painter.save();
             painter.translate(x, 0);
-            painter.scale(cell.width() / advance, 1);
+            painter.scale(cell.width() / (own.x() > 0 ? own.x() : advance), 1);
             painter.setPen(QColor::fromRgb(foreground));
             painter.drawGlyphRun(QPointF(0, 0), stretched);
             painter.restore();
