@@ -210,11 +210,18 @@ bool ActionExecutor::selectWord(const QPoint &cell)
     return true;
 }
 
+// The whole line as the program wrote it, over the rows the terminal wrapped it on.
 void ActionExecutor::selectLine(int line)
 {
-    const qint64 absolute = view->absoluteLine(line);
-    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {absolute, 0},
-                                         {absolute, screen->lineLength(line)}));
+    int first = line;
+    while (first > -screen->scrollbackLines() && screen->lineWraps(first - 1))
+        --first;
+    int last = line;
+    while (last < screen->rows() - 1 && screen->lineWraps(last))
+        ++last;
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
+                                         {view->absoluteLine(first), 0},
+                                         {view->absoluteLine(last), screen->lineLength(last)}));
     publishPrimary();
 }
 

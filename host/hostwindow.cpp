@@ -84,6 +84,11 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     connect(executor, &ActionExecutor::noted, this,
             [this](const QString &message) { statusBar()->showMessage(message, 5000); });
     connect(help, &BrowserHelpViewer::problem, this, &HostWindow::reportProblem);
+    // Once the program ended, that stays in the status bar whenever no other message shows.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &message) {
+        if (ended && message.isEmpty())
+            statusBar()->showMessage(endText);
+    });
 
     mouseTool->attach(this);
     // The tool shares one table per ToolHost address for as long as the plugin is loaded, so

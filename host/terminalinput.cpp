@@ -93,6 +93,62 @@ int vtermKey(const QKeyEvent &event)
     return VTERM_KEY_NONE;
 }
 
+// The byte Control makes of a character on the terminals programs for TERM=xterm-256color
+// expect, -1 for none. libvterm would send the rest, and Control+I, J and M, as CSI u
+// sequences, which shells and editors read as stray text: Control+[ must be Escape.
+int controlByte(char32_t c)
+{
+    if (c >= U'a' && c <= U'z')
+        return int(c - U'a' + 1);
+    switch (c) {
+    case U' ':
+    case U'@':
+    case U'2':
+        return 0x00;
+    case U'[':
+    case U'3':
+        return 0x1b;
+    case U'\\':
+    case U'4':
+        return 0x1c;
+    case U']':
+    case U'5':
+        return 0x1d;
+    case U'^':
+    case U'6':
+        return 0x1e;
+    case U'_':
+    case U'/':
+    case U'7':
+        return 0x1f;
+    case U'?':
+    case U'8':
+    case 0x7f:
+        return 0x7f;
+    default:
+        return -1;
+    }
+}
+
+// Shift and Control on Return, Tab, Backspace and Escape, which libvterm sends as CSI u
+// sequences: most programs know only the keys' own bytes, and Control+Backspace as ^H.
+QByteArray keyWithModifiers(TerminalScreen *screen, int key, int mods)
+{
+    switch (key) {
+    case VTERM_KEY_BACKSPACE:
+        if (mods & VTERM_MOD_CTRL)
+            return QByteArray((mods & VTERM_MOD_ALT) ? "\x1b\x08" : "\x08");
+        return screen->keyBytes(key, mods & VTERM_MOD_ALT);
+    case VTERM_KEY_ENTER:
+    case VTERM_KEY_ESCAPE:
+        return screen->keyBytes(key, mods & VTERM_MOD_ALT);
+    case VTERM_KEY_TAB:
+        return screen->keyBytes(key, mods & ~VTERM_MOD_CTRL);
+    default:
+        return screen->keyBytes(key, mods);
+    }
+}
+
 } // namespace
 
 TerminalInput::TerminalInput(TerminalScreen *screen, QObject *parent)
@@ -126,7 +182,7 @@ void TerminalInput::keyPress(QKeyEvent *event)
     const int mods = vtermModifiers(event->modifiers());
     QByteArray bytes;
     if (const int key = vtermKey(*event)) {
-        bytes = screen->keyBytes(key, mods);
+        bytes = keyWithModifiers(screen, key, mods);
     } else if ((mods & (VTERM_MOD_CTRL | VTERM_MOD_ALT)) && event->key() >= Qt::Key_Space
                && event->key() <= Qt::Key_AsciiTilde) {
         // Control and Alt combinations by the key, since the text of Control+letter differs
@@ -137,15 +193,24 @@ void TerminalInput::keyPress(QKeyEvent *event)
             c = c - U'A' + U'a';
         else if (!(c >= U'A' && c <= U'Z') && text.size() == 1 && text.at(0).unicode() >= 0x20)
             c = text.at(0).unicode();
-        bytes = screen->characterBytes(c, mods);
+        const int control = (mods & VTERM_MOD_CTRL) ? controlByte(c) : -1;
+        if (control >= 0) {
+            if (mods & VTERM_MOD_ALT)
+                bytes += '\x1b';
+            bytes += char(control);
+        } else {
+            // Control on a character without a control byte is dropped, as xterm does, and
+            // Shift is in the character already.
+            bytes = screen->characterBytes(c, mods & VTERM_MOD_ALT);
+        }
     } else {
         const QString text = event->text();
         const QVector<uint> codes = text.toUcs4();
         for (const uint code : codes) {
             if (code < 0x20 || code == 0x7f)
                 bytes.append(char(code));
-            else
-                bytes += screen->characterBytes(char32_t(code), mods);
+            else // the text has Shift in it already: Shift+Space is a space
+                bytes += screen->characterBytes(char32_t(code), mods & VTERM_MOD_ALT);
         }
     }
     if (!bytes.isEmpty()) {
@@ -227,6 +292,13 @@ void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
         for (int i = 0; i < qAbs(steps); ++i)
             bytes += screen->mouseBytes(cell.y(), cell.x(), steps > 0 ? 4 : 5, true, mods);
         send(bytes);
+        return;
+    }
+    // The alternate screen has no scrollback: as other terminals do, the wheel moves a
+    // full-screen program's cursor there, which scrolls less, man and the like.
+    if (screen->altScreen() && !(event->modifiers() & Qt::ShiftModifier)) {
+        const QByteArray key = screen->keyBytes(steps > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, 0);
+        send(key.repeated(qAbs(steps) * LinesPerWheelStep));
         return;
     }
     emit hostScroll(steps * LinesPerWheelStep);

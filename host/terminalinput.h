@@ -13,6 +13,8 @@ class TerminalScreen;
 // goes to the program when it asked for mouse reports, else it is for the host to look up in
 // the plugin's bindings; Shift overrides the program's claim, and the host then looks the click
 // up without Shift. Every later move and the release of a gesture go where its press went.
+// The wheel scrolls the scrollback, but goes to a program that asked for the mouse, and on
+// the alternate screen becomes Up and Down keys; with Shift it scrolls the scrollback always.
 class TerminalInput : public QObject
 {
     Q_OBJECT

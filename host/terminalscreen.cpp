@@ -62,7 +62,8 @@ bool isBlank(const TerminalScreen::Cell &cell)
 class TerminalScreen::ModeScanner
 {
 public:
-    // Calls set(mode, on) for each DEC private mode set or reset, and reset() for RIS.
+    // Calls set(mode, on) for each DEC private mode set or reset, and reset(end) for RIS, end
+    // being the index in bytes just after it.
     template <typename SetMode, typename Reset>
     void scan(const char *bytes, qsizetype size, SetMode set, Reset reset)
     {
@@ -97,7 +98,7 @@ public:
                     phase = String;
                 } else {
                     if (c == 'c')
-                        reset();
+                        reset(at - bytes);
                     phase = Ground;
                 }
                 break;
@@ -182,6 +183,11 @@ struct TerminalScreen::Callbacks
             last = pos.col + 2;
         }
         row.used = std::max(row.used, last);
+        if (pos.col == 0 && pos.row > 0 && s->wrapNext && pos.row == s->wrapRow + 1)
+            s->rowAt(pos.row - 1).wraps = true;
+        s->wrapNext = last >= s->width;
+        s->wrapRow = pos.row;
+        s->wrapColumn = pos.col;
         s->damage(pos.row, pos.row);
         s->dirty = true;
         return 1;
@@ -190,6 +196,9 @@ struct TerminalScreen::Callbacks
     static int movecursor(VTermPos pos, VTermPos, int visible, void *user)
     {
         TerminalScreen *s = self(user);
+        // Only the move that ends a run of text stays on the glyph it put last.
+        if (pos.row != s->wrapRow || pos.col != s->wrapColumn)
+            s->wrapNext = false;
         s->cursorPosition = QPoint(pos.col, pos.row);
         s->cursorShown = visible;
         s->dirty = true;
@@ -214,6 +223,8 @@ struct TerminalScreen::Callbacks
             for (int i = 0; i < count; ++i)
                 s->pushLine(s->rowAt(i));
         }
+        if (top <= s->wrapRow && s->wrapRow < bottom)
+            s->wrapRow += downward > 0 ? -count : count;
         if (span == s->height) {
             int &first = *s->gridTop;
             if (downward > 0) {
@@ -331,7 +342,10 @@ struct TerminalScreen::Callbacks
             s->cursorShown = value->boolean;
             break;
         case VTERM_PROP_ALTSCREEN:
-            // libvterm clears the alternate screen itself when it is entered.
+            // libvterm clears the alternate screen itself when it is entered, and saves the
+            // cursor for the way back (mode 1049; ESC 7 before mode 47 or 1047 does the same).
+            if (value->boolean && !s->alternate)
+                s->savedCursorRow = s->primaryCursorRow = s->cursorPosition.y();
             s->alternate = value->boolean;
             s->grid = s->alternate ? &s->alternateRows : &s->primaryRows;
             s->gridTop = s->alternate ? &s->alternateTop : &s->primaryTop;
@@ -362,6 +376,11 @@ struct TerminalScreen::Callbacks
     // No reflow: a narrower screen cuts its lines, a lower one sends its top lines to the
     // scrollback as far as it takes to keep the cursor's line, and a higher one takes lines
     // back from the scrollback.
+    //
+    // While the alternate screen is shown, libvterm keeps the primary screen's cursor as it
+    // was saved on entry and, on the way back, only clamps it to the screen. So the primary
+    // screen's lines are moved to match: its cursor's line ends up on the saved row, or on
+    // the last row when the screen is lower than that.
     static int resize(int rows, int columns, VTermPos *delta, void *user)
     {
         TerminalScreen *s = self(user);
@@ -372,55 +391,78 @@ struct TerminalScreen::Callbacks
         linear(s->alternateRows, s->alternateTop);
         s->primaryTop = s->alternateTop = 0;
 
+        // The most recent line of the scrollback back on top of a ring, or a blank line.
+        const auto restore = [s](std::vector<Row> *ring) {
+            Row row;
+            if (s->scrollbackCount > 0) {
+                const int index = (s->scrollbackFirst + s->scrollbackCount - 1) % ScrollbackLimit;
+                row.cells = std::move(s->scrollback[size_t(index)]);
+                s->scrollback[size_t(index)].clear();
+                row.wraps = s->scrollbackWraps[size_t(index)];
+                row.used = int(row.cells.size());
+                --s->scrollbackCount;
+                --s->pushedTotal;
+            }
+            ring->insert(ring->begin(), std::move(row));
+        };
+
         int shift = 0;
-        const int cursorRow = s->cursorPosition.y();
         for (std::vector<Row> *ring : {&s->primaryRows, &s->alternateRows}) {
             const bool current = ring == s->grid;
+            const bool primary = ring == &s->primaryRows;
+            const bool hiddenPrimary = primary && !current;
+            const int cursorRow = hiddenPrimary ? s->primaryCursorRow
+                                  : current     ? s->cursorPosition.y()
+                                                : 0;
+            int moved = 0; // how far the cursor's line goes down
             if (rows < s->height) {
-                // Blank lines below the cursor go first.
                 int drop = s->height - rows;
-                int below = s->height - 1;
-                while (drop > 0 && below > cursorRow && ring->at(size_t(below)).used == 0) {
-                    ring->erase(ring->begin() + below);
-                    --below;
-                    --drop;
-                }
-                if (drop > 0) {
-                    if (ring == &s->primaryRows) {
-                        for (int i = 0; i < drop; ++i)
-                            s->pushLine(ring->at(size_t(i)));
+                // Lines off the top, at most as many as keep the cursor's line on the screen.
+                int fromTop;
+                if (hiddenPrimary) {
+                    fromTop = std::max(0, cursorRow + 1 - rows);
+                } else {
+                    // Blank lines below the cursor go first.
+                    int below = s->height - 1;
+                    int blankBelow = 0;
+                    while (blankBelow < drop && below > cursorRow
+                           && ring->at(size_t(below)).used == 0) {
+                        --below;
+                        ++blankBelow;
                     }
-                    ring->erase(ring->begin(), ring->begin() + drop);
-                    if (current)
-                        shift = -drop;
+                    fromTop = std::min(drop - blankBelow, std::max(0, cursorRow));
                 }
-                ring->resize(size_t(rows));
+                fromTop = std::min(fromTop, drop);
+                if (primary) {
+                    for (int i = 0; i < fromTop; ++i)
+                        s->pushLine(ring->at(size_t(i)));
+                }
+                ring->erase(ring->begin(), ring->begin() + fromTop);
+                drop -= fromTop;
+                ring->resize(ring->size() - size_t(drop)); // the rest off the bottom
+                moved = -fromTop;
             } else if (rows > s->height) {
-                int add = rows - s->height;
-                int restored = 0;
-                if (ring == &s->primaryRows && current) {
-                    while (restored < add && s->scrollbackCount > 0) {
-                        const int index = (s->scrollbackFirst + s->scrollbackCount - 1)
-                                          % ScrollbackLimit;
-                        Row row;
-                        row.cells = std::move(s->scrollback[size_t(index)]);
-                        s->scrollback[size_t(index)].clear();
-                        row.used = int(row.cells.size());
-                        --s->scrollbackCount;
-                        --s->pushedTotal;
-                        ring->insert(ring->begin(), std::move(row));
-                        ++restored;
-                    }
-                    shift = restored;
-                }
-                ring->resize(size_t(rows));
+                const int add = rows - s->height;
+                int back = 0;
+                if (primary && current)
+                    back = std::min(add, s->scrollbackCount);
+                else if (hiddenPrimary)
+                    back = std::max(0, std::min(s->savedCursorRow, rows - 1) - cursorRow);
+                for (int i = 0; i < back; ++i)
+                    restore(ring);
+                moved = back;
             }
+            ring->resize(size_t(rows));
             for (Row &row : *ring) {
                 row.cells.resize(size_t(columns));
                 row.used = std::min(row.used, columns);
                 if (columns < s->width && row.used > 0 && row.cells[size_t(row.used - 1)].width == 2)
                     row.cells[size_t(row.used - 1)] = Cell();
             }
+            if (current)
+                shift = moved;
+            if (hiddenPrimary)
+                s->primaryCursorRow = qBound(0, cursorRow + moved, rows - 1);
         }
         s->height = rows;
         s->width = columns;
@@ -431,6 +473,24 @@ struct TerminalScreen::Callbacks
 
     static int setlineinfo(int, const VTermLineInfo *, const VTermLineInfo *, void *)
     {
+        return 1;
+    }
+
+    // What libvterm leaves to its user. Programs ask for the default colours (OSC 10 and 11)
+    // to tell a dark background from a light one; without an answer vim takes it for light
+    // and draws its selection in light grey under this light grey text.
+    static int osc(const char *command, size_t length, void *user)
+    {
+        TerminalScreen *s = self(user);
+        const QByteArray text(command, qsizetype(length));
+        if (text != "10;?" && text != "11;?")
+            return 0;
+        const QRgb colour = text.startsWith("10") ? s->foregroundRgb : s->backgroundRgb;
+        const auto channel = [](int value) {
+            return QByteArray::number(value * 0x101, 16).rightJustified(4, '0');
+        };
+        s->replies += "\x1b]" + text.left(2) + ";rgb:" + channel(qRed(colour)) + '/'
+                      + channel(qGreen(colour)) + '/' + channel(qBlue(colour)) + "\x1b\\";
         return 1;
     }
 
@@ -455,7 +515,8 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
       alternateRows(size_t(height)),
       grid(&primaryRows),
       gridTop(&primaryTop),
-      scrollback(size_t(ScrollbackLimit))
+      scrollback(size_t(ScrollbackLimit)),
+      scrollbackWraps(size_t(ScrollbackLimit))
 {
     for (std::vector<Row> *ring : {&primaryRows, &alternateRows}) {
         for (Row &row : *ring)
@@ -473,6 +534,10 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
         &Callbacks::resize,   &Callbacks::setlineinfo,
     };
     vterm_state_set_callbacks(state, &callbacks, this);
+    static const VTermParserCallbacks fallbacks = {
+        nullptr, nullptr, nullptr, nullptr, &Callbacks::osc, nullptr, nullptr,
+    };
+    vterm_state_set_unrecognised_fallbacks(state, &fallbacks, this);
 
     VTermColor foreground;
     VTermColor background;
@@ -528,6 +593,8 @@ void TerminalScreen::blank(Row &row, int from, int to, bool keepProtected)
 {
     if (from >= to)
         return;
+    if (from == 0 && to >= width)
+        row.wraps = false;
     Cell empty;
     empty.foreground = pen.foreground;
     empty.background = pen.background;
@@ -558,6 +625,7 @@ void TerminalScreen::pushLine(const Row &row)
         slot = scrollbackFirst;
         scrollbackFirst = (scrollbackFirst + 1) % ScrollbackLimit;
     }
+    scrollbackWraps[size_t(slot)] = row.wraps;
     std::vector<Cell> &line = scrollback[size_t(slot)];
     line.assign(row.cells.begin(), row.cells.begin() + length);
     // Storage stays bounded even after a burst of very wide lines.
@@ -616,21 +684,43 @@ void TerminalScreen::write(const char *bytes, qsizetype size)
         joined = heldBack + QByteArray(bytes, size);
         heldBack.clear();
     }
+    const qsizetype before = joined.isEmpty() ? 0 : joined.size() - size;
+    std::vector<qsizetype> resets; // where each full reset ends, in the bytes given to libvterm
     scanner->scan(
         bytes, size,
         [this](int mode, bool on) {
             if (mode == 2004)
                 bracketed = on;
         },
-        [this] { bracketed = false; });
+        [this, &resets, before](qsizetype end) {
+            bracketed = false;
+            resets.push_back(before + end);
+        });
     const char *data = joined.isEmpty() ? bytes : joined.constData();
     const qsizetype length = joined.isEmpty() ? size : joined.size();
     const qsizetype complete = completePart(data, length);
     if (complete < length)
         heldBack = QByteArray(data + complete, length - complete);
-    if (complete > 0)
-        vterm_input_write(vt.get(), data, size_t(complete));
+    qsizetype done = 0;
+    for (const qsizetype end : resets) {
+        if (end > complete)
+            break;
+        vterm_input_write(vt.get(), data + done, size_t(end - done));
+        done = end;
+        finishReset();
+    }
+    if (complete > done)
+        vterm_input_write(vt.get(), data + done, size_t(complete - done));
     flushSignals();
+}
+
+// libvterm 0.1.4's full reset leaves the alternate screen and mouse reporting as they were, so
+// a shell whose full-screen program died would stay without scrollback and keep getting mouse
+// reports after `reset`. The rest of a reset, as other terminals do it, follows it here.
+void TerminalScreen::finishReset()
+{
+    static const char rest[] = "\x1b[?1047l\x1b[?1000l\x1b[?1006l\x1b[H\x1b[2J";
+    vterm_input_write(vt.get(), rest, sizeof rest - 1);
 }
 
 void TerminalScreen::flushSignals()
@@ -700,6 +790,15 @@ int TerminalScreen::lineLength(int line) const
     while (count > 0 && (cells[count - 1].ch == 0 || cells[count - 1].ch == U' '))
         --count;
     return count;
+}
+
+bool TerminalScreen::lineWraps(int line) const
+{
+    if (line >= 0 && line < height)
+        return rowAt(line).wraps;
+    if (line < 0 && line >= -scrollbackCount)
+        return scrollbackWraps[size_t((scrollbackFirst + scrollbackCount + line) % ScrollbackLimit)];
+    return false;
 }
 
 QString TerminalScreen::cellText(const Cell &cell)

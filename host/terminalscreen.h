@@ -81,6 +81,9 @@ public:
     Cell cell(int line, int column) const;
     // The columns up to the last one that is not blank.
     int lineLength(int line) const;
+    // Whether the text of a line goes on on the next one because it reached the last column
+    // (rather than a line break).
+    bool lineWraps(int line) const;
     // The text of the cells [from, to) of a line, without the blanks after its last character.
     QString text(int line, int from, int to) const;
     static QString cellText(const Cell &cell);
@@ -127,6 +130,7 @@ private:
     {
         std::vector<Cell> cells;
         int used = 0; // cells from here on are empty
+        bool wraps = false; // the text goes on on the next line
     };
     struct Callbacks;
     class ModeScanner;
@@ -141,6 +145,7 @@ private:
     }
     void blank(Row &row, int from, int to, bool keepProtected);
     void flushSignals();
+    void finishReset();
     static qsizetype completePart(const char *bytes, qsizetype size);
     QByteArray capture(const std::function<void()> &encode);
 
@@ -164,14 +169,24 @@ private:
     int *gridTop;
 
     std::vector<std::vector<Cell>> scrollback; // a ring of ScrollbackLimit lines
+    std::vector<bool> scrollbackWraps;
     int scrollbackFirst = 0;
     int scrollbackCount = 0;
     qint64 pushedTotal = 0;
 
     Cell pen;
+    // The last glyph filled the last column of wrapRow, and the cursor has not moved since: a
+    // glyph at the start of the next row continues that line.
+    bool wrapNext = false;
+    int wrapRow = 0;
+    int wrapColumn = 0;
     QPoint cursorPosition;
     bool cursorShown = true;
     bool alternate = false;
+    // While the alternate screen is shown: the row libvterm saved the primary screen's cursor
+    // on, and the row that cursor's line is on now.
+    int savedCursorRow = 0;
+    int primaryCursorRow = 0;
     bool reversed = false;
     int mouseMode = 0;
     bool bracketed = false;

@@ -2,7 +2,6 @@
 
 #include "terminalscreen.h"
 
-#include <QStringList>
 
 namespace {
 
@@ -38,11 +37,21 @@ QString TerminalSelection::text(const TerminalScreen &screen) const
     const qint64 oldest = offset - screen.scrollbackLines();
     const qint64 first = qMax(oldest, qMin(from.line, to.line));
     const qint64 last = qMin(offset + screen.rows() - 1, qMax(from.line, to.line));
-    QStringList pieces;
+    QString joined;
     for (qint64 line = first; line <= last; ++line) {
+        const int at = int(line - offset);
         const QPair<int, int> range = columnsOn(line, screen.columns());
-        pieces << screen.text(int(line - offset), range.first, range.second);
+        // A line the terminal wrapped goes on without a break, blanks at its end included.
+        if (selectionMode == Mode::Stream && line < last && screen.lineWraps(at)) {
+            int count = 0;
+            const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
+            for (int column = range.first; column < qMin(range.second, count); ++column)
+                joined += TerminalScreen::cellText(cells[column]);
+            continue;
+        }
+        joined += screen.text(at, range.first, range.second);
+        if (line < last)
+            joined += QLatin1Char('\n');
     }
-    const QString joined = pieces.join(QLatin1Char('\n'));
     return joined;
 }

@@ -37,8 +37,9 @@ public:
 
     // The selected columns [first, last) of an absolute line; equal when it has none.
     QPair<int, int> columnsOn(qint64 line, int columns) const;
-    // Lines joined with '\n', each without the blanks after its last character. Parts that
-    // left the scrollback are gone.
+    // Lines joined with '\n', each without the blanks after its last character; in a stream,
+    // a line the terminal wrapped runs on into the next. Parts that left the scrollback are
+    // gone.
     QString text(const TerminalScreen &screen) const;
 
 private:

@@ -70,6 +70,7 @@ void TerminalView::updateMetrics()
     cell = QSize(qMax(1, int(std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))))),
                  qMax(1, int(std::ceil(metrics.lineSpacing()))));
     ascent = int(std::lround(metrics.ascent()));
+    advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     for (int i = 0; i < 4; ++i) {
         QFont variant = font();
         variant.setBold(i & 1);
@@ -213,12 +214,6 @@ void TerminalView::paintEvent(QPaintEvent *)
     for (int row = 0; row < screen->rows(); ++row)
         paintLine(painter, row, row - offset);
 
-    // Without the focus the cursor is an outline; with it, paintLine draws it as a block.
-    const QRect block = cellRect(screen->cursor());
-    if (screen->cursorVisible() && block.isValid() && !(hasFocus() && input->isEnabled())) {
-        painter.setPen(QColor::fromRgb(screen->defaultForeground()));
-        painter.drawRect(block.adjusted(0, 0, -1, -1));
-    }
 }
 
 void TerminalView::paintLine(QPainter &painter, int row, int line)
@@ -227,9 +222,12 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
     const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
     const int columns = screen->columns();
     const QPair<int, int> range = selected.columnsOn(absoluteLine(line), columns);
-    const bool block = line == screen->cursor().y() && screen->cursorVisible() && hasFocus()
-                       && input->isEnabled();
-    const int cursorColumn = block ? screen->cursor().x() : -1;
+    // With the focus the cursor is a block; without it, or on selected text, whose colours
+    // are swapped already, it is an outline in the colour of the text it is on.
+    const bool focused = hasFocus() && input->isEnabled();
+    const int cursorColumn = line == screen->cursor().y() && screen->cursorVisible()
+                                 ? screen->cursor().x()
+                                 : -1;
     const int paintTo = qMax(qMax(qMin(count, columns), qMin(range.second, columns)),
                              cursorColumn + 1);
     const int top = Margin + row * cell.height();
@@ -269,14 +267,20 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
         bool reverse = (c.attributes & TerminalScreen::Reverse) != 0;
         reverse ^= screenReversed;
         // A selected cell shows its own colours swapped, so it stays as readable as it was.
-        reverse ^= column >= range.first && column < range.second;
-        reverse ^= column == cursorColumn;
+        const bool inSelection = column >= range.first && column < range.second;
+        reverse ^= inSelection;
+        const bool cursorBlock = column == cursorColumn && focused && !inSelection;
+        reverse ^= cursorBlock;
         if (reverse)
             std::swap(foreground, backgroundRgb);
         const int span = c.width == 2 && column + 1 < columns ? 2 : 1;
         const int x = Margin + column * cell.width();
         if (backgroundRgb != defaultBackground)
             painter.fillRect(x, top, span * cell.width(), cell.height(), QColor::fromRgb(backgroundRgb));
+        if (column == cursorColumn && !cursorBlock) {
+            painter.setPen(QColor::fromRgb(foreground));
+            painter.drawRect(x, top, span * cell.width() - 1, cell.height() - 1);
+        }
         if (c.ch == 0 || c.ch == U' ')
             continue;
         const int font = fontIndex(c.attributes);
@@ -287,7 +291,23 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
             if (!rawFonts[font].glyphIndexesForChars(&character, 1, &glyph, &glyphCount))
                 glyph = 0;
         }
-        if (glyph != 0) {
+        if (glyph != 0 && c.ch >= 0x2500 && c.ch <= 0x259f) {
+            // Box drawing and block elements join their neighbours: stretched to the cell,
+            // or the rounding leaves a seam between every two of them.
+            flush();
+            QPointF own;
+            rawFonts[font].advancesForGlyphIndexes(&glyph, &own, 1);
+            QGlyphRun stretched;
+            stretched.setRawFont(rawFonts[font]);
+            stretched.setGlyphIndexes({glyph});
+            stretched.setPositions({QPointF(0, baseline)});
+            painter.save();
+            painter.translate(x, 0);
+            painter.scale(cell.width() / (own.x() > 0 ? own.x() : advance), 1);
+            painter.setPen(QColor::fromRgb(foreground));
+            painter.drawGlyphRun(QPointF(0, 0), stretched);
+            painter.restore();
+        } else if (glyph != 0) {
             if (run.font != font || run.colour != foreground)
                 flush();
             run.font = font;

@@ -84,6 +84,7 @@ private:
     int ascent = 0;
     QRawFont rawFonts[4]; // regular, bold, italic, bold italic
     QFont fonts[4];
+    qreal advance = 1; // the font's own, narrower than a cell by the rounding
     int offset = 0;
     qint64 seenPushed = 0;
     bool syncing = false;

@@ -130,6 +130,19 @@ QByteArray receivedUntilSentinel(HostWindow *window, const Probe &probe)
     return got;
 }
 
+// Sets a size at which the font's advance is well off whole pixels; returns the advance.
+qreal useFractionalAdvance(QFont *font)
+{
+    qreal advance = 0;
+    for (int pixels = 11; pixels < 40; ++pixels) {
+        font->setPixelSize(pixels);
+        advance = QFontMetricsF(*font).horizontalAdvance(QLatin1Char('M'));
+        if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
+            break;
+    }
+    return advance;
+}
+
 } // namespace
 
 class tst_HostWindow : public QObject
@@ -143,6 +156,7 @@ private slots:
     void clicks_data();
     void clicks();
     void fractionalAdvance();
+    void blocksJoin();
     void keystrokes();
     void resizeReachesProgram();
     void programExit_data();
@@ -151,6 +165,9 @@ private slots:
     void floodIsBounded();
     void primarySelection();
     void outputOverSelection();
+    void selectWrappedLine();
+    void cursorOnSelection_data();
+    void cursorOnSelection();
     void wheel_data();
     void wheel();
     void settingsRoundTrip();
@@ -427,13 +444,7 @@ void tst_HostWindow::fractionalAdvance()
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
     QFont font = view->font();
-    qreal advance = 0;
-    for (int pixels = 11; pixels < 40; ++pixels) {
-        font.setPixelSize(pixels);
-        advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-        if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
-            break;
-    }
+    const qreal advance = useFractionalAdvance(&font);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
     view->setFont(font);
     window->resize(int(view->cellSize().width() * 100), 700);
@@ -474,6 +485,34 @@ void tst_HostWindow::fractionalAdvance()
     QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
     QTest::mouseDClick(view->viewport(), Qt::RightButton, Qt::ShiftModifier, middle);
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("W"));
+}
+
+// Full blocks side by side, as in a progress bar, leave no seam where the cell is wider than
+// the font's advance.
+void tst_HostWindow::blocksJoin()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    QFont font = view->font();
+    const qreal advance = useFractionalAdvance(&font);
+    QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
+    view->setFont(font);
+    window->screen()->write(QByteArray("\x1b[?25l\x1b[7;1H") + QByteArray("\xe2\x96\x88").repeated(6));
+    QTRY_COMPARE(window->screen()->text(6, 0, 10), QString(6, QChar(0x2588)));
+    QTRY_VERIFY(!view->framePending());
+    view->clearFocus();
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int y = view->cellRect(QPoint(0, 6)).center().y();
+    const int from = view->cellRect(QPoint(0, 6)).left() + 1;
+    const int to = view->cellRect(QPoint(5, 6)).right() - 1;
+    // As bright as inside a block, give or take a little antialiasing.
+    const int inside = qGray(image.pixel(view->cellRect(QPoint(0, 6)).center()));
+    QVERIFY(inside > qGray(window->screen()->defaultBackground()) + 64);
+    for (int x = from; x <= to; ++x) {
+        QVERIFY2(qAbs(qGray(image.pixel(x, y)) - inside) <= 16,
+                 qPrintable(QStringLiteral("a seam at x %1 (cells from %2 to %3)").arg(x).arg(from).arg(to)));
+    }
 }
 
 void tst_HostWindow::keystrokes()
@@ -547,6 +586,12 @@ void tst_HostWindow::programExit()
     QTest::mouseClick(window->view()->viewport(), Qt::MiddleButton, Qt::NoModifier,
                       HostTest::pointAt(window->view(), QPoint(1, 0)));
     QVERIFY(window->sentLog()->sentTexts().isEmpty());
+    // The note on that click times out; then the end shows again.
+    if (!exitWithCommand) {
+        QVERIFY(window->statusBar()->currentMessage() != message);
+        window->statusBar()->clearMessage();
+        QCOMPARE(window->statusBar()->currentMessage(), message);
+    }
 }
 
 void tst_HostWindow::titleFollowsProgram()
@@ -604,24 +649,89 @@ void tst_HostWindow::outputOverSelection()
     QTRY_COMPARE(window->actions()->selectedText(), QString());
 }
 
+// Select Line takes a line as long as the program wrote it, over the rows it wrapped on.
+void tst_HostWindow::selectWrappedLine()
+{
+    const auto window = newWindow(TVRE::AllHostFeatures,
+                                  QStringLiteral("echo first; printf '%0250d\\n' 7; sleep 600"));
+    TerminalScreen *screen = window->screen();
+    QTRY_VERIFY(screen->cursor().y() > 2);
+    QVERIFY2(screen->columns() < 250, "the line does not wrap");
+    const QString line = QString(249, QLatin1Char('0')) + QLatin1Char('7');
+    const int middle = 1 + 250 / screen->columns() / 2;
+    perform(window->view(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier,
+            DoubleClick, QPoint(3, middle), QPoint());
+    QCOMPARE(window->actions()->selectedText(), line);
+}
+
+void tst_HostWindow::cursorOnSelection_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("with the focus") << true;
+    QTest::newRow("without the focus") << false;
+}
+
+// The cursor stays visible on selected text, and the text under it stays selected.
+void tst_HostWindow::cursorOnSelection()
+{
+    QFETCH(bool, focused);
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    TerminalView *view = window->view();
+    if (focused) {
+        window->activateWindow();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+    } else {
+        view->clearFocus();
+        QVERIFY(!view->hasFocus());
+    }
+    const int line = ReadyCursor.y();
+    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
+                                         {view->absoluteLine(line), 0},
+                                         {view->absoluteLine(line), ReadyCursor.x() + 3}));
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Both cells are blank and selected; only the cursor's has the cursor.
+    const QRect cursor = view->cellRect(ReadyCursor);
+    const QRect next = view->cellRect(ReadyCursor + QPoint(1, 0));
+    const auto pixel = [&image](const QPoint &at) { return image.pixel(at) & 0xffffff; };
+    QCOMPARE(pixel(cursor.center()), pixel(next.center()));
+    QVERIFY2(pixel(cursor.topLeft()) != pixel(next.topLeft()), "no cursor on the selection");
+    QVERIFY2(pixel(cursor.bottomRight()) != pixel(next.bottomRight()),
+             "no cursor on the selection");
+}
+
 void tst_HostWindow::wheel_data()
 {
     QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<QByteArray>("programModes"); // written to the screen after the lines
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QByteArray>("received");
     QTest::addColumn<int>("scrolled");
+    const QStringList mouse{QStringLiteral("mouse")};
+    const QByteArray alternate("\x1b[?1049h");
     QTest::newRow("no mouse reports: the scrollback scrolls")
-        << QStringList() << int(Qt::NoModifier) << QByteArray() << 3;
+        << QStringList() << QByteArray() << int(Qt::NoModifier) << QByteArray() << 3;
     QTest::newRow("mouse reports: the program gets the wheel")
-        << QStringList{QStringLiteral("mouse")} << int(Qt::NoModifier)
-        << QByteArray("\x1b[<64;44;3M") << 0;
+        << mouse << QByteArray() << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
     QTest::newRow("mouse reports, Shift held: the scrollback scrolls")
-        << QStringList{QStringLiteral("mouse")} << int(Qt::ShiftModifier) << QByteArray() << 3;
+        << mouse << QByteArray() << int(Qt::ShiftModifier) << QByteArray() << 3;
+    QTest::newRow("alternate screen: the program gets Up keys")
+        << QStringList() << alternate << int(Qt::NoModifier) << QByteArray("\x1b[A\x1b[A\x1b[A")
+        << 0;
+    QTest::newRow("alternate screen, application cursor keys")
+        << QStringList() << alternate + "\x1b[?1h" << int(Qt::NoModifier)
+        << QByteArray("\x1bOA\x1bOA\x1bOA") << 0;
+    QTest::newRow("alternate screen, mouse reports: the program gets the wheel")
+        << mouse << alternate << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
+    QTest::newRow("alternate screen, Shift held: the scrollback scrolls")
+        << QStringList() << alternate << int(Qt::ShiftModifier) << QByteArray() << 3;
 }
 
 void tst_HostWindow::wheel()
 {
     QFETCH(QStringList, modes);
+    QFETCH(QByteArray, programModes);
     QFETCH(int, modifiers);
     QFETCH(QByteArray, received);
     QFETCH(int, scrolled);
@@ -629,7 +739,7 @@ void tst_HostWindow::wheel()
     const auto window = newWindow(TVRE::AllHostFeatures, probe.command(modes));
     QTRY_VERIFY(probeReady(window.get()));
     // Enough lines for a scrollback.
-    window->screen()->write(QByteArray(100, '\n'));
+    window->screen()->write(QByteArray(100, '\n') + programModes);
     QVERIFY(window->screen()->scrollbackLines() > 3);
     TerminalView *view = window->view();
     const QPoint at = HostTest::pointAt(view, OnWord);

@@ -1,4 +1,5 @@
 #include "terminalscreen.h"
+#include "terminalselection.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -18,11 +19,17 @@ private slots:
     void modes_data();
     void modes();
     void alternateScreenKeepsScrollback();
+    void fullResetLeavesTheAlternateScreen();
     void scrollbackIsCapped();
     void randomOutputStaysBounded();
     void resizeKeepsText();
+    void wrappedLines_data();
+    void wrappedLines();
+    void resizeKeepsTheCursorsLine_data();
+    void resizeKeepsTheCursorsLine();
     void pasteBytes_data();
     void pasteBytes();
+    void repliesGoToTheProgram_data();
     void repliesGoToTheProgram();
 };
 
@@ -145,6 +152,10 @@ void tst_TerminalScreen::modes_data()
                                          << false << QString();
     QTest::newRow("a full reset ends bracketed paste")
         << QList<QByteArray>{"\x1b[?2004h", "\x1b" "c"} << false << false << QString();
+    QTest::newRow("a full reset ends mouse reports")
+        << QList<QByteArray>{"\x1b[?1002h\x1b[?1006h", "\x1b" "c"} << false << false << QString();
+    QTest::newRow("mouse reports asked for after a full reset in the same write")
+        << QList<QByteArray>{"\x1b[?1000h\x1b" "c\x1b[?1000h"} << true << false << QString();
     QTest::newRow("2004 without the private marker is another mode")
         << QList<QByteArray>{"\x1b[2004h"} << false << false << QString();
     QTest::newRow("2004 inside a title is text")
@@ -190,6 +201,28 @@ void tst_TerminalScreen::alternateScreenKeepsScrollback()
     QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
     QCOMPARE(screen.text(0, 0, 10), QStringLiteral("b"));
     QCOMPARE(screen.text(2, 0, 10), QStringLiteral("d"));
+}
+
+// What a user types after a full-screen program died: the shell is back on a clear primary
+// screen, with its scrollback, and the mouse is the terminal's again.
+void tst_TerminalScreen::fullResetLeavesTheAlternateScreen()
+{
+    TerminalScreen screen(3, 10);
+    screen.write(QByteArray("a\r\nb\r\nc\r\nd"));
+    screen.write(QByteArray("\x1b[?1049h\x1b[?1002h\x1b[?1006hfull\r\nscreen"));
+    QVERIFY(screen.altScreen());
+    screen.write(QByteArray("$ reset\r\n\x1b" "c"));
+    QVERIFY(!screen.altScreen());
+    QVERIFY(!screen.mouseReporting());
+    for (int line = 0; line < 3; ++line)
+        QCOMPARE(screen.text(line, 0, 10), QString());
+    QCOMPARE(screen.cursor(), QPoint(0, 0));
+    screen.write(QByteArray("1\r\n2\r\n3\r\n4"));
+    QCOMPARE(screen.scrollbackLines(), 2);
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("1"));
+    // A program that asks for reports later gets the encoding it asks for.
+    screen.write(QByteArray("\x1b[?1000h"));
+    QCOMPARE(screen.mouseBytes(0, 0, 1, true, 0), QByteArray("\x1b[M !!"));
 }
 
 void tst_TerminalScreen::scrollbackIsCapped()
@@ -252,6 +285,97 @@ void tst_TerminalScreen::resizeKeepsText()
     QCOMPARE(screen.cursor(), QPoint(4, 3));
 }
 
+// Whatever the sizes on the way, the line the cursor was on stays the cursor's line: on the
+// screen shown, and on the primary screen while a full-screen program has the alternate one.
+void tst_TerminalScreen::resizeKeepsTheCursorsLine_data()
+{
+    QTest::addColumn<QByteArray>("before"); // on a 6x20 screen
+    QTest::addColumn<QList<int>>("heights"); // resized to each in turn, on the alternate screen
+    QTest::addColumn<bool>("alternate");
+    QTest::addColumn<QStringList>("lines"); // after "X" was written, from the scrollback's top
+    QTest::addColumn<QPoint>("cursor");
+
+    const QByteArray four("p1\r\np2\r\np3\r\np4\r\n");
+    QTest::newRow("lower on the alternate screen")
+        << four << QList<int>{3} << true << QStringList{"p1", "p2", "p3", "p4", "X"} << QPoint(1, 2);
+    QTest::newRow("lower and back on the alternate screen")
+        << four << QList<int>{3, 6} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    QTest::newRow("higher on the alternate screen")
+        << four << QList<int>{9} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    QTest::newRow("lower than the cursor's row, then higher, on the alternate screen")
+        << four << QList<int>{2, 4, 8} << true << QStringList{"p1", "p2", "p3", "p4", "X"}
+        << QPoint(1, 4);
+    // Lines below the cursor are cut rather than the cursor's own line scrolled away.
+    QTest::newRow("text below the cursor")
+        << QByteArray("a\r\nb\r\nc\r\nd\r\ne\r\nf\x1b[2;1H") << QList<int>{3} << false
+        << QStringList{"a", "X", "c", "d"} << QPoint(1, 0);
+}
+
+void tst_TerminalScreen::resizeKeepsTheCursorsLine()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<int>, heights);
+    QFETCH(bool, alternate);
+    QFETCH(QStringList, lines);
+    QFETCH(QPoint, cursor);
+    TerminalScreen screen(6, 20);
+    screen.write(before);
+    if (alternate)
+        screen.write(QByteArray("\x1b[?1049h\x1b[Hfull-screen\x1b[3;5H"));
+    for (const int height : heights)
+        screen.resize(height, 20);
+    if (alternate)
+        screen.write(QByteArray("\x1b[?1049l"));
+    QVERIFY(!screen.altScreen());
+    screen.write(QByteArray("X"));
+    QStringList shown;
+    for (int line = -screen.scrollbackLines(); line < screen.rows(); ++line)
+        shown << screen.text(line, 0, 20);
+    while (!shown.isEmpty() && shown.last().isEmpty())
+        shown.removeLast();
+    QCOMPARE(shown, lines);
+    QCOMPARE(screen.cursor(), cursor);
+}
+
+void tst_TerminalScreen::wrappedLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes"); // on a 4x10 screen
+    QTest::addColumn<QString>("selected"); // from the first line's start to the second's 4th cell
+
+    QTest::newRow("wrapped") << QList<QByteArray>{"0123456789abc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("wrapped between two writes")
+        << QList<QByteArray>{"0123456789", "abc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("wrapped with a colour change")
+        << QList<QByteArray>{"0123456789\x1b[31mabc"} << QStringLiteral("0123456789abc");
+    QTest::newRow("a space at the wrap")
+        << QList<QByteArray>{"012345678 abc"} << QStringLiteral("012345678 abc");
+    QTest::newRow("wrapped, then into the scrollback")
+        << QList<QByteArray>{"0123456789abc\r\n\r\n\r\n\r\n\r\n"} << QStringLiteral("0123456789abc");
+    QTest::newRow("full, then a line break")
+        << QList<QByteArray>{"0123456789\r\nabc"} << QStringLiteral("0123456789\nabc");
+    QTest::newRow("full, then the cursor moved")
+        << QList<QByteArray>{"0123456789\x1b[2;1Habc"} << QStringLiteral("0123456789\nabc");
+    QTest::newRow("wrapped, then the line erased")
+        << QList<QByteArray>{"0123456789abc\x1b[1;1H\x1b[2K"} << QStringLiteral("\nabc");
+}
+
+// A selection over a line the terminal wrapped reads it as the program wrote it.
+void tst_TerminalScreen::wrappedLines()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QString, selected);
+    TerminalScreen screen(4, 10);
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    const TerminalSelection selection(TerminalSelection::Mode::Stream, {0, 0}, {1, 3});
+    QCOMPARE(selection.text(screen), selected);
+    // A rectangle is lines apart.
+    const TerminalSelection rect(TerminalSelection::Mode::Rect, {0, 0}, {1, 3});
+    QCOMPARE(rect.text(screen).count(QLatin1Char('\n')), 1);
+}
+
 void tst_TerminalScreen::pasteBytes_data()
 {
     QTest::addColumn<bool>("bracketed");
@@ -278,16 +402,34 @@ void tst_TerminalScreen::pasteBytes()
     QCOMPARE(screen.pasteBytes(text), bytes);
 }
 
+void tst_TerminalScreen::repliesGoToTheProgram_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("cursor position") << QList<QByteArray>{"ab\x1b[6n"} << QByteArray("\x1b[1;3R");
+    QTest::newRow("background colour")
+        << QList<QByteArray>{"\x1b]11;?\x07"} << QByteArray("\x1b]11;rgb:1c1c/1c1c/1c1c\x1b\\");
+    QTest::newRow("foreground colour, split")
+        << QList<QByteArray>{"\x1b]10", ";?\x1b\\"} << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\");
+    QTest::newRow("a colour is no question") << QList<QByteArray>{"\x1b]11;#ffffff\x07"} << QByteArray();
+}
+
 void tst_TerminalScreen::repliesGoToTheProgram()
 {
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QByteArray, reply);
     TerminalScreen screen(5, 20);
     QSignalSpy replies(&screen, &TerminalScreen::reply);
-    screen.write(QByteArray("ab\x1b[6n"));
-    QCOMPARE(replies.count(), 1);
-    QCOMPARE(replies.at(0).at(0).toByteArray(), QByteArray("\x1b[1;3R"));
+    for (const QByteArray &bytes : writes)
+        screen.write(bytes);
+    QByteArray got;
+    for (const QList<QVariant> &arguments : replies)
+        got += arguments.at(0).toByteArray();
+    QCOMPARE(got, reply);
+    const int count = int(replies.count());
     // Encoding input is no reply.
     QCOMPARE(screen.keyBytes(3 /* VTERM_KEY_BACKSPACE */, 0), QByteArray("\x7f"));
-    QCOMPARE(replies.count(), 1);
+    QCOMPARE(int(replies.count()), count);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalScreen)
