@@ -137,12 +137,14 @@ void ActionExecutor::execute(int action, const QPoint &position)
             paste(action, text);
         break;
     }
-    case SendKeyWordToHost:
-        if (wordAt(cell).isEmpty())
+    case SendKeyWordToHost: {
+        const QString word = wordAt(cell);
+        if (word.isEmpty())
             emit noted(tr("No word here"));
         else
-            send(action, wordAt(cell).toUtf8());
+            send(action, word.toUtf8());
         break;
+    }
     }
 }
 
@@ -174,35 +176,36 @@ void ActionExecutor::release()
         publishPrimary();
 }
 
-QString ActionExecutor::wordAt(const QPoint &cell) const
+bool ActionExecutor::wordSpan(const QPoint &cell, int *first, int *last) const
 {
     int count = 0;
     const TerminalScreen::Cell *cells = screen->lineCells(cell.y(), &count);
     if (!cells || cell.x() >= count || !isWordCharacter(cells[cell.x()].ch))
-        return QString();
-    int first = cell.x();
-    while (first > 0 && isWordCharacter(cells[first - 1].ch))
-        --first;
-    int last = cell.x() + 1;
-    while (last < count && isWordCharacter(cells[last].ch))
-        ++last;
-    return screen->text(cell.y(), first, last);
+        return false;
+    *first = cell.x();
+    while (*first > 0 && isWordCharacter(cells[*first - 1].ch))
+        --*first;
+    *last = cell.x() + 1;
+    while (*last < count && isWordCharacter(cells[*last].ch))
+        ++*last;
+    return true;
+}
+
+QString ActionExecutor::wordAt(const QPoint &cell) const
+{
+    int first = 0;
+    int last = 0;
+    return wordSpan(cell, &first, &last) ? screen->text(cell.y(), first, last) : QString();
 }
 
 bool ActionExecutor::selectWord(const QPoint &cell)
 {
-    int count = 0;
-    const TerminalScreen::Cell *cells = screen->lineCells(cell.y(), &count);
-    if (!cells || cell.x() >= count || !isWordCharacter(cells[cell.x()].ch)) {
+    int first = 0;
+    int last = 0;
+    if (!wordSpan(cell, &first, &last)) {
         view->clearSelection();
         return false;
     }
-    int first = cell.x();
-    while (first > 0 && isWordCharacter(cells[first - 1].ch))
-        --first;
-    int last = cell.x() + 1;
-    while (last < count && isWordCharacter(cells[last].ch))
-        ++last;
     const qint64 line = view->absoluteLine(cell.y());
     view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {line, first},
                                          {line, last}));

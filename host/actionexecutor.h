@@ -56,6 +56,8 @@ private:
     void pasteRect(const QPoint &cell);
     void moveCursor(const QPoint &cell);
     QByteArray cursorKeys(const QPoint &cell);
+    // The columns [first, last) of the word under cell; false where no word is.
+    bool wordSpan(const QPoint &cell, int *first, int *last) const;
     QString wordAt(const QPoint &cell) const;
 
     TerminalScreen *screen;
