@@ -172,24 +172,7 @@ QString scratchFolder()
     return folder;
 }
 
-void silenceLoadMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-QtMessageHandler previousHandler = nullptr;
-
-void silenceLoadMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg && message == QLatin1String("MouseActionTool::load"))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    previousHandler = qInstallMessageHandler(silenceLoadMessage);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

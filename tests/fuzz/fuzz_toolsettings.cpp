@@ -298,24 +298,7 @@ void runOperations(InputCursor &input, TVRE::ToolInterface *tool, const TVRE::Mo
     checkAgainstOracle(tool, table, oracle, "after the operations");
 }
 
-void silenceLoadMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-QtMessageHandler previousHandler = nullptr;
-
-void silenceLoadMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type == QtDebugMsg && message == QLatin1String("MouseActionTool::load"))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    previousHandler = qInstallMessageHandler(silenceLoadMessage);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
