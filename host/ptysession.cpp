@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -97,6 +98,8 @@ void setWindowSize(int fd, int rows, int columns)
 
 // Reads the pty as fast as the program writes, into a buffer the session takes from. It wakes
 // the session's thread through an eventfd only when the buffer stops being empty.
+// While output streams the reader empties the pty with reads alone and hands on each batch with
+// one lock; it waits in poll() only once a read found the pty empty.
 class PtySession::Reader
 {
 public:
@@ -137,8 +140,8 @@ public:
             return;
         {
             std::lock_guard<std::mutex> guard(lock);
-            stopping = true;
             draining = drain;
+            stopping = true;
         }
         space.notify_one();
         ::eventfd_write(stop, 1);
@@ -146,61 +149,75 @@ public:
     }
 
 private:
+    enum class Drained { Full, Empty, HungUp };
+
     void run()
     {
         std::vector<char> chunk(static_cast<size_t>(ChunkSize));
         for (;;) {
-            pollfd fds[2] = {{master, POLLIN, 0}, {stop, POLLIN, 0}};
-            const bool stopSeen = stopRequested();
-            if (::poll(fds, stopSeen ? 1 : 2, stopSeen ? 0 : -1) < 0 && errno != EINTR)
+            if (stopping && !draining)
                 return;
-            if (fds[1].revents && !stopSeen) {
-                if (!drainRequested())
-                    return;
-            }
-            {
-                std::unique_lock<std::mutex> guard(lock);
-                space.wait(guard, [this] { return buffer.size() < ReaderLimit || stopping; });
-                if (stopping && !draining)
-                    return;
-            }
-            const ssize_t got = ::read(master, chunk.data(), chunk.size());
-            if (got > 0) {
-                bool wasEmpty;
+            size_t filled = 0;
+            const Drained state = drain(chunk, &filled);
+            if (filled > 0 && !publish(chunk.data(), filled))
+                return;
+            if (state == Drained::HungUp) {
                 {
                     std::lock_guard<std::mutex> guard(lock);
-                    wasEmpty = buffer.isEmpty();
-                    buffer.append(chunk.data(), qsizetype(got));
+                    hungUp = true;
                 }
-                if (wasEmpty)
-                    ::eventfd_write(wake, 1);
+                ::eventfd_write(wake, 1);
+                return;
+            }
+            if (state == Drained::Full)
+                continue;
+            if (stopping)
+                return; // drained
+            pollfd fds[2] = {{master, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+        }
+    }
+
+    // Reads until the pty is empty or the chunk is full.
+    Drained drain(std::vector<char> &chunk, size_t *filled)
+    {
+        while (*filled < chunk.size()) {
+            const ssize_t got = ::read(master, chunk.data() + *filled, chunk.size() - *filled);
+            if (got > 0) {
+                *filled += size_t(got);
                 continue;
             }
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (stopRequested())
-                    return; // drained
-                continue;
-            }
-            // EOF or EIO: every slave descriptor is closed.
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                hungUp = true;
-            }
-            ::eventfd_write(wake, 1);
-            return;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return Drained::Empty;
+            return Drained::HungUp; // EOF or EIO: every slave descriptor is closed
         }
+        return Drained::Full;
     }
-    bool stopRequested()
+
+    // Appends to the buffer; past the limit it waits for the session to take some. False when
+    // the session stops the reader meanwhile.
+    bool publish(const char *bytes, size_t size)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        return stopping;
-    }
-    bool drainRequested()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return draining;
+        bool wasEmpty;
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            wasEmpty = buffer.isEmpty();
+            buffer.append(bytes, qsizetype(size));
+            if (buffer.size() >= ReaderLimit) {
+                if (wasEmpty)
+                    ::eventfd_write(wake, 1);
+                wasEmpty = false;
+                space.wait(guard, [this] { return buffer.size() < ReaderLimit || stopping; });
+                if (stopping && !draining)
+                    return false;
+            }
+        }
+        if (wasEmpty)
+            ::eventfd_write(wake, 1);
+        return true;
     }
 
     int master;
@@ -210,8 +227,8 @@ private:
     std::condition_variable space;
     QByteArray buffer;
     bool hungUp = false;
-    bool stopping = false;
-    bool draining = false;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> draining{false};
     std::thread thread;
 };
 
