@@ -10,7 +10,7 @@
 //          bytes); bit 4: holds a value (four bytes, little-endian); bits 5-7: number of
 //          children, each a node, nested up to 70 levels (a file holds 64)
 
-#include "inputcursor.h"
+#include "fuzzsupport.h"
 #include "settingsnode.h"
 #include "settingsstore.h"
 #include "settingsxml.h"
@@ -29,16 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-#define FUZZ_CHECK(condition, ...)                                                                 \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s: ", #condition);                                \
-            std::fprintf(stderr, __VA_ARGS__);                                                     \
-            std::fputc('\n', stderr);                                                              \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 constexpr int TreeDepthLimit = SettingsXml::MaximumDepth + 6;
 constexpr int MaximumNodes = 4000;

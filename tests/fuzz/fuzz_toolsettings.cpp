@@ -17,7 +17,7 @@
 
 #include "fakehost.h"
 #include "hosttableregistry.h"
-#include "inputcursor.h"
+#include "fuzzsupport.h"
 #include "mouseactiontable.h"
 #include "mouseactiontool.h"
 #include "settingstree.h"
@@ -33,16 +33,6 @@
 #include <cstdlib>
 
 namespace {
-
-#define FUZZ_CHECK(condition, ...)                                                                 \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "check failed: %s: ", #condition);                                \
-            std::fprintf(stderr, __VA_ARGS__);                                                     \
-            std::fputc('\n', stderr);                                                              \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (false)
 
 // The checks need no coverage feedback of their own: it only slows the fuzzer down.
 #if defined(__clang__)
