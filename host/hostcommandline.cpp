@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cstring>
 
 HostCommandLine::HostCommandLine()
@@ -158,11 +159,12 @@ bool HostCommandLine::parseMacro(const QString &text, QByteArray *bytes)
             result.append('\\');
             break;
         case 'x': {
-            bool ok = false;
-            const int value = raw.mid(i + 1, 2).toInt(&ok, 16);
-            if (!ok || raw.mid(i + 1, 2).size() != 2)
+            // Exactly two hex digits: toInt alone would also take a sign or a space.
+            const QByteArray hex = raw.mid(i + 1, 2);
+            if (hex.size() != 2 || !std::isxdigit(uchar(hex.at(0)))
+                || !std::isxdigit(uchar(hex.at(1))))
                 return false;
-            result.append(char(value));
+            result.append(char(hex.toInt(nullptr, 16)));
             i += 2;
             break;
         }

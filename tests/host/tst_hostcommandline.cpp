@@ -258,6 +258,8 @@ void tst_HostCommandLine::macroText_data()
     QTest::newRow("a lone backslash at the end") << QStringLiteral("ls\\") << false << QByteArray();
     QTest::newRow("short hex") << QStringLiteral("\\x4") << false << QByteArray();
     QTest::newRow("bad hex") << QStringLiteral("\\xzz") << false << QByteArray();
+    QTest::newRow("signed hex") << QStringLiteral("\\x+1") << false << QByteArray();
+    QTest::newRow("hex with a space") << QStringLiteral("\\x 1") << false << QByteArray();
     QTest::newRow("unknown escape") << QStringLiteral("\\q") << false << QByteArray();
 }
 
