@@ -4,7 +4,6 @@
 #include "ptysession.h"
 #include "senttohostlog.h"
 #include "terminalscreen.h"
-#include "terminalselection.h"
 #include "terminalview.h"
 
 #include <QClipboard>
@@ -69,26 +68,24 @@ void ActionExecutor::execute(int action, const QPoint &position)
     switch (action) {
     case Select:
     case SelectAndCopy:
-        startDrag(int(TerminalSelection::Mode::Stream), boundary, boundary, action == SelectAndCopy);
+        startDrag(TerminalSelection::Mode::Stream, boundary, boundary, action == SelectAndCopy);
         break;
     case SelectRect:
     case SelectAndCopyRect:
-        startDrag(int(TerminalSelection::Mode::Rect), boundary, boundary,
+        startDrag(TerminalSelection::Mode::Rect, boundary, boundary,
                   action == SelectAndCopyRect);
         break;
     case ExtendSelection:
         // Without a selection, extending starts from the terminal's cursor.
         if (view->selection().mode() == TerminalSelection::Mode::None) {
-            startDrag(int(TerminalSelection::Mode::Stream), cursor, boundary, false);
+            startDrag(TerminalSelection::Mode::Stream, cursor, boundary, false);
         } else {
-            TerminalSelection extended = view->selection();
-            extended.setExtent({view->absoluteLine(boundary.y()), boundary.x()});
-            view->setSelection(extended);
             dragging = Drag::Select;
+            drag(position);
         }
         break;
     case CursorSelect:
-        startDrag(int(TerminalSelection::Mode::Stream), cursor, boundary, false);
+        startDrag(TerminalSelection::Mode::Stream, cursor, boundary, false);
         break;
     case SelectWord:
     case SelectAndCopyWord:
@@ -106,12 +103,14 @@ void ActionExecutor::execute(int action, const QPoint &position)
     case Copy:
         copySelection();
         break;
-    case Paste:
-        if (clipboardText().isEmpty())
+    case Paste: {
+        const QString text = clipboardText();
+        if (text.isEmpty())
             emit noted(tr("The clipboard is empty"));
         else
-            paste(action, clipboardText());
+            paste(action, text);
         break;
+    }
     case CopyPaste:
         if (selectedText().isEmpty()) {
             emit noted(tr("Nothing selected"));
@@ -148,9 +147,10 @@ void ActionExecutor::execute(int action, const QPoint &position)
     }
 }
 
-void ActionExecutor::startDrag(int mode, const QPoint &from, const QPoint &to, bool copy)
+void ActionExecutor::startDrag(TerminalSelection::Mode mode, const QPoint &from, const QPoint &to,
+                               bool copy)
 {
-    view->setSelection(TerminalSelection(TerminalSelection::Mode(mode),
+    view->setSelection(TerminalSelection(mode,
                                          {view->absoluteLine(from.y()), from.x()},
                                          {view->absoluteLine(to.y()), to.x()}));
     dragging = copy ? Drag::SelectAndCopy : Drag::Select;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminalselection.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -8,7 +10,6 @@
 class PtySession;
 class SentToHostLog;
 class TerminalScreen;
-class TerminalSelection;
 class TerminalView;
 
 // Carries out the action the tool named for a click: selections on the screen and its
@@ -46,7 +47,7 @@ signals:
 private:
     enum class Drag { None, Select, SelectAndCopy };
 
-    void startDrag(int mode, const QPoint &from, const QPoint &to, bool copy);
+    void startDrag(TerminalSelection::Mode mode, const QPoint &from, const QPoint &to, bool copy);
     bool selectWord(const QPoint &cell);
     void selectLine(int line);
     void copySelection();
