@@ -243,9 +243,9 @@ void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPo
     if (codes.button == 0)
         return;
     owner = Owner::Host;
-    quint8 modifiers = codes.modifiers;
+    TVRE::ModifierBits modifiers = codes.modifiers;
     if (screen->mouseReporting())
-        modifiers &= quint8(~TVRE::ShiftBit);
+        modifiers &= TVRE::ModifierBits(~TVRE::ShiftBit);
     emit hostClick(codes.click, modifiers, codes.button, at);
 }
 
@@ -258,7 +258,8 @@ void TerminalInput::mouseMove(QMouseEvent *event, const QPoint &cell, const QPoi
         return;
     }
     // libvterm reports only what the program's mode asks for, and only a change of cell.
-    if (screen->mouseReporting() && enabled && (owner == Owner::Program || !(event->modifiers() & Qt::ShiftModifier)))
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
         send(screen->mouseMoveBytes(cell.y(), cell.x(), vtermModifiers(event->modifiers())));
 }
 

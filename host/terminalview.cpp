@@ -28,6 +28,13 @@ QPoint eventPosition(const QMouseEvent *event)
 #endif
 }
 
+// What the page shows where no cell has a background of its own; reverse video (DECSCNM)
+// swaps the defaults.
+QRgb pageBackground(const TerminalScreen &screen)
+{
+    return screen.reverseVideo() ? screen.defaultForeground() : screen.defaultBackground();
+}
+
 int fontIndex(quint8 attributes)
 {
     return ((attributes & TerminalScreen::Bold) ? 1 : 0)
@@ -67,10 +74,9 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
 void TerminalView::updateMetrics()
 {
     const QFontMetricsF metrics(font());
-    cell = QSize(qMax(1, int(std::ceil(metrics.horizontalAdvance(QLatin1Char('M'))))),
-                 qMax(1, int(std::ceil(metrics.lineSpacing()))));
-    ascent = int(std::lround(metrics.ascent()));
     advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    cell = QSize(int(std::ceil(advance)), qMax(1, int(std::ceil(metrics.lineSpacing()))));
+    ascent = int(std::lround(metrics.ascent()));
     for (int i = 0; i < 4; ++i) {
         QFont variant = font();
         variant.setBold(i & 1);
@@ -208,12 +214,9 @@ QRect TerminalView::cellRect(const QPoint &at) const
 void TerminalView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    QColor background = QColor::fromRgb(screen->reverseVideo() ? screen->defaultForeground()
-                                                                : screen->defaultBackground());
-    painter.fillRect(viewport()->rect(), background);
+    painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*screen)));
     for (int row = 0; row < screen->rows(); ++row)
         paintLine(painter, row, row - offset);
-
 }
 
 void TerminalView::paintLine(QPainter &painter, int row, int line)
@@ -233,8 +236,7 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
     const int top = Margin + row * cell.height();
     const int baseline = top + ascent;
     const bool screenReversed = screen->reverseVideo();
-    const QRgb defaultBackground = screenReversed ? screen->defaultForeground()
-                                                  : screen->defaultBackground();
+    const QRgb defaultBackground = pageBackground(*screen);
 
     struct Run
     {
@@ -384,10 +386,10 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     input->mousePress(event, screenCell(at), at);
 }
 
+// A double click is a press the plugin is asked about as such (the event's type tells it).
 void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QPoint at = eventPosition(event);
-    input->mousePress(event, screenCell(at), at);
+    mousePressEvent(event);
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
