@@ -45,6 +45,16 @@ QString specialFileName(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+QString specialFileReason(mode_t mode)
+{
+    return QStringLiteral("%1, not a regular file").arg(specialFileName(mode));
+}
+
+QString unreadableReason(int error)
+{
+    return QStringLiteral("unreadable (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 // Opens the path without blocking, then asks the opened file what it is: a FIFO opened this way
 // cannot hang the host, and a file swapped in after a separate check cannot slip through. Reads
 // a regular file of at most maximumSize bytes into *bytes.
@@ -61,22 +71,22 @@ FileKind readRegularFile(const QString &path, qint64 maximumSize, QByteArray *by
         struct stat status;
         if (::stat(encodedPath.constData(), &status) == 0 && !S_ISREG(status.st_mode)
             && !S_ISDIR(status.st_mode)) {
-            *reason = QStringLiteral("%1, not a regular file").arg(specialFileName(status.st_mode));
+            *reason = specialFileReason(status.st_mode);
             return FileKind::Special;
         }
-        *reason = QStringLiteral("unreadable (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+        *reason = unreadableReason(error);
         return FileKind::Unreadable;
     }
     struct stat status;
     FileKind kind = FileKind::Regular;
     if (::fstat(fd, &status) != 0) {
-        *reason = QStringLiteral("unreadable (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        *reason = unreadableReason(errno);
         kind = FileKind::Unreadable;
     } else if (S_ISDIR(status.st_mode)) {
         *reason = QStringLiteral("a folder, not a file");
         kind = FileKind::Folder;
     } else if (!S_ISREG(status.st_mode)) {
-        *reason = QStringLiteral("%1, not a regular file").arg(specialFileName(status.st_mode));
+        *reason = specialFileReason(status.st_mode);
         kind = FileKind::Special;
     } else if (status.st_size > maximumSize) {
         *reason = QStringLiteral("over %1 MB (%2 bytes)")
@@ -97,8 +107,7 @@ FileKind readRegularFile(const QString &path, qint64 maximumSize, QByteArray *by
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0) {
-                *reason = QStringLiteral("unreadable (%1)")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+                *reason = unreadableReason(errno);
                 kind = FileKind::Unreadable;
                 break;
             }
