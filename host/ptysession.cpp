@@ -94,6 +94,18 @@ void setWindowSize(int fd, int rows, int columns)
     ::_exit(127);
 }
 
+// The strings as execve takes them, ending in a null; built before the fork, since the child
+// may not allocate.
+std::vector<char *> nullTerminated(std::vector<QByteArray> &strings)
+{
+    std::vector<char *> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (QByteArray &string : strings)
+        pointers.push_back(string.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
 // Reads the pty as fast as the program writes, into a buffer the session takes from. It wakes
@@ -286,15 +298,9 @@ bool PtySession::start(const QString &command, int rows, int columns)
         arguments.push_back("-c");
         arguments.push_back(command.toLocal8Bit());
     }
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = nullTerminated(arguments);
     std::vector<QByteArray> environment = childEnvironment();
-    std::vector<char *> envp;
-    for (QByteArray &entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    std::vector<char *> envp = nullTerminated(environment);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
