@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
-#include <QRgb>
 #include <QString>
 
 #include <algorithm>
@@ -25,6 +24,13 @@ public:
     static constexpr int ScrollbackLimit = 10000;
     // The right half of a wide character.
     static constexpr char32_t WideTail = 0xffffffffu;
+    // 0xffRRGGBB, the layout of Rgb, which needs no more than QtCore here.
+    using Rgb = quint32;
+    static constexpr Rgb rgbOf(int red, int green, int blue)
+    {
+        return 0xff000000u | quint32(red & 0xff) << 16 | quint32(green & 0xff) << 8
+               | quint32(blue & 0xff);
+    }
 
     struct Colour
     {
@@ -102,12 +108,45 @@ public:
     // The absolute lines the program wrote to since the last call; false when none.
     bool takeDamage(qint64 *from, qint64 *to);
 
-    QRgb defaultForeground() const { return foregroundRgb; }
-    QRgb defaultBackground() const { return backgroundRgb; }
-    QRgb rgb(const Colour &colour, bool foreground) const;
+    Rgb defaultForeground() const { return foregroundRgb; }
+    Rgb defaultBackground() const { return backgroundRgb; }
+    Rgb rgb(const Colour &colour, bool foreground) const;
 
-    // Input for the program. key is a VTermKey, modifiers a VTermModifier mask.
-    QByteArray keyBytes(int key, int modifiers);
+    // Keys that are not text. Function key n is Key(int(Key::Function1) + n - 1).
+    enum class Key {
+        None,
+        Enter,
+        Tab,
+        Backspace,
+        Escape,
+        Up,
+        Down,
+        Left,
+        Right,
+        Insert,
+        Delete,
+        Home,
+        End,
+        PageUp,
+        PageDown,
+        KeypadEnter,
+        Keypad0,
+        Keypad9 = Keypad0 + 9,
+        KeypadMultiply,
+        KeypadPlus,
+        KeypadComma,
+        KeypadMinus,
+        KeypadPeriod,
+        KeypadDivide,
+        KeypadEqual,
+        Function1 = 0x100,
+        Function35 = Function1 + 34,
+    };
+    // A mask of these goes with keys, characters and mouse reports.
+    enum KeyModifier { ShiftKey = 1, AltKey = 2, ControlKey = 4 };
+
+    // Input for the program, encoded for its current modes.
+    QByteArray keyBytes(Key key, int modifiers);
     QByteArray characterBytes(char32_t character, int modifiers);
     // row and column on the screen; button 1 to 3, 4 and 5 for the wheel.
     QByteArray mouseBytes(int row, int column, int button, bool pressed, int modifiers);
@@ -191,9 +230,9 @@ private:
     int mouseMode = 0;
     bool bracketed = false;
     QString windowTitle;
-    QRgb palette[256];
-    QRgb foregroundRgb;
-    QRgb backgroundRgb;
+    Rgb palette[256];
+    Rgb foregroundRgb;
+    Rgb backgroundRgb;
 
     bool dirty = false;
     qint64 damagedFrom = std::numeric_limits<qint64>::max();

@@ -74,12 +74,12 @@ void tst_TerminalScreen::attributes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("attributes");
-    QTest::addColumn<QRgb>("foreground");
-    QTest::addColumn<QRgb>("background");
+    QTest::addColumn<TerminalScreen::Rgb>("foreground");
+    QTest::addColumn<TerminalScreen::Rgb>("background");
 
     TerminalScreen reference(1, 1);
-    const QRgb fg = reference.defaultForeground();
-    const QRgb bg = reference.defaultBackground();
+    const TerminalScreen::Rgb fg = reference.defaultForeground();
+    const TerminalScreen::Rgb bg = reference.defaultBackground();
     TerminalScreen::Colour red;
     red.kind = TerminalScreen::Colour::Indexed;
     red.red = 1;
@@ -95,7 +95,7 @@ void tst_TerminalScreen::attributes_data()
     QTest::newRow("256 colours") << QByteArray("\x1b[38;5;196mx") << 0
                                  << reference.rgb(cube, true) << bg;
     QTest::newRow("true colour") << QByteArray("\x1b[38;2;1;2;3;48;2;250;251;252mx") << 0
-                                 << qRgb(1, 2, 3) << qRgb(250, 251, 252);
+                                 << TerminalScreen::rgbOf(1, 2, 3) << TerminalScreen::rgbOf(250, 251, 252);
     QTest::newRow("bold, italic, underline, reverse")
         << QByteArray("\x1b[1;3;4;7mx") << int(TerminalScreen::Bold | TerminalScreen::Italic
                                               | TerminalScreen::Underline | TerminalScreen::Reverse)
@@ -107,8 +107,8 @@ void tst_TerminalScreen::attributes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, attributes);
-    QFETCH(QRgb, foreground);
-    QFETCH(QRgb, background);
+    QFETCH(TerminalScreen::Rgb, foreground);
+    QFETCH(TerminalScreen::Rgb, background);
     TerminalScreen screen(2, 10);
     screen.write(bytes);
     const TerminalScreen::Cell cell = screen.cell(0, 0);
@@ -428,7 +428,7 @@ void tst_TerminalScreen::repliesGoToTheProgram()
     QCOMPARE(got, reply);
     const int count = int(replies.count());
     // Encoding input is no reply.
-    QCOMPARE(screen.keyBytes(3 /* VTERM_KEY_BACKSPACE */, 0), QByteArray("\x7f"));
+    QCOMPARE(screen.keyBytes(TerminalScreen::Key::Backspace, 0), QByteArray("\x7f"));
     QCOMPARE(int(replies.count()), count);
 }
 

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QStringList>
 
-#include <vterm_keycodes.h>
 
 using namespace TVRE::ActionCode;
 using HostCodes::actionText;
@@ -279,7 +278,7 @@ QByteArray ActionExecutor::cursorKeys(const QPoint &cell)
         if (!(cells && column < count && cells[column].ch == TerminalScreen::WideTail))
             ++steps;
     }
-    const QByteArray key = screen->keyBytes(target < cursor.x() ? VTERM_KEY_LEFT : VTERM_KEY_RIGHT, 0);
+    const QByteArray key = screen->keyBytes(target < cursor.x() ? TerminalScreen::Key::Left : TerminalScreen::Key::Right, 0);
     return key.repeated(steps);
 }
 
@@ -310,8 +309,8 @@ void ActionExecutor::pasteRect(const QPoint &cell)
     if (cell.y() == screen->cursor().y())
         bytes += cursorKeys(cell);
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const QByteArray left = screen->keyBytes(VTERM_KEY_LEFT, 0);
-    const QByteArray down = screen->keyBytes(VTERM_KEY_DOWN, 0);
+    const QByteArray left = screen->keyBytes(TerminalScreen::Key::Left, 0);
+    const QByteArray down = screen->keyBytes(TerminalScreen::Key::Down, 0);
     for (int i = 0; i < lines.size(); ++i) {
         bytes += screen->pasteBytes(lines.at(i).toUtf8());
         if (i + 1 < lines.size())

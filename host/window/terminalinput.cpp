@@ -7,14 +7,14 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include <vterm_keycodes.h>
-
 namespace {
+
+using Key = TerminalScreen::Key;
 
 constexpr int WheelStep = 120;
 constexpr int LinesPerWheelStep = 3;
 
-int vtermButton(Qt::MouseButton button)
+int reportButton(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::LeftButton:
@@ -28,69 +28,69 @@ int vtermButton(Qt::MouseButton button)
     }
 }
 
-int vtermKey(const QKeyEvent &event)
+TerminalScreen::Key screenKey(const QKeyEvent &event)
 {
     const bool keypad = event.modifiers() & Qt::KeypadModifier;
     switch (event.key()) {
     case Qt::Key_Return:
-        return VTERM_KEY_ENTER;
+        return Key::Enter;
     case Qt::Key_Enter:
-        return keypad ? VTERM_KEY_KP_ENTER : VTERM_KEY_ENTER;
+        return keypad ? Key::KeypadEnter : Key::Enter;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        return VTERM_KEY_TAB;
+        return Key::Tab;
     case Qt::Key_Backspace:
-        return VTERM_KEY_BACKSPACE;
+        return Key::Backspace;
     case Qt::Key_Escape:
-        return VTERM_KEY_ESCAPE;
+        return Key::Escape;
     case Qt::Key_Up:
-        return VTERM_KEY_UP;
+        return Key::Up;
     case Qt::Key_Down:
-        return VTERM_KEY_DOWN;
+        return Key::Down;
     case Qt::Key_Left:
-        return VTERM_KEY_LEFT;
+        return Key::Left;
     case Qt::Key_Right:
-        return VTERM_KEY_RIGHT;
+        return Key::Right;
     case Qt::Key_Insert:
-        return VTERM_KEY_INS;
+        return Key::Insert;
     case Qt::Key_Delete:
-        return VTERM_KEY_DEL;
+        return Key::Delete;
     case Qt::Key_Home:
-        return VTERM_KEY_HOME;
+        return Key::Home;
     case Qt::Key_End:
-        return VTERM_KEY_END;
+        return Key::End;
     case Qt::Key_PageUp:
-        return VTERM_KEY_PAGEUP;
+        return Key::PageUp;
     case Qt::Key_PageDown:
-        return VTERM_KEY_PAGEDOWN;
+        return Key::PageDown;
     default:
         break;
     }
     if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35)
-        return VTERM_KEY_FUNCTION(event.key() - Qt::Key_F1 + 1);
+        return Key(int(Key::Function1) + (event.key() - Qt::Key_F1));
     if (keypad) {
         if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
-            return VTERM_KEY_KP_0 + (event.key() - Qt::Key_0);
+            return Key(int(Key::Keypad0) + (event.key() - Qt::Key_0));
         switch (event.key()) {
         case Qt::Key_Asterisk:
-            return VTERM_KEY_KP_MULT;
+            return Key::KeypadMultiply;
         case Qt::Key_Plus:
-            return VTERM_KEY_KP_PLUS;
+            return Key::KeypadPlus;
         case Qt::Key_Comma:
-            return VTERM_KEY_KP_COMMA;
+            return Key::KeypadComma;
         case Qt::Key_Minus:
-            return VTERM_KEY_KP_MINUS;
+            return Key::KeypadMinus;
         case Qt::Key_Period:
-            return VTERM_KEY_KP_PERIOD;
+            return Key::KeypadPeriod;
         case Qt::Key_Slash:
-            return VTERM_KEY_KP_DIVIDE;
+            return Key::KeypadDivide;
         case Qt::Key_Equal:
-            return VTERM_KEY_KP_EQUAL;
+            return Key::KeypadEqual;
         default:
             break;
         }
     }
-    return VTERM_KEY_NONE;
+    return Key::None;
 }
 
 // The byte Control makes of a character on the terminals programs for TERM=xterm-256color
@@ -132,18 +132,18 @@ int controlByte(char32_t c)
 
 // Shift and Control on Return, Tab, Backspace and Escape, which libvterm sends as CSI u
 // sequences: most programs know only the keys' own bytes, and Control+Backspace as ^H.
-QByteArray keyWithModifiers(TerminalScreen *screen, int key, int mods)
+QByteArray keyWithModifiers(TerminalScreen *screen, TerminalScreen::Key key, int mods)
 {
     switch (key) {
-    case VTERM_KEY_BACKSPACE:
-        if (mods & VTERM_MOD_CTRL)
-            return QByteArray((mods & VTERM_MOD_ALT) ? "\x1b\x08" : "\x08");
-        return screen->keyBytes(key, mods & VTERM_MOD_ALT);
-    case VTERM_KEY_ENTER:
-    case VTERM_KEY_ESCAPE:
-        return screen->keyBytes(key, mods & VTERM_MOD_ALT);
-    case VTERM_KEY_TAB:
-        return screen->keyBytes(key, mods & ~VTERM_MOD_CTRL);
+    case Key::Backspace:
+        if (mods & TerminalScreen::ControlKey)
+            return QByteArray((mods & TerminalScreen::AltKey) ? "\x1b\x08" : "\x08");
+        return screen->keyBytes(key, mods & TerminalScreen::AltKey);
+    case Key::Enter:
+    case Key::Escape:
+        return screen->keyBytes(key, mods & TerminalScreen::AltKey);
+    case Key::Tab:
+        return screen->keyBytes(key, mods & ~TerminalScreen::ControlKey);
     default:
         return screen->keyBytes(key, mods);
     }
@@ -156,15 +156,15 @@ TerminalInput::TerminalInput(TerminalScreen *screen, QObject *parent)
 {
 }
 
-int TerminalInput::vtermModifiers(Qt::KeyboardModifiers modifiers)
+int TerminalInput::screenModifiers(Qt::KeyboardModifiers modifiers)
 {
-    int mods = VTERM_MOD_NONE;
+    int mods = 0;
     if (modifiers & Qt::ShiftModifier)
-        mods |= VTERM_MOD_SHIFT;
+        mods |= TerminalScreen::ShiftKey;
     if (modifiers & Qt::AltModifier)
-        mods |= VTERM_MOD_ALT;
+        mods |= TerminalScreen::AltKey;
     if (modifiers & Qt::ControlModifier)
-        mods |= VTERM_MOD_CTRL;
+        mods |= TerminalScreen::ControlKey;
     return mods;
 }
 
@@ -179,29 +179,29 @@ void TerminalInput::keyPress(QKeyEvent *event)
     event->accept();
     if (!enabled)
         return;
-    const int mods = vtermModifiers(event->modifiers());
+    const int mods = screenModifiers(event->modifiers());
     QByteArray bytes;
-    if (const int key = vtermKey(*event)) {
+    if (const TerminalScreen::Key key = screenKey(*event); key != TerminalScreen::Key::None) {
         bytes = keyWithModifiers(screen, key, mods);
-    } else if ((mods & (VTERM_MOD_CTRL | VTERM_MOD_ALT)) && event->key() >= Qt::Key_Space
+    } else if ((mods & (TerminalScreen::ControlKey | TerminalScreen::AltKey)) && event->key() >= Qt::Key_Space
                && event->key() <= Qt::Key_AsciiTilde) {
         // Control and Alt combinations by the key, since the text of Control+letter differs
         // between platforms. Letters are lower case unless Shift is held with Alt alone.
         char32_t c = char32_t(event->key());
         const QString text = event->text();
-        if (c >= U'A' && c <= U'Z' && !((mods & VTERM_MOD_SHIFT) && !(mods & VTERM_MOD_CTRL)))
+        if (c >= U'A' && c <= U'Z' && !((mods & TerminalScreen::ShiftKey) && !(mods & TerminalScreen::ControlKey)))
             c = c - U'A' + U'a';
         else if (!(c >= U'A' && c <= U'Z') && text.size() == 1 && text.at(0).unicode() >= 0x20)
             c = text.at(0).unicode();
-        const int control = (mods & VTERM_MOD_CTRL) ? controlByte(c) : -1;
+        const int control = (mods & TerminalScreen::ControlKey) ? controlByte(c) : -1;
         if (control >= 0) {
-            if (mods & VTERM_MOD_ALT)
+            if (mods & TerminalScreen::AltKey)
                 bytes += '\x1b';
             bytes += char(control);
         } else {
             // Control on a character without a control byte is dropped, as xterm does, and
             // Shift is in the character already.
-            bytes = screen->characterBytes(c, mods & VTERM_MOD_ALT);
+            bytes = screen->characterBytes(c, mods & TerminalScreen::AltKey);
         }
     } else {
         const QString text = event->text();
@@ -210,7 +210,7 @@ void TerminalInput::keyPress(QKeyEvent *event)
             if (code < 0x20 || code == 0x7f)
                 bytes.append(char(code));
             else // the text has Shift in it already: Shift+Space is a space
-                bytes += screen->characterBytes(char32_t(code), mods & VTERM_MOD_ALT);
+                bytes += screen->characterBytes(char32_t(code), mods & TerminalScreen::AltKey);
         }
     }
     if (!bytes.isEmpty()) {
@@ -231,12 +231,12 @@ void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPo
 {
     event->accept();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const int button = vtermButton(event->button());
+    const int button = reportButton(event->button());
     if (screen->mouseReporting() && !shift) {
         owner = Owner::Program;
         if (enabled && button)
             send(screen->mouseBytes(cell.y(), cell.x(), button, true,
-                                    vtermModifiers(event->modifiers())));
+                                    screenModifiers(event->modifiers())));
         return;
     }
     const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
@@ -260,7 +260,7 @@ void TerminalInput::mouseMove(QMouseEvent *event, const QPoint &cell, const QPoi
     // libvterm reports only what the program's mode asks for, and only a change of cell.
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
-        send(screen->mouseMoveBytes(cell.y(), cell.x(), vtermModifiers(event->modifiers())));
+        send(screen->mouseMoveBytes(cell.y(), cell.x(), screenModifiers(event->modifiers())));
 }
 
 void TerminalInput::mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &at)
@@ -268,10 +268,10 @@ void TerminalInput::mouseRelease(QMouseEvent *event, const QPoint &cell, const Q
     event->accept();
     Q_UNUSED(at)
     if (owner == Owner::Program) {
-        const int button = vtermButton(event->button());
+        const int button = reportButton(event->button());
         if (enabled && button)
             send(screen->mouseBytes(cell.y(), cell.x(), button, false,
-                                    vtermModifiers(event->modifiers())));
+                                    screenModifiers(event->modifiers())));
     } else if (owner == Owner::Host) {
         emit hostRelease();
     }
@@ -288,7 +288,7 @@ void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
     if (steps == 0)
         return;
     if (screen->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
-        const int mods = vtermModifiers(event->modifiers());
+        const int mods = screenModifiers(event->modifiers());
         QByteArray bytes;
         for (int i = 0; i < qAbs(steps); ++i)
             bytes += screen->mouseBytes(cell.y(), cell.x(), steps > 0 ? 4 : 5, true, mods);
@@ -298,7 +298,7 @@ void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
     // The alternate screen has no scrollback: as other terminals do, the wheel moves a
     // full-screen program's cursor there, which scrolls less, man and the like.
     if (screen->altScreen() && !(event->modifiers() & Qt::ShiftModifier)) {
-        const QByteArray key = screen->keyBytes(steps > 0 ? VTERM_KEY_UP : VTERM_KEY_DOWN, 0);
+        const QByteArray key = screen->keyBytes(steps > 0 ? Key::Up : Key::Down, 0);
         send(key.repeated(qAbs(steps) * LinesPerWheelStep));
         return;
     }

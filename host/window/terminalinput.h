@@ -9,7 +9,7 @@ class QMouseEvent;
 class QWheelEvent;
 class TerminalScreen;
 
-// Where input goes. Keys become the bytes libvterm encodes for the program's modes. A click
+// Where input goes. Keys become the bytes the screen encodes for the program's modes. A click
 // goes to the program when it asked for mouse reports, else it is for the host to look up in
 // the plugin's bindings; Shift overrides the program's claim, and the host then looks the click
 // up without Shift. Every later move and the release of a gesture go where its press went.
@@ -35,7 +35,7 @@ public:
     void mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &position);
     void wheel(QWheelEvent *event, const QPoint &cell);
 
-    static int vtermModifiers(Qt::KeyboardModifiers modifiers);
+    static int screenModifiers(Qt::KeyboardModifiers modifiers);
 
 signals:
     void programBytes(const QByteArray &bytes);

@@ -28,9 +28,9 @@ TerminalScreen::Colour fromVTerm(const VTermColor &colour)
     return result;
 }
 
-QRgb toRgb(const VTermColor &colour)
+TerminalScreen::Rgb toRgb(const VTermColor &colour)
 {
-    return qRgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+    return TerminalScreen::rgbOf(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
 // Program output becomes the title shown by the window manager: no control characters, and
@@ -485,12 +485,12 @@ struct TerminalScreen::Callbacks
         const QByteArray text(command, qsizetype(length));
         if (text != "10;?" && text != "11;?")
             return 0;
-        const QRgb colour = text.startsWith("10") ? s->foregroundRgb : s->backgroundRgb;
+        const Rgb colour = text.startsWith("10") ? s->foregroundRgb : s->backgroundRgb;
         const auto channel = [](int value) {
             return QByteArray::number(value * 0x101, 16).rightJustified(4, '0');
         };
-        s->replies += "\x1b]" + text.left(2) + ";rgb:" + channel(qRed(colour)) + '/'
-                      + channel(qGreen(colour)) + '/' + channel(qBlue(colour)) + "\x1b\\";
+        s->replies += "\x1b]" + text.left(2) + ";rgb:" + channel((colour >> 16) & 0xff) + '/'
+                      + channel((colour >> 8) & 0xff) + '/' + channel(colour & 0xff) + "\x1b\\";
         return 1;
     }
 
@@ -831,13 +831,13 @@ bool TerminalScreen::takeDamage(qint64 *from, qint64 *to)
     return true;
 }
 
-QRgb TerminalScreen::rgb(const Colour &colour, bool foreground) const
+TerminalScreen::Rgb TerminalScreen::rgb(const Colour &colour, bool foreground) const
 {
     switch (colour.kind) {
     case Colour::Indexed:
         return palette[colour.red];
     case Colour::Rgb:
-        return qRgb(colour.red, colour.green, colour.blue);
+        return TerminalScreen::rgbOf(colour.red, colour.green, colour.blue);
     default:
         return foreground ? foregroundRgb : backgroundRgb;
     }
@@ -852,10 +852,53 @@ QByteArray TerminalScreen::capture(const std::function<void()> &encode)
     return captured;
 }
 
-QByteArray TerminalScreen::keyBytes(int key, int modifiers)
+namespace {
+
+static_assert(TerminalScreen::ShiftKey == VTERM_MOD_SHIFT && TerminalScreen::AltKey == VTERM_MOD_ALT
+                  && TerminalScreen::ControlKey == VTERM_MOD_CTRL,
+              "the screen's modifier mask is libvterm's");
+
+VTermKey vtermKey(TerminalScreen::Key key)
+{
+    using Key = TerminalScreen::Key;
+    const int code = int(key);
+    if (code >= int(Key::Function1) && code <= int(Key::Function35))
+        return VTermKey(VTERM_KEY_FUNCTION(code - int(Key::Function1) + 1));
+    if (code >= int(Key::Keypad0) && code <= int(Key::Keypad9))
+        return VTermKey(VTERM_KEY_KP_0 + (code - int(Key::Keypad0)));
+    switch (key) {
+    case Key::Enter: return VTERM_KEY_ENTER;
+    case Key::Tab: return VTERM_KEY_TAB;
+    case Key::Backspace: return VTERM_KEY_BACKSPACE;
+    case Key::Escape: return VTERM_KEY_ESCAPE;
+    case Key::Up: return VTERM_KEY_UP;
+    case Key::Down: return VTERM_KEY_DOWN;
+    case Key::Left: return VTERM_KEY_LEFT;
+    case Key::Right: return VTERM_KEY_RIGHT;
+    case Key::Insert: return VTERM_KEY_INS;
+    case Key::Delete: return VTERM_KEY_DEL;
+    case Key::Home: return VTERM_KEY_HOME;
+    case Key::End: return VTERM_KEY_END;
+    case Key::PageUp: return VTERM_KEY_PAGEUP;
+    case Key::PageDown: return VTERM_KEY_PAGEDOWN;
+    case Key::KeypadEnter: return VTERM_KEY_KP_ENTER;
+    case Key::KeypadMultiply: return VTERM_KEY_KP_MULT;
+    case Key::KeypadPlus: return VTERM_KEY_KP_PLUS;
+    case Key::KeypadComma: return VTERM_KEY_KP_COMMA;
+    case Key::KeypadMinus: return VTERM_KEY_KP_MINUS;
+    case Key::KeypadPeriod: return VTERM_KEY_KP_PERIOD;
+    case Key::KeypadDivide: return VTERM_KEY_KP_DIVIDE;
+    case Key::KeypadEqual: return VTERM_KEY_KP_EQUAL;
+    default: return VTERM_KEY_NONE;
+    }
+}
+
+} // namespace
+
+QByteArray TerminalScreen::keyBytes(Key key, int modifiers)
 {
     return capture([&] {
-        vterm_keyboard_key(vt.get(), VTermKey(key), VTermModifier(modifiers & VTERM_ALL_MODS_MASK));
+        vterm_keyboard_key(vt.get(), vtermKey(key), VTermModifier(modifiers & VTERM_ALL_MODS_MASK));
     });
 }
 

@@ -1,4 +1,4 @@
-#include "hosttestsupport.h"
+#include "bindingtestsupport.h"
 
 #include "hostcodes.h"
 #include "pluginconnection.h"

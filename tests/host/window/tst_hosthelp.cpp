@@ -1,4 +1,4 @@
-#include "hosttestsupport.h"
+#include "windowtestsupport.h"
 
 #include "aboutplugindialog.h"
 #include "browserhelpviewer.h"
