@@ -1,11 +1,10 @@
 #include "terminalscreen.h"
+#include "terminalstreamrepair.h"
 
 #include <vterm.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include <string.h>
 
 namespace {
 
@@ -49,110 +48,8 @@ QString cleanTitle(const char *text)
     return clean;
 }
 
-bool isBlank(const TerminalScreen::Cell &cell)
-{
-    return cell.ch == 0 && cell.background.kind == TerminalScreen::Colour::Default
-           && !(cell.attributes & TerminalScreen::Reverse);
-}
-
 } // namespace
 
-// libvterm 0.1.4 parses CSI ? 2004 h but keeps no state for it, so the modes it does not keep
-// are followed here, on the same bytes, across writes that split a sequence.
-class TerminalScreen::ModeScanner
-{
-public:
-    // Calls set(mode, on) for each DEC private mode set or reset, and reset(end) for RIS, end
-    // being the index in bytes just after it.
-    template <typename SetMode, typename Reset>
-    void scan(const char *bytes, qsizetype size, SetMode set, Reset reset)
-    {
-        const char *at = bytes;
-        const char *end = bytes + size;
-        while (at < end) {
-            if (phase == Ground) {
-                const void *escape = std::memchr(at, 0x1b, size_t(end - at));
-                if (!escape)
-                    return;
-                at = static_cast<const char *>(escape) + 1;
-                phase = Escape;
-                continue;
-            }
-            const unsigned char c = static_cast<unsigned char>(*at++);
-            if (c == 0x18 || c == 0x1a) {
-                phase = Ground;
-                continue;
-            }
-            if (c == 0x1b) {
-                phase = Escape;
-                continue;
-            }
-            switch (phase) {
-            case Escape:
-                if (c == '[') {
-                    phase = Csi;
-                    length = 0;
-                    privateMode = false;
-                    broken = false;
-                } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
-                    phase = String;
-                } else {
-                    if (c == 'c')
-                        reset(at - bytes);
-                    phase = Ground;
-                }
-                break;
-            case Csi:
-                if (c == '?' && length == 0 && !privateMode) {
-                    privateMode = true;
-                } else if ((c >= '0' && c <= '9') || c == ';' || c == ':') {
-                    if (length < int(sizeof params) - 1)
-                        params[length++] = char(c);
-                    else
-                        broken = true;
-                } else if (c >= 0x40 && c <= 0x7e) {
-                    if (privateMode && !broken && (c == 'h' || c == 'l'))
-                        finish(set, c == 'h');
-                    phase = Ground;
-                } else if (c >= 0x20) {
-                    broken = true; // intermediates: some other sequence
-                }
-                break;
-            case String:
-                if (c == 0x07)
-                    phase = Ground;
-                break;
-            case Ground:
-                break;
-            }
-        }
-    }
-
-private:
-    template <typename SetMode>
-    void finish(SetMode set, bool on)
-    {
-        int value = 0;
-        bool any = false;
-        for (int i = 0; i <= length; ++i) {
-            if (i == length || params[i] == ';') {
-                if (any)
-                    set(value, on);
-                value = 0;
-                any = false;
-            } else if (params[i] >= '0' && params[i] <= '9') {
-                value = qMin(value * 10 + (params[i] - '0'), 1000000);
-                any = true;
-            }
-        }
-    }
-
-    enum Phase { Ground, Escape, Csi, String } phase = Ground;
-    char params[64];
-    int length = 0;
-    bool privateMode = false;
-    bool broken = false;
-};
 
 // The cells are kept here, on libvterm's state layer, rather than in its screen layer: that one
 // moves every cell of the screen for each line that scrolls, which makes bulk output several
@@ -164,9 +61,9 @@ struct TerminalScreen::Callbacks
     static int putglyph(VTermGlyphInfo *info, VTermPos pos, void *user)
     {
         TerminalScreen *s = self(user);
-        if (pos.row < 0 || pos.row >= s->height || pos.col < 0 || pos.col >= s->width)
+        if (pos.row < 0 || pos.row >= s->grid.rows() || pos.col < 0 || pos.col >= s->grid.columns())
             return 1;
-        Row &row = s->rowAt(pos.row);
+        Row &row = s->grid.row(pos.row);
         Cell &cell = row.cells[size_t(pos.col)];
         cell = s->pen;
         cell.ch = info->chars[0];
@@ -175,7 +72,7 @@ struct TerminalScreen::Callbacks
         if (info->protected_cell)
             cell.attributes |= Protected;
         int last = pos.col + 1;
-        if (cell.width == 2 && pos.col + 1 < s->width) {
+        if (cell.width == 2 && pos.col + 1 < s->grid.columns()) {
             Cell &tail = row.cells[size_t(pos.col + 1)];
             tail = cell;
             tail.ch = WideTail;
@@ -184,11 +81,11 @@ struct TerminalScreen::Callbacks
         }
         row.used = std::max(row.used, last);
         if (pos.col == 0 && pos.row > 0 && s->wrapNext && pos.row == s->wrapRow + 1)
-            s->rowAt(pos.row - 1).wraps = true;
-        s->wrapNext = last >= s->width;
+            s->grid.row(pos.row - 1).wraps = true;
+        s->wrapNext = last >= s->grid.columns();
         s->wrapRow = pos.row;
         s->wrapColumn = pos.col;
-        s->damage(pos.row, pos.row);
+        s->grid.damage(pos.row, pos.row);
         s->dirty = true;
         return 1;
     }
@@ -210,72 +107,26 @@ struct TerminalScreen::Callbacks
     static int scrollrect(VTermRect rect, int downward, int rightward, void *user)
     {
         TerminalScreen *s = self(user);
-        if (rightward != 0 || rect.start_col != 0 || rect.end_col != s->width || downward == 0)
+        if (rightward != 0 || rect.start_col != 0 || rect.end_col != s->grid.columns() || downward == 0)
             return 0;
-        const int top = qBound(0, rect.start_row, s->height);
-        const int bottom = qBound(top, rect.end_row, s->height);
+        const int top = qBound(0, rect.start_row, s->grid.rows());
+        const int bottom = qBound(top, rect.end_row, s->grid.rows());
         const int span = bottom - top;
         if (span == 0)
             return 1;
         const int count = std::min(std::abs(downward), span);
         s->dirty = true;
-        if (downward > 0 && top == 0 && !s->alternate) {
-            for (int i = 0; i < count; ++i)
-                s->pushLine(s->rowAt(i));
-        }
         if (top <= s->wrapRow && s->wrapRow < bottom)
             s->wrapRow += downward > 0 ? -count : count;
-        if (span == s->height) {
-            int &first = *s->gridTop;
-            if (downward > 0) {
-                first = (first + count) % s->height;
-                for (int i = span - count; i < span; ++i)
-                    s->blank(s->rowAt(i), 0, s->width, false);
-            } else {
-                first = (first - count + s->height) % s->height;
-                for (int i = 0; i < count; ++i)
-                    s->blank(s->rowAt(i), 0, s->width, false);
-            }
-            return 1;
-        }
-        // A scrolling region: rotate the rows within it, the rows themselves do not move.
-        s->damage(top, bottom - 1);
-        std::vector<Row> moved;
-        moved.reserve(size_t(span));
-        for (int i = top; i < bottom; ++i)
-            moved.push_back(std::move(s->rowAt(i)));
-        if (downward > 0)
-            std::rotate(moved.begin(), moved.begin() + count, moved.end());
-        else
-            std::rotate(moved.begin(), moved.end() - count, moved.end());
-        for (int i = top; i < bottom; ++i)
-            s->rowAt(i) = std::move(moved[size_t(i - top)]);
-        const int clearFrom = downward > 0 ? bottom - count : top;
-        for (int i = clearFrom; i < clearFrom + count; ++i)
-            s->blank(s->rowAt(i), 0, s->width, false);
+        s->grid.scroll(top, bottom, downward > 0 ? count : -count, s->pen);
         return 1;
     }
 
     static int moverect(VTermRect dest, VTermRect src, void *user)
     {
         TerminalScreen *s = self(user);
-        const int height = src.end_row - src.start_row;
-        const int width = src.end_col - src.start_col;
-        if (height <= 0 || width <= 0)
-            return 1;
-        std::vector<Cell> copy(size_t(height) * size_t(width));
-        for (int r = 0; r < height; ++r) {
-            const Row &row = s->rowAt(src.start_row + r);
-            std::copy_n(row.cells.begin() + src.start_col, width,
-                        copy.begin() + std::ptrdiff_t(r) * width);
-        }
-        for (int r = 0; r < height; ++r) {
-            Row &row = s->rowAt(dest.start_row + r);
-            std::copy_n(copy.begin() + std::ptrdiff_t(r) * width, width,
-                        row.cells.begin() + dest.start_col);
-            row.used = std::max(row.used, dest.start_col + width);
-        }
-        s->damage(dest.start_row, dest.end_row - 1);
+        s->grid.copyRect(dest.start_row, dest.start_col, src.start_row, src.start_col,
+                         src.end_row - src.start_row, src.end_col - src.start_col);
         s->dirty = true;
         return 1;
     }
@@ -283,10 +134,8 @@ struct TerminalScreen::Callbacks
     static int erase(VTermRect rect, int selective, void *user)
     {
         TerminalScreen *s = self(user);
-        for (int r = std::max(0, rect.start_row); r < std::min(rect.end_row, s->height); ++r)
-            s->blank(s->rowAt(r), std::max(0, rect.start_col), std::min(rect.end_col, s->width),
-                     selective);
-        s->damage(rect.start_row, rect.end_row - 1);
+        s->grid.erase(rect.start_row, rect.end_row, rect.start_col, rect.end_col, s->pen,
+                      selective);
         s->dirty = true;
         return 1;
     }
@@ -345,10 +194,9 @@ struct TerminalScreen::Callbacks
             // libvterm clears the alternate screen itself when it is entered, and saves the
             // cursor for the way back (mode 1049; ESC 7 before mode 47 or 1047 does the same).
             if (value->boolean && !s->alternate)
-                s->savedCursorRow = s->primaryCursorRow = s->cursorPosition.y();
+                s->hiddenCursors.savedPrimary = s->hiddenCursors.primary = s->cursorPosition.y();
             s->alternate = value->boolean;
-            s->grid = s->alternate ? &s->alternateRows : &s->primaryRows;
-            s->gridTop = s->alternate ? &s->alternateTop : &s->primaryTop;
+            s->grid.setAlternate(s->alternate);
             break;
         case VTERM_PROP_TITLE:
             s->windowTitle = cleanTitle(value->string);
@@ -373,100 +221,12 @@ struct TerminalScreen::Callbacks
         return 1;
     }
 
-    // No reflow: a narrower screen cuts its lines, a lower one sends its top lines to the
-    // scrollback as far as it takes to keep the cursor's line, and a higher one takes lines
-    // back from the scrollback.
-    //
-    // While the alternate screen is shown, libvterm keeps the primary screen's cursor as it
-    // was saved on entry and, on the way back, only clamps it to the screen. So the primary
-    // screen's lines are moved to match: its cursor's line ends up on the saved row, or on
-    // the last row when the screen is lower than that.
+    // The grid keeps the cursor's line; libvterm moves its cursor by what the grid says.
     static int resize(int rows, int columns, VTermPos *delta, void *user)
     {
         TerminalScreen *s = self(user);
-        const auto linear = [](std::vector<Row> &ring, int top) {
-            std::rotate(ring.begin(), ring.begin() + top, ring.end());
-        };
-        linear(s->primaryRows, s->primaryTop);
-        linear(s->alternateRows, s->alternateTop);
-        s->primaryTop = s->alternateTop = 0;
-
-        // The most recent line of the scrollback back on top of a ring, or a blank line.
-        const auto restore = [s](std::vector<Row> *ring) {
-            Row row;
-            if (s->scrollbackCount > 0) {
-                const int index = (s->scrollbackFirst + s->scrollbackCount - 1) % ScrollbackLimit;
-                row.cells = std::move(s->scrollback[size_t(index)]);
-                s->scrollback[size_t(index)].clear();
-                row.wraps = s->scrollbackWraps[size_t(index)];
-                row.used = int(row.cells.size());
-                --s->scrollbackCount;
-                --s->pushedTotal;
-            }
-            ring->insert(ring->begin(), std::move(row));
-        };
-
-        int shift = 0;
-        for (std::vector<Row> *ring : {&s->primaryRows, &s->alternateRows}) {
-            const bool current = ring == s->grid;
-            const bool primary = ring == &s->primaryRows;
-            const bool hiddenPrimary = primary && !current;
-            const int cursorRow = hiddenPrimary ? s->primaryCursorRow
-                                  : current     ? s->cursorPosition.y()
-                                                : 0;
-            int moved = 0; // how far the cursor's line goes down
-            if (rows < s->height) {
-                int drop = s->height - rows;
-                // Lines off the top, at most as many as keep the cursor's line on the screen.
-                int fromTop;
-                if (hiddenPrimary) {
-                    fromTop = std::max(0, cursorRow + 1 - rows);
-                } else {
-                    // Blank lines below the cursor go first.
-                    int below = s->height - 1;
-                    int blankBelow = 0;
-                    while (blankBelow < drop && below > cursorRow
-                           && ring->at(size_t(below)).used == 0) {
-                        --below;
-                        ++blankBelow;
-                    }
-                    fromTop = std::min(drop - blankBelow, std::max(0, cursorRow));
-                }
-                fromTop = std::min(fromTop, drop);
-                if (primary) {
-                    for (int i = 0; i < fromTop; ++i)
-                        s->pushLine(ring->at(size_t(i)));
-                }
-                ring->erase(ring->begin(), ring->begin() + fromTop);
-                drop -= fromTop;
-                ring->resize(ring->size() - size_t(drop)); // the rest off the bottom
-                moved = -fromTop;
-            } else if (rows > s->height) {
-                const int add = rows - s->height;
-                int back = 0;
-                if (primary && current)
-                    back = std::min(add, s->scrollbackCount);
-                else if (hiddenPrimary)
-                    back = std::max(0, std::min(s->savedCursorRow, rows - 1) - cursorRow);
-                for (int i = 0; i < back; ++i)
-                    restore(ring);
-                moved = back;
-            }
-            ring->resize(size_t(rows));
-            for (Row &row : *ring) {
-                row.cells.resize(size_t(columns));
-                row.used = std::min(row.used, columns);
-                if (columns < s->width && row.used > 0 && row.cells[size_t(row.used - 1)].width == 2)
-                    row.cells[size_t(row.used - 1)] = Cell();
-            }
-            if (current)
-                shift = moved;
-            if (hiddenPrimary)
-                s->primaryCursorRow = qBound(0, cursorRow + moved, rows - 1);
-        }
-        s->height = rows;
-        s->width = columns;
-        delta->row = shift;
+        s->hiddenCursors.shown = s->cursorPosition.y();
+        delta->row = s->grid.resize(rows, columns, s->hiddenCursors);
         s->dirty = true;
         return 1;
     }
@@ -509,20 +269,9 @@ void TerminalScreen::VTermDeleter::operator()(VTerm *terminal) const
 TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
     : QObject(parent),
       scanner(new ModeScanner),
-      height(qMax(1, rows)),
-      width(qMax(1, columns)),
-      primaryRows(size_t(height)),
-      alternateRows(size_t(height)),
-      grid(&primaryRows),
-      gridTop(&primaryTop),
-      scrollback(size_t(ScrollbackLimit)),
-      scrollbackWraps(size_t(ScrollbackLimit))
+      grid(rows, columns)
 {
-    for (std::vector<Row> *ring : {&primaryRows, &alternateRows}) {
-        for (Row &row : *ring)
-            row.cells.resize(size_t(width));
-    }
-    vt.reset(vterm_new(height, width));
+    vt.reset(vterm_new(grid.rows(), grid.columns()));
     vterm_set_utf8(vt.get(), 1);
     vterm_output_set_callback(vt.get(), &Callbacks::output, this);
     state = vterm_obtain_state(vt.get());
@@ -572,108 +321,6 @@ TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
 }
 
 TerminalScreen::~TerminalScreen() = default;
-
-TerminalScreen::Row &TerminalScreen::rowAt(int row)
-{
-    int index = *gridTop + row;
-    if (index >= height)
-        index -= height;
-    return (*grid)[size_t(index)];
-}
-
-const TerminalScreen::Row &TerminalScreen::rowAt(int row) const
-{
-    int index = *gridTop + row;
-    if (index >= height)
-        index -= height;
-    return (*grid)[size_t(index)];
-}
-
-void TerminalScreen::blank(Row &row, int from, int to, bool keepProtected)
-{
-    if (from >= to)
-        return;
-    if (from == 0 && to >= width)
-        row.wraps = false;
-    Cell empty;
-    empty.foreground = pen.foreground;
-    empty.background = pen.background;
-    const bool coloured = !isBlank(empty);
-    if (!coloured)
-        to = std::min(to, std::max(row.used, from)); // the rest is empty already
-    for (int c = from; c < to; ++c) {
-        Cell &cell = row.cells[size_t(c)];
-        if (!keepProtected || !(cell.attributes & Protected))
-            cell = empty;
-    }
-    if (coloured)
-        row.used = std::max(row.used, to);
-    else if (to >= row.used && !keepProtected)
-        row.used = from;
-}
-
-void TerminalScreen::pushLine(const Row &row)
-{
-    int length = row.used;
-    while (length > 0 && isBlank(row.cells[size_t(length - 1)]))
-        --length;
-    int slot;
-    if (scrollbackCount < ScrollbackLimit) {
-        slot = (scrollbackFirst + scrollbackCount) % ScrollbackLimit;
-        ++scrollbackCount;
-    } else {
-        slot = scrollbackFirst;
-        scrollbackFirst = (scrollbackFirst + 1) % ScrollbackLimit;
-    }
-    scrollbackWraps[size_t(slot)] = row.wraps;
-    std::vector<Cell> &line = scrollback[size_t(slot)];
-    line.assign(row.cells.begin(), row.cells.begin() + length);
-    // Storage stays bounded even after a burst of very wide lines.
-    if (line.capacity() > 2 * size_t(length) + 256)
-        line.shrink_to_fit();
-    ++pushedTotal;
-}
-
-// libvterm 0.1.4 decodes each write on its own: a UTF-8 character or an OSC string (a title)
-// split between two reads of the pty comes out as U+FFFD or is lost. So the incomplete end of
-// a write waits for the next one; a string that never ends is let go after StringLimit bytes.
-qsizetype TerminalScreen::completePart(const char *bytes, qsizetype size)
-{
-    constexpr qsizetype StringLimit = 4096;
-    // Whether the escape at index starts a string that has not ended before end.
-    const auto openString = [bytes](qsizetype index, qsizetype end) {
-        const char kind = bytes[index + 1];
-        return (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X')
-               && !std::memchr(bytes + index + 2, 0x07, size_t(end - index - 2))
-               && end - index < StringLimit;
-    };
-    const void *found = ::memrchr(bytes, 0x1b, size_t(size));
-    if (found) {
-        const qsizetype escape = static_cast<const char *>(found) - bytes;
-        if (escape == size - 1) {
-            // Perhaps the first half of the terminator of a string before it.
-            const void *before = ::memrchr(bytes, 0x1b, size_t(escape));
-            if (before) {
-                const qsizetype start = static_cast<const char *>(before) - bytes;
-                if (openString(start, escape))
-                    return start;
-            }
-            return escape;
-        }
-        if (openString(escape, size))
-            return escape;
-    }
-    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-        const unsigned char c = static_cast<unsigned char>(bytes[size - back]);
-        if (c < 0x80)
-            break;
-        if (c >= 0xc0) {
-            const qsizetype needed = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-            return needed > back ? size - back : size;
-        }
-    }
-    return size;
-}
 
 void TerminalScreen::write(const char *bytes, qsizetype size)
 {
@@ -748,7 +395,7 @@ void TerminalScreen::resize(int rows, int columns)
 {
     rows = qBound(1, rows, 1000);
     columns = qBound(1, columns, 1000);
-    if (rows == height && columns == width)
+    if (rows == grid.rows() && columns == grid.columns())
         return;
     vterm_set_size(vt.get(), rows, columns);
     cursorPosition.setX(qMin(cursorPosition.x(), columns - 1));
@@ -761,19 +408,9 @@ void TerminalScreen::resize(int rows, int columns)
 
 const TerminalScreen::Cell *TerminalScreen::lineCells(int line, int *count) const
 {
-    if (line >= 0 && line < height) {
-        const Row &row = rowAt(line);
-        *count = row.used;
-        return row.cells.data();
-    }
-    if (line < 0 && line >= -scrollbackCount) {
-        const std::vector<Cell> &stored =
-            scrollback[size_t((scrollbackFirst + scrollbackCount + line) % ScrollbackLimit)];
-        *count = int(stored.size());
-        return stored.data();
-    }
-    *count = 0;
-    return nullptr;
+    const Row *row = grid.line(line);
+    *count = row ? row->used : 0;
+    return row ? row->cells.data() : nullptr;
 }
 
 TerminalScreen::Cell TerminalScreen::cell(int line, int column) const
@@ -794,11 +431,8 @@ int TerminalScreen::lineLength(int line) const
 
 bool TerminalScreen::lineWraps(int line) const
 {
-    if (line >= 0 && line < height)
-        return rowAt(line).wraps;
-    if (line < 0 && line >= -scrollbackCount)
-        return scrollbackWraps[size_t((scrollbackFirst + scrollbackCount + line) % ScrollbackLimit)];
-    return false;
+    const Row *row = grid.line(line);
+    return row && row->wraps;
 }
 
 QString TerminalScreen::cellText(const Cell &cell)
@@ -820,17 +454,6 @@ QString TerminalScreen::text(int line, int from, int to) const
     return result;
 }
 
-bool TerminalScreen::takeDamage(qint64 *from, qint64 *to)
-{
-    if (damagedFrom > damagedTo)
-        return false;
-    *from = damagedFrom;
-    *to = damagedTo;
-    damagedFrom = std::numeric_limits<qint64>::max();
-    damagedTo = std::numeric_limits<qint64>::min();
-    return true;
-}
-
 TerminalScreen::Rgb TerminalScreen::rgb(const Colour &colour, bool foreground) const
 {
     switch (colour.kind) {
@@ -841,101 +464,4 @@ TerminalScreen::Rgb TerminalScreen::rgb(const Colour &colour, bool foreground) c
     default:
         return foreground ? foregroundRgb : backgroundRgb;
     }
-}
-
-QByteArray TerminalScreen::capture(const std::function<void()> &encode)
-{
-    capturing = true;
-    captured.clear();
-    encode();
-    capturing = false;
-    return captured;
-}
-
-namespace {
-
-static_assert(TerminalScreen::ShiftKey == VTERM_MOD_SHIFT && TerminalScreen::AltKey == VTERM_MOD_ALT
-                  && TerminalScreen::ControlKey == VTERM_MOD_CTRL,
-              "the screen's modifier mask is libvterm's");
-
-VTermKey vtermKey(TerminalScreen::Key key)
-{
-    using Key = TerminalScreen::Key;
-    const int code = int(key);
-    if (code >= int(Key::Function1) && code <= int(Key::Function35))
-        return VTermKey(VTERM_KEY_FUNCTION(code - int(Key::Function1) + 1));
-    if (code >= int(Key::Keypad0) && code <= int(Key::Keypad9))
-        return VTermKey(VTERM_KEY_KP_0 + (code - int(Key::Keypad0)));
-    switch (key) {
-    case Key::Enter: return VTERM_KEY_ENTER;
-    case Key::Tab: return VTERM_KEY_TAB;
-    case Key::Backspace: return VTERM_KEY_BACKSPACE;
-    case Key::Escape: return VTERM_KEY_ESCAPE;
-    case Key::Up: return VTERM_KEY_UP;
-    case Key::Down: return VTERM_KEY_DOWN;
-    case Key::Left: return VTERM_KEY_LEFT;
-    case Key::Right: return VTERM_KEY_RIGHT;
-    case Key::Insert: return VTERM_KEY_INS;
-    case Key::Delete: return VTERM_KEY_DEL;
-    case Key::Home: return VTERM_KEY_HOME;
-    case Key::End: return VTERM_KEY_END;
-    case Key::PageUp: return VTERM_KEY_PAGEUP;
-    case Key::PageDown: return VTERM_KEY_PAGEDOWN;
-    case Key::KeypadEnter: return VTERM_KEY_KP_ENTER;
-    case Key::KeypadMultiply: return VTERM_KEY_KP_MULT;
-    case Key::KeypadPlus: return VTERM_KEY_KP_PLUS;
-    case Key::KeypadComma: return VTERM_KEY_KP_COMMA;
-    case Key::KeypadMinus: return VTERM_KEY_KP_MINUS;
-    case Key::KeypadPeriod: return VTERM_KEY_KP_PERIOD;
-    case Key::KeypadDivide: return VTERM_KEY_KP_DIVIDE;
-    case Key::KeypadEqual: return VTERM_KEY_KP_EQUAL;
-    default: return VTERM_KEY_NONE;
-    }
-}
-
-} // namespace
-
-QByteArray TerminalScreen::keyBytes(Key key, int modifiers)
-{
-    return capture([&] {
-        vterm_keyboard_key(vt.get(), vtermKey(key), VTermModifier(modifiers & VTERM_ALL_MODS_MASK));
-    });
-}
-
-QByteArray TerminalScreen::characterBytes(char32_t character, int modifiers)
-{
-    return capture([&] {
-        vterm_keyboard_unichar(vt.get(), uint32_t(character),
-                               VTermModifier(modifiers & VTERM_ALL_MODS_MASK));
-    });
-}
-
-QByteArray TerminalScreen::mouseMoveBytes(int row, int column, int modifiers)
-{
-    return capture([&] {
-        vterm_mouse_move(vt.get(), qBound(0, row, height - 1), qBound(0, column, width - 1),
-                         VTermModifier(modifiers & VTERM_ALL_MODS_MASK));
-    });
-}
-
-QByteArray TerminalScreen::mouseBytes(int row, int column, int button, bool pressed,
-                                      int modifiers)
-{
-    return capture([&] {
-        const VTermModifier mods = VTermModifier(modifiers & VTERM_ALL_MODS_MASK);
-        vterm_mouse_move(vt.get(), qBound(0, row, height - 1), qBound(0, column, width - 1), mods);
-        vterm_mouse_button(vt.get(), button, pressed, mods);
-    });
-}
-
-QByteArray TerminalScreen::pasteBytes(const QByteArray &text) const
-{
-    static const QByteArray end("\x1b[201~");
-    QByteArray body = text;
-    // Removing one marker may join the bytes around it into another.
-    while (body.contains(end))
-        body.replace(end, QByteArray());
-    body.replace("\r\n", "\r");
-    body.replace('\n', '\r');
-    return bracketed ? QByteArray("\x1b[200~") + body + end : body;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminalgrid.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -21,9 +23,8 @@ class TerminalScreen : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int ScrollbackLimit = 10000;
-    // The right half of a wide character.
-    static constexpr char32_t WideTail = 0xffffffffu;
+    static constexpr int ScrollbackLimit = TerminalGrid::ScrollbackLimit;
+    static constexpr char32_t WideTail = TerminalCell::WideTail;
     // 0xffRRGGBB, the layout of Rgb, which needs no more than QtCore here.
     using Rgb = quint32;
     static constexpr Rgb rgbOf(int red, int green, int blue)
@@ -32,39 +33,16 @@ public:
                | quint32(blue & 0xff);
     }
 
-    struct Colour
-    {
-        enum Kind : quint8 { Default, Indexed, Rgb };
-        quint8 kind = Default;
-        quint8 red = 0; // the index for Indexed
-        quint8 green = 0;
-        quint8 blue = 0;
-        bool operator==(const Colour &other) const
-        {
-            return kind == other.kind && red == other.red && green == other.green
-                   && blue == other.blue;
-        }
-        bool operator!=(const Colour &other) const { return !(*this == other); }
-    };
-    enum Attribute : quint8 {
-        Bold = 1,
-        Italic = 2,
-        Underline = 4,
-        Reverse = 8,
-        Strike = 16,
-        Blink = 32,
-        Protected = 64,
-    };
-    // An empty cell has ch 0; combining is the first combining character, if any.
-    struct Cell
-    {
-        char32_t ch = 0;
-        char32_t combining = 0;
-        Colour foreground;
-        Colour background;
-        quint8 attributes = 0;
-        quint8 width = 1;
-    };
+    using Colour = TerminalColour;
+    using Cell = TerminalCell;
+    using Attribute = TerminalCell::Attribute;
+    static constexpr Attribute Bold = TerminalCell::Bold;
+    static constexpr Attribute Italic = TerminalCell::Italic;
+    static constexpr Attribute Underline = TerminalCell::Underline;
+    static constexpr Attribute Reverse = TerminalCell::Reverse;
+    static constexpr Attribute Strike = TerminalCell::Strike;
+    static constexpr Attribute Blink = TerminalCell::Blink;
+    static constexpr Attribute Protected = TerminalCell::Protected;
 
     TerminalScreen(int rows, int columns, QObject *parent = nullptr);
     ~TerminalScreen() override;
@@ -74,12 +52,12 @@ public:
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void resize(int rows, int columns);
 
-    int rows() const { return height; }
-    int columns() const { return width; }
-    int scrollbackLines() const { return scrollbackCount; }
+    int rows() const { return grid.rows(); }
+    int columns() const { return grid.columns(); }
+    int scrollbackLines() const { return grid.scrollbackLines(); }
     // Every line that ever went into the scrollback, also those it dropped since: line l is
     // absolute line linesScrolledOff() + l, which stays with its text as the screen scrolls.
-    qint64 linesScrolledOff() const { return pushedTotal; }
+    qint64 linesScrolledOff() const { return grid.linesScrolledOff(); }
 
     // The stored cells of a line, count of them; cells beyond count are empty. Null for a line
     // that is not there.
@@ -106,7 +84,7 @@ public:
     bool bracketedPaste() const { return bracketed; }
 
     // The absolute lines the program wrote to since the last call; false when none.
-    bool takeDamage(qint64 *from, qint64 *to);
+    bool takeDamage(qint64 *from, qint64 *to) { return grid.takeDamage(from, to); }
 
     Rgb defaultForeground() const { return foregroundRgb; }
     Rgb defaultBackground() const { return backgroundRgb; }
@@ -165,24 +143,10 @@ signals:
     void reply(const QByteArray &bytes);
 
 private:
-    struct Row
-    {
-        std::vector<Cell> cells;
-        int used = 0; // cells from here on are empty
-        bool wraps = false; // the text goes on on the next line
-    };
+    using Row = TerminalGrid::Row;
     struct Callbacks;
     class ModeScanner;
 
-    Row &rowAt(int row);
-    const Row &rowAt(int row) const;
-    void pushLine(const Row &row);
-    void damage(int fromRow, int toRow)
-    {
-        damagedFrom = std::min(damagedFrom, pushedTotal + fromRow);
-        damagedTo = std::max(damagedTo, pushedTotal + toRow);
-    }
-    void blank(Row &row, int from, int to, bool keepProtected);
     void flushSignals();
     void finishReset();
     static qsizetype completePart(const char *bytes, qsizetype size);
@@ -196,22 +160,7 @@ private:
     struct VTermState *state = nullptr;
     std::unique_ptr<ModeScanner> scanner;
 
-    int height;
-    int width;
-    // Each buffer is a ring: screen row r is rows[(top + r) % height], so scrolling the whole
-    // screen moves no cells.
-    std::vector<Row> primaryRows;
-    std::vector<Row> alternateRows;
-    int primaryTop = 0;
-    int alternateTop = 0;
-    std::vector<Row> *grid;
-    int *gridTop;
-
-    std::vector<std::vector<Cell>> scrollback; // a ring of ScrollbackLimit lines
-    std::vector<bool> scrollbackWraps;
-    int scrollbackFirst = 0;
-    int scrollbackCount = 0;
-    qint64 pushedTotal = 0;
+    TerminalGrid grid;
 
     Cell pen;
     // The last glyph filled the last column of wrapRow, and the cursor has not moved since: a
@@ -224,8 +173,7 @@ private:
     bool alternate = false;
     // While the alternate screen is shown: the row libvterm saved the primary screen's cursor
     // on, and the row that cursor's line is on now.
-    int savedCursorRow = 0;
-    int primaryCursorRow = 0;
+    TerminalGrid::Cursors hiddenCursors;
     bool reversed = false;
     int mouseMode = 0;
     bool bracketed = false;
@@ -235,8 +183,6 @@ private:
     Rgb backgroundRgb;
 
     bool dirty = false;
-    qint64 damagedFrom = std::numeric_limits<qint64>::max();
-    qint64 damagedTo = std::numeric_limits<qint64>::min();
     bool titleDirty = false;
     bool rang = false;
     bool capturing = false;

@@ -1,0 +1,258 @@
+#include "terminalgrid.h"
+
+namespace {
+
+std::vector<TerminalGrid::Row> blankRows(int rows, int columns)
+{
+    std::vector<TerminalGrid::Row> result(static_cast<size_t>(rows));
+    for (TerminalGrid::Row &row : result)
+        row.cells.resize(size_t(columns));
+    return result;
+}
+
+} // namespace
+
+TerminalGrid::TerminalGrid(int rows, int columns)
+    : height(std::clamp(rows, 1, MaximumSize)),
+      width(std::clamp(columns, 1, MaximumSize)),
+      primaryRows(blankRows(height, width)),
+      alternateRows(blankRows(height, width))
+{
+}
+
+const TerminalGrid::Row *TerminalGrid::line(int line) const
+{
+    if (line >= 0 && line < height)
+        return &(*shown)[line];
+    if (line < 0 && line >= -scrollback.size())
+        return &scrollback[scrollback.size() + line];
+    return nullptr;
+}
+
+void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool keepProtected)
+{
+    if (from >= to)
+        return;
+    if (from == 0 && to >= width)
+        row.wraps = false;
+    Cell empty;
+    empty.foreground = blank.foreground;
+    empty.background = blank.background;
+    const bool coloured = !empty.isBlank();
+    if (!coloured)
+        to = std::min(to, std::max(row.used, from)); // the rest is empty already
+    for (int c = from; c < to; ++c) {
+        Cell &cell = row.cells[size_t(c)];
+        if (!keepProtected || !(cell.attributes & Cell::Protected))
+            cell = empty;
+    }
+    if (coloured)
+        row.used = std::max(row.used, to);
+    else if (to >= row.used && !keepProtected)
+        row.used = from;
+}
+
+void TerminalGrid::erase(int top, int bottom, int left, int right, const Cell &blankCell,
+                         bool keepProtected)
+{
+    top = std::max(0, top);
+    bottom = std::min(bottom, height);
+    left = std::max(0, left);
+    right = std::min(right, width);
+    if (top >= bottom || left >= right)
+        return;
+    for (int r = top; r < bottom; ++r)
+        blank((*shown)[r], left, right, blankCell, keepProtected);
+    damage(top, bottom - 1);
+}
+
+void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell)
+{
+    top = std::max(0, top);
+    bottom = std::min(bottom, height);
+    const int span = bottom - top;
+    if (span <= 0 || count == 0)
+        return;
+    const bool up = count > 0;
+    count = std::min(std::abs(count), span);
+    if (up && top == 0 && !alternate()) {
+        for (int i = 0; i < count; ++i)
+            pushLine((*shown)[i]);
+    }
+    if (span == height) {
+        // The lines keep their text; they only move on the screen.
+        shown->turn(up ? count : -count);
+    } else if (up) {
+        damage(top, bottom - 1);
+        // Swapping each row with the one count below it leaves the kept rows in order and
+        // the rows that left at the bottom, to be blanked.
+        for (int r = top; r + count < bottom; ++r)
+            std::swap((*shown)[r], (*shown)[r + count]);
+    } else {
+        damage(top, bottom - 1);
+        for (int r = bottom - 1; r - count >= top; --r)
+            std::swap((*shown)[r], (*shown)[r - count]);
+    }
+    const int clearFrom = up ? bottom - count : top;
+    for (int r = clearFrom; r < clearFrom + count; ++r)
+        blank((*shown)[r], 0, width, blankCell, false);
+}
+
+void TerminalGrid::copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows,
+                            int columns)
+{
+    // Cut the rectangle to where both its source and its destination are on the screen.
+    const auto cut = [](int &to, int &from, int &length, int limit) {
+        const int before = std::max({0, -to, -from});
+        to += before;
+        from += before;
+        length = std::min({length - before, limit - to, limit - from});
+    };
+    cut(toRow, fromRow, rows, height);
+    cut(toColumn, fromColumn, columns, width);
+    if (rows <= 0 || columns <= 0)
+        return;
+    std::vector<Cell> copy(size_t(rows) * size_t(columns));
+    for (int r = 0; r < rows; ++r) {
+        const Row &row = (*shown)[fromRow + r];
+        std::copy_n(row.cells.begin() + fromColumn, columns,
+                    copy.begin() + std::ptrdiff_t(r) * columns);
+    }
+    for (int r = 0; r < rows; ++r) {
+        Row &row = (*shown)[toRow + r];
+        std::copy_n(copy.begin() + std::ptrdiff_t(r) * columns, columns,
+                    row.cells.begin() + toColumn);
+        row.used = std::max(row.used, toColumn + columns);
+    }
+    damage(toRow, toRow + rows - 1);
+}
+
+void TerminalGrid::pushLine(const Row &row)
+{
+    int length = std::min(row.used, int(row.cells.size()));
+    while (length > 0 && row.cells[size_t(length - 1)].isBlank())
+        --length;
+    Row &line = scrollback.pushBack();
+    line.wraps = row.wraps;
+    line.cells.assign(row.cells.begin(), row.cells.begin() + length);
+    line.used = length;
+    // Storage stays bounded even after a burst of very wide lines.
+    if (line.cells.capacity() > 2 * size_t(length) + 256)
+        line.cells.shrink_to_fit();
+    ++pushedTotal;
+}
+
+// The most recent line of the scrollback, or a blank line when it has none.
+TerminalGrid::Row TerminalGrid::takeBackLine()
+{
+    if (scrollback.size() == 0)
+        return Row();
+    --pushedTotal;
+    return scrollback.takeBack();
+}
+
+void TerminalGrid::clearScrollback()
+{
+    scrollback.clear();
+}
+
+int TerminalGrid::resize(int rows, int columns, Cursors &cursors)
+{
+    rows = std::clamp(rows, 1, MaximumSize);
+    columns = std::clamp(columns, 1, MaximumSize);
+    const bool onAlternate = alternate();
+    std::vector<Row> primary = primaryRows.takeAll();
+    std::vector<Row> secondary = alternateRows.takeAll();
+    const int shift = resizeRing(primary, true, rows, cursors);
+    const int alternateShift = resizeRing(secondary, false, rows, cursors);
+    for (std::vector<Row> *ring : {&primary, &secondary}) {
+        for (Row &row : *ring) {
+            row.cells.resize(size_t(columns));
+            row.used = std::min(row.used, columns);
+            // A wide character whose right half was cut off.
+            if (columns < width && row.used > 0 && row.cells[size_t(row.used - 1)].width == 2)
+                row.cells[size_t(row.used - 1)] = Cell();
+        }
+    }
+    primaryRows = Rows(std::move(primary));
+    alternateRows = Rows(std::move(secondary));
+    height = rows;
+    width = columns;
+    setAlternate(onAlternate);
+    return onAlternate ? alternateShift : shift;
+}
+
+// While the alternate screen is shown, the primary screen's cursor stays where it was saved,
+// clamped to the screen. So the primary screen's lines move to match: its cursor's line ends
+// up on the saved row, or on the last row when the screen is lower than that.
+int TerminalGrid::resizeRing(std::vector<Row> &ring, bool primary, int rows, Cursors &cursors)
+{
+    const bool current = primary != alternate();
+    const bool hiddenPrimary = primary && !current;
+    const int cursorRow = hiddenPrimary ? cursors.primary : current ? cursors.shown : 0;
+    int moved = 0; // how far the cursor's line goes down
+    if (rows < height) {
+        moved = -dropRows(ring, primary, rows, cursorRow);
+    } else if (rows > height) {
+        moved = addRows(ring, primary, rows, cursors);
+    }
+    ring.resize(size_t(rows));
+    if (hiddenPrimary)
+        cursors.primary = std::clamp(cursorRow + moved, 0, rows - 1);
+    return moved;
+}
+
+// Lines off the top, at most as many as keep the cursor's line on the screen; blank lines
+// below the cursor go first. Returns how many left at the top.
+int TerminalGrid::dropRows(std::vector<Row> &ring, bool primary, int rows, int cursorRow)
+{
+    int drop = height - rows;
+    int fromTop;
+    if (primary && alternate()) {
+        fromTop = std::max(0, cursorRow + 1 - rows);
+    } else {
+        int below = height - 1;
+        int blankBelow = 0;
+        while (blankBelow < drop && below > cursorRow && ring[size_t(below)].used == 0) {
+            --below;
+            ++blankBelow;
+        }
+        fromTop = std::min(drop - blankBelow, std::max(0, cursorRow));
+    }
+    fromTop = std::min(fromTop, drop);
+    if (primary) {
+        for (int i = 0; i < fromTop; ++i)
+            pushLine(ring[size_t(i)]);
+    }
+    ring.erase(ring.begin(), ring.begin() + fromTop);
+    drop -= fromTop;
+    ring.resize(ring.size() - size_t(drop)); // the rest off the bottom
+    return fromTop;
+}
+
+// Lines back from the scrollback on top: on the primary screen shown, as many as it has; on
+// the hidden primary screen, as many as bring the cursor's line back to its saved row.
+// Returns how many came back.
+int TerminalGrid::addRows(std::vector<Row> &ring, bool primary, int rows, const Cursors &cursors)
+{
+    const int add = rows - height;
+    int back = 0;
+    if (primary && !alternate())
+        back = std::min(add, scrollback.size());
+    else if (primary)
+        back = std::max(0, std::min(cursors.savedPrimary, rows - 1) - cursors.primary);
+    for (int i = 0; i < back; ++i)
+        ring.insert(ring.begin(), takeBackLine());
+    return back;
+}
+
+bool TerminalGrid::takeDamage(qint64 *from, qint64 *to)
+{
+    if (damagedFrom > damagedTo)
+        return false;
+    *from = damagedFrom;
+    *to = damagedTo;
+    damagedFrom = std::numeric_limits<qint64>::max();
+    damagedTo = std::numeric_limits<qint64>::min();
+    return true;
+}
