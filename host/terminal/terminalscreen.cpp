@@ -372,6 +372,11 @@ void TerminalScreen::finishReset()
 
 void TerminalScreen::flushSignals()
 {
+    // Text the program rewrote is no longer what was selected.
+    qint64 from = 0;
+    qint64 to = 0;
+    if (grid.takeDamage(&from, &to) && selected.touchesLines(from, to))
+        selected = TerminalSelection();
     if (!replies.isEmpty()) {
         const QByteArray bytes = replies;
         replies.clear();
@@ -452,6 +457,12 @@ QString TerminalScreen::text(int line, int from, int to) const
     for (int c = qMax(0, from); c < to; ++c)
         result += cellText(cells[c]);
     return result;
+}
+
+void TerminalScreen::setSelection(const TerminalSelection &selection)
+{
+    selected = selection;
+    emit selectionChanged();
 }
 
 TerminalScreen::Rgb TerminalScreen::rgb(const Colour &colour, bool foreground) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminalgrid.h"
+#include "terminalselection.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -83,8 +84,10 @@ public:
     // Whether the program turned bracketed paste (mode 2004) on.
     bool bracketedPaste() const { return bracketed; }
 
-    // The absolute lines the program wrote to since the last call; false when none.
-    bool takeDamage(qint64 *from, qint64 *to) { return grid.takeDamage(from, to); }
+    // What is selected. Output over any of its lines clears it: that text is no longer what
+    // was selected.
+    const TerminalSelection &selection() const { return selected; }
+    void setSelection(const TerminalSelection &selection);
 
     Rgb defaultForeground() const { return foregroundRgb; }
     Rgb defaultBackground() const { return backgroundRgb; }
@@ -138,6 +141,8 @@ signals:
     // Once per write() or resize() that changed what is shown.
     void changed();
     void titleChanged(const QString &title);
+    // By setSelection(); output that clears the selection says changed().
+    void selectionChanged();
     void bell();
     // libvterm's answers to the program's queries (cursor position, device attributes).
     void reply(const QByteArray &bytes);
@@ -183,6 +188,7 @@ private:
     Rgb backgroundRgb;
 
     bool dirty = false;
+    TerminalSelection selected;
     bool titleDirty = false;
     bool rang = false;
     bool capturing = false;

@@ -2,6 +2,7 @@
 
 #include "terminalscreen.h"
 
+#include <QChar>
 
 namespace {
 
@@ -11,6 +12,41 @@ bool before(const TerminalSelection::End &a, const TerminalSelection::End &b)
 }
 
 } // namespace
+
+bool TerminalSelection::isWordCharacter(char32_t c)
+{
+    return c == U'_' || (c < 0x10000 ? QChar(ushort(c)).isLetterOrNumber()
+                                     : QChar::isLetterOrNumber(uint(c)));
+}
+
+TerminalSelection TerminalSelection::word(const TerminalScreen &screen, qint64 line, int column)
+{
+    const int at = int(line - screen.linesScrolledOff());
+    int count = 0;
+    const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
+    if (!cells || column < 0 || column >= count || !isWordCharacter(cells[column].ch))
+        return TerminalSelection();
+    int first = column;
+    while (first > 0 && isWordCharacter(cells[first - 1].ch))
+        --first;
+    int last = column + 1;
+    while (last < count && isWordCharacter(cells[last].ch))
+        ++last;
+    return TerminalSelection(Mode::Stream, {line, first}, {line, last});
+}
+
+TerminalSelection TerminalSelection::line(const TerminalScreen &screen, qint64 line)
+{
+    const qint64 offset = screen.linesScrolledOff();
+    int first = int(line - offset);
+    while (first > -screen.scrollbackLines() && screen.lineWraps(first - 1))
+        --first;
+    int last = int(line - offset);
+    while (last < screen.rows() - 1 && screen.lineWraps(last))
+        ++last;
+    return TerminalSelection(Mode::Stream, {offset + first, 0},
+                             {offset + last, screen.lineLength(last)});
+}
 
 QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
 {
@@ -27,6 +63,11 @@ QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
         return {line == start.line ? start.column : 0, line == end.line ? end.column : columns};
     }
     return {0, 0};
+}
+
+bool TerminalSelection::touchesLines(qint64 first, qint64 last) const
+{
+    return !isEmpty() && qMin(from.line, to.line) <= last && qMax(from.line, to.line) >= first;
 }
 
 QString TerminalSelection::text(const TerminalScreen &screen) const

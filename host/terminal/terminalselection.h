@@ -9,6 +9,7 @@ class TerminalScreen;
 // on absolute lines (TerminalScreen::linesScrolledOff() + line), so it stays with its text
 // while the screen scrolls. A stream selection takes the text between its ends in reading
 // order, a rectangle the columns between them on every line from one end's to the other's.
+// A word and a line are stream selections made by a rule from one cell.
 class TerminalSelection
 {
 public:
@@ -29,6 +30,14 @@ public:
     {
     }
 
+    // The word under the cell at column of an absolute line; empty where no word is.
+    static TerminalSelection word(const TerminalScreen &screen, qint64 line, int column);
+    // The whole line the program wrote through an absolute line, over every row the terminal
+    // wrapped it on, in the scrollback too.
+    static TerminalSelection line(const TerminalScreen &screen, qint64 line);
+    // Letters, digits and the underscore.
+    static bool isWordCharacter(char32_t c);
+
     Mode mode() const { return selectionMode; }
     End anchor() const { return from; }
     End extent() const { return to; }
@@ -37,6 +46,8 @@ public:
 
     // The selected columns [first, last) of an absolute line; equal when it has none.
     QPair<int, int> columnsOn(qint64 line, int columns) const;
+    // Whether it is not empty and takes in any of the absolute lines [first, last].
+    bool touchesLines(qint64 first, qint64 last) const;
     // Lines joined with '\n', each without the blanks after its last character; in a stream,
     // a line the terminal wrapped runs on into the next. Parts that left the scrollback are
     // gone.

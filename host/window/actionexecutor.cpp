@@ -4,12 +4,10 @@
 #include "ptysession.h"
 #include "senttohostlog.h"
 #include "terminalscreen.h"
-#include "terminalview.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStringList>
-
 
 using namespace TVRE::ActionCode;
 using HostCodes::actionText;
@@ -21,19 +19,12 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
 
-bool isWordCharacter(char32_t c)
-{
-    return c == U'_' || (c < 0x10000 ? QChar(ushort(c)).isLetterOrNumber()
-                                     : QChar::isLetterOrNumber(uint(c)));
-}
-
 } // namespace
 
-ActionExecutor::ActionExecutor(TerminalScreen *screen, TerminalView *view, PtySession *session,
-                               SentToHostLog *log, QObject *parent)
+ActionExecutor::ActionExecutor(TerminalScreen *screen, PtySession *session, SentToHostLog *log,
+                               QObject *parent)
     : QObject(parent),
       screen(screen),
-      view(view),
       session(session),
       log(log),
       features(TVRE::AllHostFeatures),
@@ -43,126 +34,194 @@ ActionExecutor::ActionExecutor(TerminalScreen *screen, TerminalView *view, PtySe
 
 QString ActionExecutor::selectedText() const
 {
-    return view->selection().text(*screen);
+    return screen->selection().text(*screen);
 }
 
-void ActionExecutor::execute(int action, const QPoint &position)
+// A click ends a drag still in progress, whatever its action.
+void ActionExecutor::execute(int action, const TerminalHit &hit)
 {
     dragging = Drag::None;
-    if (action == None)
-        return;
+    if (action != None && mayRun(action))
+        run(action, hit);
+}
+
+bool ActionExecutor::mayRun(int action)
+{
     if (action < 0 || action >= TVRE::MouseActionCount) {
         emit noted(tr("Unknown action code %1: nothing done").arg(action));
-        return;
+        return false;
     }
     if (!TVRE::actionAvailable(action, static_cast<TVRE::HostFeatureFlags>(features))) {
         emit noted(tr("%1 is not carried out: this host does not have that feature")
                        .arg(actionText(action)));
-        return;
+        return false;
     }
+    return true;
+}
 
-    const QPoint cell = view->cellAt(position);
-    const QPoint boundary = view->boundaryAt(position);
-    const QPoint cursor = screen->cursor();
+void ActionExecutor::run(int action, const TerminalHit &hit)
+{
     switch (action) {
     case Select:
+        return select(hit);
     case SelectAndCopy:
-        startDrag(TerminalSelection::Mode::Stream, boundary, boundary, action == SelectAndCopy);
-        break;
+        return selectAndCopy(hit);
     case SelectRect:
+        return selectRect(hit);
     case SelectAndCopyRect:
-        startDrag(TerminalSelection::Mode::Rect, boundary, boundary,
-                  action == SelectAndCopyRect);
-        break;
+        return selectAndCopyRect(hit);
     case ExtendSelection:
-        // Without a selection, extending starts from the terminal's cursor.
-        if (view->selection().mode() == TerminalSelection::Mode::None) {
-            startDrag(TerminalSelection::Mode::Stream, cursor, boundary, false);
-        } else {
-            dragging = Drag::Select;
-            drag(position);
-        }
-        break;
+        return extendSelection(hit);
     case CursorSelect:
-        startDrag(TerminalSelection::Mode::Stream, cursor, boundary, false);
-        break;
+        return cursorSelect(hit);
     case SelectWord:
+        return selectWord(hit);
     case SelectAndCopyWord:
-        if (!selectWord(cell))
-            emit noted(tr("No word here"));
-        else if (action == SelectAndCopyWord)
-            copySelection();
-        break;
+        return selectAndCopyWord(hit);
     case SelectLine:
-        selectLine(cell.y());
-        break;
+        return selectLine(hit);
     case MoveCursor:
-        moveCursor(cell);
-        break;
+        return moveCursor(hit);
     case Copy:
-        copySelection();
-        break;
-    case Paste: {
-        const QString text = clipboardText();
-        if (text.isEmpty())
-            emit noted(tr("The clipboard is empty"));
-        else
-            paste(action, text);
-        break;
-    }
+        return copy();
+    case Paste:
+        return paste();
     case CopyPaste:
-        if (selectedText().isEmpty()) {
-            emit noted(tr("Nothing selected"));
-        } else {
-            copySelection();
-            paste(action, clipboardText());
-        }
-        break;
+        return copyPaste();
     case Macro:
-        send(action, macro);
-        break;
+        return send(Macro, macro);
     case SendCr:
-        send(action, QByteArray("\r"));
-        break;
+        return send(SendCr, QByteArray("\r"));
     case PasteRect:
-        pasteRect(cell);
-        break;
-    case SendToHost: {
-        const QString text = selectedText();
-        if (text.isEmpty())
-            emit noted(tr("Nothing selected"));
-        else
-            paste(action, text);
-        break;
-    }
-    case SendKeyWordToHost: {
-        const QString word = wordAt(cell);
-        if (word.isEmpty())
-            emit noted(tr("No word here"));
-        else
-            send(action, word.toUtf8());
-        break;
-    }
+        return pasteRect(hit);
+    case SendToHost:
+        return sendToHost();
+    case SendKeyWordToHost:
+        return sendKeyWordToHost(hit);
     }
 }
 
-void ActionExecutor::startDrag(TerminalSelection::Mode mode, const QPoint &from, const QPoint &to,
-                               bool copy)
+void ActionExecutor::select(const TerminalHit &hit)
 {
-    view->setSelection(TerminalSelection(mode,
-                                         {view->absoluteLine(from.y()), from.x()},
-                                         {view->absoluteLine(to.y()), to.x()}));
+    startDrag(TerminalSelection::Mode::Stream, hit.boundary(), hit.boundary(), false);
+}
+
+void ActionExecutor::selectAndCopy(const TerminalHit &hit)
+{
+    startDrag(TerminalSelection::Mode::Stream, hit.boundary(), hit.boundary(), true);
+}
+
+void ActionExecutor::selectRect(const TerminalHit &hit)
+{
+    startDrag(TerminalSelection::Mode::Rect, hit.boundary(), hit.boundary(), false);
+}
+
+void ActionExecutor::selectAndCopyRect(const TerminalHit &hit)
+{
+    startDrag(TerminalSelection::Mode::Rect, hit.boundary(), hit.boundary(), true);
+}
+
+// Without a selection, extending starts from the terminal's cursor.
+void ActionExecutor::extendSelection(const TerminalHit &hit)
+{
+    if (screen->selection().mode() == TerminalSelection::Mode::None) {
+        startDrag(TerminalSelection::Mode::Stream, cursorEnd(), hit.boundary(), false);
+        return;
+    }
+    dragging = Drag::Select;
+    drag(hit);
+}
+
+void ActionExecutor::cursorSelect(const TerminalHit &hit)
+{
+    startDrag(TerminalSelection::Mode::Stream, cursorEnd(), hit.boundary(), false);
+}
+
+void ActionExecutor::selectWord(const TerminalHit &hit)
+{
+    if (!selectWordAt(hit))
+        emit noted(tr("No word here"));
+}
+
+void ActionExecutor::selectAndCopyWord(const TerminalHit &hit)
+{
+    if (selectWordAt(hit))
+        copySelection();
+    else
+        emit noted(tr("No word here"));
+}
+
+void ActionExecutor::selectLine(const TerminalHit &hit)
+{
+    screen->setSelection(TerminalSelection::line(*screen, hit.line));
+    publishPrimary();
+}
+
+void ActionExecutor::moveCursor(const TerminalHit &hit)
+{
+    if (!onCursorLine(hit)) {
+        emit noted(tr("Move Cursor moves along the cursor's line only"));
+        return;
+    }
+    const QByteArray keys = cursorKeys(hit);
+    if (!keys.isEmpty())
+        send(MoveCursor, keys);
+}
+
+void ActionExecutor::copy()
+{
+    copySelection();
+}
+
+void ActionExecutor::paste()
+{
+    sendText(Paste, clipboardText(), tr("The clipboard is empty"),
+             [this](const QString &text) { return pasteBytes(text); });
+}
+
+void ActionExecutor::copyPaste()
+{
+    if (selectedText().isEmpty()) {
+        emit noted(tr("Nothing selected"));
+        return;
+    }
+    copySelection();
+    send(CopyPaste, pasteBytes(clipboardText()));
+}
+
+void ActionExecutor::pasteRect(const TerminalHit &hit)
+{
+    sendText(PasteRect, clipboardText(), tr("The clipboard is empty"),
+             [this, &hit](const QString &text) { return rectBytes(hit, text); });
+}
+
+void ActionExecutor::sendToHost()
+{
+    sendText(SendToHost, selectedText(), tr("Nothing selected"),
+             [this](const QString &text) { return pasteBytes(text); });
+}
+
+void ActionExecutor::sendKeyWordToHost(const TerminalHit &hit)
+{
+    const QString word = TerminalSelection::word(*screen, hit.line, hit.cell.x()).text(*screen);
+    sendText(SendKeyWordToHost, word, tr("No word here"),
+             [](const QString &text) { return text.toUtf8(); });
+}
+
+void ActionExecutor::startDrag(TerminalSelection::Mode mode, const TerminalSelection::End &from,
+                               const TerminalSelection::End &to, bool copy)
+{
+    screen->setSelection(TerminalSelection(mode, from, to));
     dragging = copy ? Drag::SelectAndCopy : Drag::Select;
 }
 
-void ActionExecutor::drag(const QPoint &position)
+void ActionExecutor::drag(const TerminalHit &hit)
 {
     if (dragging == Drag::None)
         return;
-    const QPoint boundary = view->boundaryAt(position);
-    TerminalSelection moved = view->selection();
-    moved.setExtent({view->absoluteLine(boundary.y()), boundary.x()});
-    view->setSelection(moved);
+    TerminalSelection moved = screen->selection();
+    moved.setExtent(hit.boundary());
+    screen->setSelection(moved);
 }
 
 void ActionExecutor::release()
@@ -175,56 +234,23 @@ void ActionExecutor::release()
         publishPrimary();
 }
 
-bool ActionExecutor::wordSpan(const QPoint &cell, int *first, int *last) const
+bool ActionExecutor::selectWordAt(const TerminalHit &hit)
 {
-    int count = 0;
-    const TerminalScreen::Cell *cells = screen->lineCells(cell.y(), &count);
-    if (!cells || cell.x() >= count || !isWordCharacter(cells[cell.x()].ch))
+    screen->setSelection(TerminalSelection::word(*screen, hit.line, hit.cell.x()));
+    if (screen->selection().isEmpty())
         return false;
-    *first = cell.x();
-    while (*first > 0 && isWordCharacter(cells[*first - 1].ch))
-        --*first;
-    *last = cell.x() + 1;
-    while (*last < count && isWordCharacter(cells[*last].ch))
-        ++*last;
-    return true;
-}
-
-QString ActionExecutor::wordAt(const QPoint &cell) const
-{
-    int first = 0;
-    int last = 0;
-    return wordSpan(cell, &first, &last) ? screen->text(cell.y(), first, last) : QString();
-}
-
-bool ActionExecutor::selectWord(const QPoint &cell)
-{
-    int first = 0;
-    int last = 0;
-    if (!wordSpan(cell, &first, &last)) {
-        view->clearSelection();
-        return false;
-    }
-    const qint64 line = view->absoluteLine(cell.y());
-    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {line, first},
-                                         {line, last}));
     publishPrimary();
     return true;
 }
 
-// The whole line as the program wrote it, over the rows the terminal wrapped it on.
-void ActionExecutor::selectLine(int line)
+TerminalSelection::End ActionExecutor::cursorEnd() const
 {
-    int first = line;
-    while (first > -screen->scrollbackLines() && screen->lineWraps(first - 1))
-        --first;
-    int last = line;
-    while (last < screen->rows() - 1 && screen->lineWraps(last))
-        ++last;
-    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
-                                         {view->absoluteLine(first), 0},
-                                         {view->absoluteLine(last), screen->lineLength(last)}));
-    publishPrimary();
+    return {screen->linesScrolledOff() + screen->cursor().y(), screen->cursor().x()};
+}
+
+bool ActionExecutor::onCursorLine(const TerminalHit &hit) const
+{
+    return hit.line == screen->linesScrolledOff() + screen->cursor().y();
 }
 
 void ActionExecutor::copySelection()
@@ -247,6 +273,15 @@ void ActionExecutor::publishPrimary()
         clipboard->setText(text, QClipboard::Selection);
 }
 
+void ActionExecutor::sendText(int action, const QString &text, const QString &whyNone,
+                              const std::function<QByteArray(const QString &)> &bytes)
+{
+    if (text.isEmpty())
+        emit noted(whyNone);
+    else
+        send(action, bytes(text));
+}
+
 void ActionExecutor::send(int action, const QByteArray &bytes)
 {
     if (!session->isRunning()) {
@@ -255,66 +290,50 @@ void ActionExecutor::send(int action, const QByteArray &bytes)
     }
     session->write(bytes);
     log->send(actionText(action), QString::fromUtf8(bytes));
-    view->scrollToBottom();
+    emit sent();
 }
 
-void ActionExecutor::paste(int action, const QString &text)
+QByteArray ActionExecutor::pasteBytes(const QString &text) const
 {
-    send(action, screen->pasteBytes(text.toUtf8()));
-}
-
-// The keys that move a shell's cursor along its line to a cell: one arrow per character, so
-// a wide character takes one, and not beyond the end of what the line holds.
-QByteArray ActionExecutor::cursorKeys(const QPoint &cell)
-{
-    const QPoint cursor = screen->cursor();
-    const int target = qMin(cell.x(), qMax(cursor.x(), screen->lineLength(cursor.y())));
-    int count = 0;
-    const TerminalScreen::Cell *cells = screen->lineCells(cursor.y(), &count);
-    int steps = 0;
-    const int from = qMin(cursor.x(), target);
-    const int to = qMax(cursor.x(), target);
-    for (int column = from; column < to; ++column) {
-        if (!(cells && column < count && cells[column].ch == TerminalScreen::WideTail))
-            ++steps;
-    }
-    const QByteArray key = screen->keyBytes(target < cursor.x() ? TerminalScreen::Key::Left : TerminalScreen::Key::Right, 0);
-    return key.repeated(steps);
-}
-
-void ActionExecutor::moveCursor(const QPoint &cell)
-{
-    if (cell.y() != screen->cursor().y()) {
-        emit noted(tr("Move Cursor moves along the cursor's line only"));
-        return;
-    }
-    const QByteArray keys = cursorKeys(cell);
-    if (!keys.isEmpty())
-        send(MoveCursor, keys);
+    return screen->pasteBytes(text.toUtf8());
 }
 
 // The clipboard's lines go in as a block: each one typed from the clicked column, then the
 // cursor keys that bring the cursor back to that column one row down.
-void ActionExecutor::pasteRect(const QPoint &cell)
+QByteArray ActionExecutor::rectBytes(const TerminalHit &hit, QString text) const
 {
-    QString text = clipboardText();
-    if (text.isEmpty()) {
-        emit noted(tr("The clipboard is empty"));
-        return;
-    }
     text.remove(QLatin1Char('\r'));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     QByteArray bytes;
-    if (cell.y() == screen->cursor().y())
-        bytes += cursorKeys(cell);
+    if (onCursorLine(hit))
+        bytes += cursorKeys(hit);
     const QStringList lines = text.split(QLatin1Char('\n'));
     const QByteArray left = screen->keyBytes(TerminalScreen::Key::Left, 0);
     const QByteArray down = screen->keyBytes(TerminalScreen::Key::Down, 0);
     for (int i = 0; i < lines.size(); ++i) {
-        bytes += screen->pasteBytes(lines.at(i).toUtf8());
+        bytes += pasteBytes(lines.at(i));
+        // One Left per character typed, however many bytes or cells it takes.
         if (i + 1 < lines.size())
             bytes += left.repeated(int(lines.at(i).toUcs4().size())) + down;
     }
-    send(PasteRect, bytes);
+    return bytes;
+}
+
+// The keys that move a shell's cursor along its line to a cell: one arrow per character, so
+// a wide character takes one, and not beyond the end of what the line holds.
+QByteArray ActionExecutor::cursorKeys(const TerminalHit &hit) const
+{
+    const QPoint cursor = screen->cursor();
+    const int target = qMin(hit.cell.x(), qMax(cursor.x(), screen->lineLength(cursor.y())));
+    int count = 0;
+    const TerminalScreen::Cell *cells = screen->lineCells(cursor.y(), &count);
+    int steps = 0;
+    for (int column = qMin(cursor.x(), target); column < qMax(cursor.x(), target); ++column) {
+        if (!(cells && column < count && cells[column].ch == TerminalScreen::WideTail))
+            ++steps;
+    }
+    const TerminalScreen::Key key =
+        target < cursor.x() ? TerminalScreen::Key::Left : TerminalScreen::Key::Right;
+    return screen->keyBytes(key, 0).repeated(steps);
 }

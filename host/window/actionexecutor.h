@@ -1,16 +1,17 @@
 #pragma once
 
+#include "terminalhit.h"
 #include "terminalselection.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPoint>
 #include <QString>
+
+#include <functional>
 
 class PtySession;
 class SentToHostLog;
 class TerminalScreen;
-class TerminalView;
 
 // Carries out the action the tool named for a click: selections on the screen and its
 // scrollback, copies to the clipboard (and every selection to the primary selection where the
@@ -21,8 +22,8 @@ class ActionExecutor : public QObject
     Q_OBJECT
 
 public:
-    ActionExecutor(TerminalScreen *screen, TerminalView *view, PtySession *session,
-                   SentToHostLog *log, QObject *parent = nullptr);
+    ActionExecutor(TerminalScreen *screen, PtySession *session, SentToHostLog *log,
+                   QObject *parent = nullptr);
 
     // The host's feature flags; actions of a feature the host lacks are not carried out, as
     // the settings dialog does not offer them either.
@@ -32,10 +33,10 @@ public:
     QByteArray macroText() const { return macro; }
     void setMacroText(const QByteArray &text) { macro = text; }
 
-    // position is in the view's coordinates.
-    void execute(int action, const QPoint &position);
+    // hit is where the click was.
+    void execute(int action, const TerminalHit &hit);
     // The pointer moved with the button of the last click held, and that button went up.
-    void drag(const QPoint &position);
+    void drag(const TerminalHit &hit);
     void release();
 
     QString selectedText() const;
@@ -43,26 +44,48 @@ public:
 signals:
     // A short word on the outcome, for the status bar.
     void noted(const QString &message);
+    // An action wrote to the program.
+    void sent();
 
 private:
     enum class Drag { None, Select, SelectAndCopy };
 
-    void startDrag(TerminalSelection::Mode mode, const QPoint &from, const QPoint &to, bool copy);
-    bool selectWord(const QPoint &cell);
-    void selectLine(int line);
+    bool mayRun(int action);
+    void run(int action, const TerminalHit &hit);
+
+    void select(const TerminalHit &hit);
+    void selectAndCopy(const TerminalHit &hit);
+    void selectRect(const TerminalHit &hit);
+    void selectAndCopyRect(const TerminalHit &hit);
+    void extendSelection(const TerminalHit &hit);
+    void cursorSelect(const TerminalHit &hit);
+    void selectWord(const TerminalHit &hit);
+    void selectAndCopyWord(const TerminalHit &hit);
+    void selectLine(const TerminalHit &hit);
+    void moveCursor(const TerminalHit &hit);
+    void copy();
+    void paste();
+    void copyPaste();
+    void pasteRect(const TerminalHit &hit);
+    void sendToHost();
+    void sendKeyWordToHost(const TerminalHit &hit);
+
+    void startDrag(TerminalSelection::Mode mode, const TerminalSelection::End &from,
+                   const TerminalSelection::End &to, bool copy);
+    bool selectWordAt(const TerminalHit &hit);
+    TerminalSelection::End cursorEnd() const;
+    bool onCursorLine(const TerminalHit &hit) const;
     void copySelection();
     void publishPrimary();
+    // Sends what bytes makes of text, or notes why there is nothing to send.
+    void sendText(int action, const QString &text, const QString &whyNone,
+                  const std::function<QByteArray(const QString &)> &bytes);
     void send(int action, const QByteArray &bytes);
-    void paste(int action, const QString &text);
-    void pasteRect(const QPoint &cell);
-    void moveCursor(const QPoint &cell);
-    QByteArray cursorKeys(const QPoint &cell);
-    // The columns [first, last) of the word under cell; false where no word is.
-    bool wordSpan(const QPoint &cell, int *first, int *last) const;
-    QString wordAt(const QPoint &cell) const;
+    QByteArray pasteBytes(const QString &text) const;
+    QByteArray rectBytes(const TerminalHit &hit, QString text) const;
+    QByteArray cursorKeys(const TerminalHit &hit) const;
 
     TerminalScreen *screen;
-    TerminalView *view;
     PtySession *session;
     SentToHostLog *log;
     int features;

@@ -34,7 +34,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       input(new TerminalInput(terminalScreen, this)),
       terminal(new TerminalView(terminalScreen, input)),
       log(new SentToHostLog),
-      executor(new ActionExecutor(terminalScreen, terminal, ptySession, log, this)),
+      executor(new ActionExecutor(terminalScreen, ptySession, log, this)),
       help(new BrowserHelpViewer(QCoreApplication::applicationDirPath(), this)),
       eventLabel(new QLabel),
       actionLabel(new QLabel(QStringLiteral("-")))
@@ -81,6 +81,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
     connect(input, &TerminalInput::hostDrag, executor, &ActionExecutor::drag);
     connect(input, &TerminalInput::hostRelease, executor, &ActionExecutor::release);
+    connect(executor, &ActionExecutor::sent, terminal, &TerminalView::scrollToBottom);
     connect(executor, &ActionExecutor::noted, this,
             [this](const QString &message) { statusBar()->showMessage(message, 5000); });
     connect(help, &BrowserHelpViewer::problem, this, &HostWindow::reportProblem);
@@ -167,7 +168,7 @@ void HostWindow::showAboutPlugin()
 }
 
 void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
-                               const QPoint &position)
+                               const TerminalHit &hit)
 {
     const int action = mouseTool->actionForEvent(click, modifiers, button);
     const QString held = modifiers ? HostCodes::modifierName(modifiers) + QLatin1Char('+')
@@ -176,7 +177,7 @@ void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
                             .arg(held, HostCodes::buttonName(button),
                                  HostCodes::clickName(click)));
     actionLabel->setText(HostCodes::actionText(action));
-    executor->execute(action, position);
+    executor->execute(action, hit);
 }
 
 void HostWindow::onProgramFinished(int code, bool crashed)

@@ -19,6 +19,7 @@ class SentToHostLog;
 class TerminalInput;
 class TerminalScreen;
 class TerminalView;
+struct TerminalHit;
 
 // What runs in the window's terminal.
 struct TerminalOptions
@@ -71,7 +72,7 @@ public:
 
 private:
     void buildMenus();
-    void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const QPoint &position);
+    void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
     void saveSettings();
     void reportProblem(const QString &message);

@@ -227,7 +227,7 @@ void TerminalInput::text(const QString &committed)
     emit typed();
 }
 
-void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+void TerminalInput::mousePress(QMouseEvent *event, const TerminalHit &hit)
 {
     event->accept();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
@@ -235,7 +235,7 @@ void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPo
     if (screen->mouseReporting() && !shift) {
         owner = Owner::Program;
         if (enabled && button)
-            send(screen->mouseBytes(cell.y(), cell.x(), button, true,
+            send(screen->mouseBytes(hit.cell.y(), hit.cell.x(), button, true,
                                     screenModifiers(event->modifiers())));
         return;
     }
@@ -246,31 +246,30 @@ void TerminalInput::mousePress(QMouseEvent *event, const QPoint &cell, const QPo
     TVRE::ModifierBits modifiers = codes.modifiers;
     if (screen->mouseReporting())
         modifiers &= TVRE::ModifierBits(~TVRE::ShiftBit);
-    emit hostClick(codes.click, modifiers, codes.button, at);
+    emit hostClick(codes.click, modifiers, codes.button, hit);
 }
 
-void TerminalInput::mouseMove(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
 {
     event->accept();
     if (owner == Owner::Host) {
         if (event->buttons() != Qt::NoButton)
-            emit hostDrag(at);
+            emit hostDrag(hit);
         return;
     }
     // libvterm reports only what the program's mode asks for, and only a change of cell.
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
-        send(screen->mouseMoveBytes(cell.y(), cell.x(), screenModifiers(event->modifiers())));
+        send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(), screenModifiers(event->modifiers())));
 }
 
-void TerminalInput::mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &at)
+void TerminalInput::mouseRelease(QMouseEvent *event, const TerminalHit &hit)
 {
     event->accept();
-    Q_UNUSED(at)
     if (owner == Owner::Program) {
         const int button = reportButton(event->button());
         if (enabled && button)
-            send(screen->mouseBytes(cell.y(), cell.x(), button, false,
+            send(screen->mouseBytes(hit.cell.y(), hit.cell.x(), button, false,
                                     screenModifiers(event->modifiers())));
     } else if (owner == Owner::Host) {
         emit hostRelease();
@@ -279,7 +278,7 @@ void TerminalInput::mouseRelease(QMouseEvent *event, const QPoint &cell, const Q
         owner = Owner::None;
 }
 
-void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
+void TerminalInput::wheel(QWheelEvent *event, const TerminalHit &hit)
 {
     event->accept();
     wheelRemainder += event->angleDelta().y();
@@ -291,7 +290,7 @@ void TerminalInput::wheel(QWheelEvent *event, const QPoint &cell)
         const int mods = screenModifiers(event->modifiers());
         QByteArray bytes;
         for (int i = 0; i < qAbs(steps); ++i)
-            bytes += screen->mouseBytes(cell.y(), cell.x(), steps > 0 ? 4 : 5, true, mods);
+            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps > 0 ? 4 : 5, true, mods);
         send(bytes);
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminalhit.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -27,13 +29,13 @@ public:
     void setEnabled(bool on) { enabled = on; }
     bool isEnabled() const { return enabled; }
 
-    // cell is (column, screen row) under the pointer; position is in the view's coordinates.
+    // hit is where the pointer is.
     void keyPress(QKeyEvent *event);
     void text(const QString &committed);
-    void mousePress(QMouseEvent *event, const QPoint &cell, const QPoint &position);
-    void mouseMove(QMouseEvent *event, const QPoint &cell, const QPoint &position);
-    void mouseRelease(QMouseEvent *event, const QPoint &cell, const QPoint &position);
-    void wheel(QWheelEvent *event, const QPoint &cell);
+    void mousePress(QMouseEvent *event, const TerminalHit &hit);
+    void mouseMove(QMouseEvent *event, const TerminalHit &hit);
+    void mouseRelease(QMouseEvent *event, const TerminalHit &hit);
+    void wheel(QWheelEvent *event, const TerminalHit &hit);
 
     static int screenModifiers(Qt::KeyboardModifiers modifiers);
 
@@ -42,8 +44,8 @@ signals:
     // A key that reached the program: the view goes back to the live screen.
     void typed();
     // codes as the plugin's actionForEvent takes them.
-    void hostClick(quint8 click, quint8 modifiers, quint8 button, const QPoint &position);
-    void hostDrag(const QPoint &position);
+    void hostClick(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
+    void hostDrag(const TerminalHit &hit);
     void hostRelease();
     // Lines to scroll back (positive) or forward.
     void hostScroll(int lines);

@@ -1,5 +1,6 @@
 #include "terminalview.h"
 
+#include "cellstyle.h"
 #include "terminalinput.h"
 #include "terminalscreen.h"
 
@@ -35,10 +36,110 @@ QRgb pageBackground(const TerminalScreen &screen)
     return screen.reverseVideo() ? screen.defaultForeground() : screen.defaultBackground();
 }
 
-int fontIndex(quint8 attributes)
+// The font's own glyph for a cell of one character without combining ones; 0 for none.
+quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
 {
-    return ((attributes & TerminalScreen::Bold) ? 1 : 0)
-           + ((attributes & TerminalScreen::Italic) ? 2 : 0);
+    if (cell.combining != 0 || cell.ch >= 0x10000)
+        return 0;
+    const QChar character(ushort(cell.ch));
+    quint32 glyph = 0;
+    int glyphCount = 1;
+    return raw.glyphIndexesForChars(&character, 1, &glyph, &glyphCount) ? glyph : 0;
+}
+
+// The text of a line's cells: glyphs the font has for a single character go in runs of one
+// font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
+// drawn alone.
+class GlyphPainter
+{
+public:
+    GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
+                 int cellWidth, qreal advance)
+        : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cellWidth),
+          advance(advance)
+    {
+    }
+
+    void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
+               int span)
+    {
+        const QRawFont &raw = rawFonts[style.font];
+        const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
+        if (glyph != 0 && cell.ch >= 0x2500 && cell.ch <= 0x259f) {
+            flush();
+            paintStretched(raw, glyph, style.foreground, origin);
+        } else if (glyph != 0) {
+            if (style.font != font || style.foreground != pen)
+                flush();
+            font = style.font;
+            pen = style.foreground;
+            glyphs.append(glyph);
+            positions.append(origin);
+        } else {
+            // Wide, combined or missing from the font: drawn alone, with font fallback, from
+            // its own cell.
+            flush();
+            painter.setFont(fonts[style.font]);
+            painter.setPen(QColor::fromRgb(style.foreground));
+            painter.drawText(origin, TerminalScreen::cellText(cell));
+        }
+    }
+
+    void flush()
+    {
+        if (glyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(rawFonts[font]);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.setPen(QColor::fromRgb(pen));
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        glyphs.clear();
+        positions.clear();
+    }
+
+private:
+    // Box drawing and block elements join their neighbours: stretched to the cell, or the
+    // rounding leaves a seam between every two of them.
+    void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin)
+    {
+        QPointF own;
+        raw.advancesForGlyphIndexes(&glyph, &own, 1);
+        QGlyphRun stretched;
+        stretched.setRawFont(raw);
+        stretched.setGlyphIndexes({glyph});
+        stretched.setPositions({QPointF(0, origin.y())});
+        painter.save();
+        painter.translate(origin.x(), 0);
+        painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), 1);
+        painter.setPen(QColor::fromRgb(colour));
+        painter.drawGlyphRun(QPointF(0, 0), stretched);
+        painter.restore();
+    }
+
+    QPainter &painter;
+    const QRawFont (&rawFonts)[4];
+    const QFont (&fonts)[4];
+    const int cellWidth;
+    const qreal advance;
+    int font = -1;
+    QRgb pen = 0;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+};
+
+void paintDecorations(QPainter &painter, const CellStyle &style, const QRect &box, int baseline)
+{
+    if (!style.underline && !style.strike)
+        return;
+    painter.setPen(QColor::fromRgb(style.foreground));
+    if (style.underline)
+        painter.drawLine(box.left(), baseline + 1, box.right(), baseline + 1);
+    if (style.strike) {
+        const int middle = box.top() + box.height() / 2;
+        painter.drawLine(box.left(), middle, box.right(), middle);
+    }
 }
 
 } // namespace
@@ -60,6 +161,8 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     connect(&frameTimer, &QTimer::timeout, this, &TerminalView::frame);
     sinceFrame.start();
     connect(screen, &TerminalScreen::changed, this, &TerminalView::scheduleFrame);
+    connect(screen, &TerminalScreen::selectionChanged, viewport(),
+            [this] { viewport()->update(); });
     connect(input, &TerminalInput::typed, this, &TerminalView::scrollToBottom);
     connect(input, &TerminalInput::hostScroll, this, &TerminalView::scrollBy);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -117,15 +220,6 @@ void TerminalView::scheduleFrame()
 void TerminalView::frame()
 {
     sinceFrame.restart();
-    // Text the program rewrote is no longer what was selected.
-    qint64 from = 0;
-    qint64 to = 0;
-    if (screen->takeDamage(&from, &to) && !selected.isEmpty()) {
-        const qint64 first = qMin(selected.anchor().line, selected.extent().line);
-        const qint64 last = qMax(selected.anchor().line, selected.extent().line);
-        if (first <= to && last >= from)
-            selected = TerminalSelection();
-    }
     syncScrollBar();
     viewport()->update();
 }
@@ -164,42 +258,22 @@ void TerminalView::scrollToBottom()
     viewport()->update();
 }
 
-void TerminalView::setSelection(const TerminalSelection &selection)
-{
-    // What the program wrote before is what is being selected.
-    qint64 from = 0;
-    qint64 to = 0;
-    screen->takeDamage(&from, &to);
-    selected = selection;
-    viewport()->update();
-}
-
-qint64 TerminalView::absoluteLine(int line) const
-{
-    return screen->linesScrolledOff() + line;
-}
-
-QPoint TerminalView::screenCell(const QPoint &position) const
+TerminalHit TerminalView::hitAt(const QPoint &position) const
 {
     const int x = position.x() - Margin;
     const int y = position.y() - Margin;
     // Floor division, so a point left of or above the first cell does not land in it.
     const int column = x < 0 ? 0 : x / cell.width();
     const int row = y < 0 ? 0 : y / cell.height();
-    return QPoint(qBound(0, column, screen->columns() - 1), qBound(0, row, screen->rows() - 1));
-}
-
-QPoint TerminalView::cellAt(const QPoint &position) const
-{
-    const QPoint at = screenCell(position);
-    return QPoint(at.x(), at.y() - offset);
-}
-
-QPoint TerminalView::boundaryAt(const QPoint &position) const
-{
-    const int x = position.x() - Margin;
-    const int column = x < 0 ? 0 : (x + cell.width() / 2) / cell.width();
-    return QPoint(qBound(0, column, screen->columns()), cellAt(position).y());
+    TerminalHit hit;
+    hit.cell = QPoint(qBound(0, column, screen->columns() - 1), qBound(0, row, screen->rows() - 1));
+    hit.line = screen->linesScrolledOff() + hit.cell.y() - offset;
+    // From the middle of a cell on, and right of the grid, the nearest boundary is on the right.
+    const bool right = x >= 0
+                       && (column >= screen->columns()
+                           || x - column * cell.width() >= (cell.width() + 1) / 2);
+    hit.side = right ? TerminalHit::Side::Right : TerminalHit::Side::Left;
+    return hit;
 }
 
 QRect TerminalView::cellRect(const QPoint &at) const
@@ -224,116 +298,40 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
     int count = 0;
     const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
     const int columns = screen->columns();
-    const QPair<int, int> range = selected.columnsOn(absoluteLine(line), columns);
-    // With the focus the cursor is a block; without it, or on selected text, whose colours
-    // are swapped already, it is an outline in the colour of the text it is on.
-    const bool focused = hasFocus() && input->isEnabled();
+    const QPair<int, int> range =
+        screen->selection().columnsOn(screen->linesScrolledOff() + line, columns);
     const int cursorColumn = line == screen->cursor().y() && screen->cursorVisible()
                                  ? screen->cursor().x()
                                  : -1;
     const int paintTo = qMax(qMax(qMin(count, columns), qMin(range.second, columns)),
                              cursorColumn + 1);
-    const int top = Margin + row * cell.height();
-    const int baseline = top + ascent;
-    const bool screenReversed = screen->reverseVideo();
-    const QRgb defaultBackground = pageBackground(*screen);
-
-    struct Run
-    {
-        QRgb colour = 0;
-        int font = -1;
-        QVector<quint32> glyphs;
-        QVector<QPointF> positions;
-    };
-    Run run;
-    const auto flush = [&] {
-        if (run.glyphs.isEmpty())
-            return;
-        QGlyphRun glyphs;
-        glyphs.setRawFont(rawFonts[run.font]);
-        glyphs.setGlyphIndexes(run.glyphs);
-        glyphs.setPositions(run.positions);
-        painter.setPen(QColor::fromRgb(run.colour));
-        painter.drawGlyphRun(QPointF(0, 0), glyphs);
-        run.glyphs.clear();
-        run.positions.clear();
-    };
-
+    const QRgb page = pageBackground(*screen);
+    CellPlace place;
+    place.focused = hasFocus() && input->isEnabled();
+    GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
     static const TerminalScreen::Cell empty;
     for (int column = 0; column < paintTo; ++column) {
         const TerminalScreen::Cell &c = column < count ? cells[column] : empty;
         if (c.ch == TerminalScreen::WideTail)
             continue;
-        QRgb foreground = screen->rgb(c.foreground, true);
-        QRgb backgroundRgb = screen->rgb(c.background, false);
-        bool reverse = (c.attributes & TerminalScreen::Reverse) != 0;
-        reverse ^= screenReversed;
-        // A selected cell shows its own colours swapped, so it stays as readable as it was.
-        const bool inSelection = column >= range.first && column < range.second;
-        reverse ^= inSelection;
-        const bool cursorBlock = column == cursorColumn && focused && !inSelection;
-        reverse ^= cursorBlock;
-        if (reverse)
-            std::swap(foreground, backgroundRgb);
+        place.selected = column >= range.first && column < range.second;
+        place.cursor = column == cursorColumn;
+        const CellStyle style = cellStyle(*screen, c, place);
         const int span = c.width == 2 && column + 1 < columns ? 2 : 1;
-        const int x = Margin + column * cell.width();
-        if (backgroundRgb != defaultBackground)
-            painter.fillRect(x, top, span * cell.width(), cell.height(), QColor::fromRgb(backgroundRgb));
-        if (column == cursorColumn && !cursorBlock) {
-            painter.setPen(QColor::fromRgb(foreground));
-            painter.drawRect(x, top, span * cell.width() - 1, cell.height() - 1);
+        const QRect box(Margin + column * cell.width(), Margin + row * cell.height(),
+                        span * cell.width(), cell.height());
+        if (style.background != page)
+            painter.fillRect(box, QColor::fromRgb(style.background));
+        if (style.cursorOutline) {
+            painter.setPen(QColor::fromRgb(style.foreground));
+            painter.drawRect(box.adjusted(0, 0, -1, -1));
         }
         if (c.ch == 0 || c.ch == U' ')
             continue;
-        const int font = fontIndex(c.attributes);
-        quint32 glyph = 0;
-        if (c.combining == 0 && c.ch < 0x10000 && span == 1) {
-            const QChar character(ushort(c.ch));
-            int glyphCount = 1;
-            if (!rawFonts[font].glyphIndexesForChars(&character, 1, &glyph, &glyphCount))
-                glyph = 0;
-        }
-        if (glyph != 0 && c.ch >= 0x2500 && c.ch <= 0x259f) {
-            // Box drawing and block elements join their neighbours: stretched to the cell,
-            // or the rounding leaves a seam between every two of them.
-            flush();
-            QPointF own;
-            rawFonts[font].advancesForGlyphIndexes(&glyph, &own, 1);
-            QGlyphRun stretched;
-            stretched.setRawFont(rawFonts[font]);
-            stretched.setGlyphIndexes({glyph});
-            stretched.setPositions({QPointF(0, baseline)});
-            painter.save();
-            painter.translate(x, 0);
-            painter.scale(cell.width() / (own.x() > 0 ? own.x() : advance), 1);
-            painter.setPen(QColor::fromRgb(foreground));
-            painter.drawGlyphRun(QPointF(0, 0), stretched);
-            painter.restore();
-        } else if (glyph != 0) {
-            if (run.font != font || run.colour != foreground)
-                flush();
-            run.font = font;
-            run.colour = foreground;
-            run.glyphs.append(glyph);
-            run.positions.append(QPointF(x, baseline));
-        } else {
-            // Wide, combined or missing from the font: drawn alone, with font fallback, from
-            // its own cell.
-            flush();
-            painter.setFont(fonts[font]);
-            painter.setPen(QColor::fromRgb(foreground));
-            painter.drawText(QPointF(x, baseline), TerminalScreen::cellText(c));
-        }
-        if (c.attributes & (TerminalScreen::Underline | TerminalScreen::Strike)) {
-            painter.setPen(QColor::fromRgb(foreground));
-            if (c.attributes & TerminalScreen::Underline)
-                painter.drawLine(x, baseline + 1, x + span * cell.width() - 1, baseline + 1);
-            if (c.attributes & TerminalScreen::Strike)
-                painter.drawLine(x, top + cell.height() / 2, x + span * cell.width() - 1,
-                                 top + cell.height() / 2);
-        }
+        text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
+        paintDecorations(painter, style, box, box.top() + ascent);
     }
-    flush();
+    text.flush();
 }
 
 void TerminalView::resizeEvent(QResizeEvent *event)
@@ -382,8 +380,7 @@ void TerminalView::inputMethodEvent(QInputMethodEvent *event)
 
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint at = eventPosition(event);
-    input->mousePress(event, screenCell(at), at);
+    input->mousePress(event, hitAt(eventPosition(event)));
 }
 
 // A double click is a press the plugin is asked about as such (the event's type tells it).
@@ -394,20 +391,17 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint at = eventPosition(event);
-    input->mouseMove(event, screenCell(at), at);
+    input->mouseMove(event, hitAt(eventPosition(event)));
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPoint at = eventPosition(event);
-    input->mouseRelease(event, screenCell(at), at);
+    input->mouseRelease(event, hitAt(eventPosition(event)));
 }
 
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
-    const QPoint at = event->position().toPoint();
-    input->wheel(event, screenCell(at));
+    input->wheel(event, hitAt(event->position().toPoint()));
 }
 
 void TerminalView::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminalselection.h"
+#include "terminalhit.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -10,11 +10,11 @@
 class TerminalInput;
 class TerminalScreen;
 
-// The screen and its scrollback as a grid of cells. One metric decides both painting and hit
-// testing: a cell is the font's advance wide and its line spacing high, each rounded up to
-// whole pixels, and every cell's text is drawn in its own cell. Points are in the viewport's
-// coordinates; cells are (column, line) in the screen's line numbering, negative lines being
-// the scrollback. Output bursts repaint at most once a frame.
+// The screen and its scrollback as a grid of cells, with the screen's selection. One metric
+// decides both painting and hit testing: a cell is the font's advance wide and its line spacing
+// high, each rounded up to whole pixels, and every cell's text is drawn in its own cell. Points
+// are in the viewport's coordinates; cells are (column, line) in the screen's line numbering,
+// negative lines being the scrollback. Output bursts repaint at most once a frame.
 class TerminalView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -26,9 +26,7 @@ public:
 
     QSize cellSize() const { return cell; }
     // The cell under a point, clamped to the lines shown and the columns of the grid.
-    QPoint cellAt(const QPoint &position) const;
-    // The cell boundary nearest to a point, on the line of cellAt.
-    QPoint boundaryAt(const QPoint &position) const;
+    TerminalHit hitAt(const QPoint &position) const;
     // Where a cell is drawn; empty when its line is not shown.
     QRect cellRect(const QPoint &cell) const;
 
@@ -36,12 +34,6 @@ public:
     int scrollOffset() const { return offset; }
     void scrollBy(int lines);
     void scrollToBottom();
-
-    const TerminalSelection &selection() const { return selected; }
-    void setSelection(const TerminalSelection &selection);
-    void clearSelection() { setSelection(TerminalSelection()); }
-    // The absolute line of a line of the screen's numbering.
-    qint64 absoluteLine(int line) const;
 
     // Whether output waits for the next frame to be shown.
     bool framePending() const { return frameTimer.isActive(); }
@@ -74,12 +66,10 @@ private:
     void scheduleFrame();
     void frame();
     void syncScrollBar();
-    QPoint screenCell(const QPoint &position) const;
     void paintLine(QPainter &painter, int row, int line);
 
     TerminalScreen *screen;
     TerminalInput *input;
-    TerminalSelection selected;
     QSize cell;
     int ascent = 0;
     QRawFont rawFonts[4]; // regular, bold, italic, bold italic

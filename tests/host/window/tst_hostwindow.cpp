@@ -77,6 +77,15 @@ void perform(TerminalView *view, Qt::MouseButton button, Qt::KeyboardModifiers m
     }
 }
 
+// A stream selection between two cell boundaries (column, line of the screen).
+void select(TerminalScreen *screen, const QPoint &from, const QPoint &to)
+{
+    const qint64 offset = screen->linesScrolledOff();
+    screen->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
+                                           {offset + from.y(), from.x()},
+                                           {offset + to.y(), to.x()}));
+}
+
 QByteArray fromHex(const QByteArray &hex)
 {
     return QByteArray::fromHex(hex);
@@ -413,9 +422,7 @@ void tst_HostWindow::clicks()
                  middleAction);
     }
     TerminalView *view = window->view();
-    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
-                                         {view->absoluteLine(Selected[0].y()), Selected[0].x()},
-                                         {view->absoluteLine(Selected[1].y()), Selected[1].x()}));
+    select(window->screen(), Selected[0], Selected[1]);
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("alpha"));
     QClipboard *system = QGuiApplication::clipboard();
     system->setText(clipboardBefore);
@@ -456,10 +463,10 @@ void tst_HostWindow::fractionalAdvance()
     window->screen()->write(QByteArray("\x1b[?25l\x1b[7;75HW"));
     QTRY_COMPARE(window->screen()->text(at.y(), 0, 80), QString(74, QLatin1Char(' ')) + QLatin1Char('W'));
     const QRect cell = view->cellRect(at);
-    QCOMPARE(view->cellAt(cell.center()), at);
-    QCOMPARE(view->cellAt(cell.topLeft()), at);
-    QCOMPARE(view->cellAt(cell.bottomRight()), at);
-    QCOMPARE(view->cellAt(cell.topLeft() - QPoint(1, 0)), at - QPoint(1, 0));
+    QCOMPARE(view->hitAt(cell.center()).cell, at);
+    QCOMPARE(view->hitAt(cell.topLeft()).cell, at);
+    QCOMPARE(view->hitAt(cell.bottomRight()).cell, at);
+    QCOMPARE(view->hitAt(cell.topLeft() - QPoint(1, 0)).cell, at - QPoint(1, 0));
 
     // The glyph is painted inside the cell a click hits, give or take a pixel of antialiasing
     // (a grid of the unrounded advance would be some 15 pixels off by now).
@@ -686,10 +693,7 @@ void tst_HostWindow::cursorOnSelection()
         view->clearFocus();
         QVERIFY(!view->hasFocus());
     }
-    const int line = ReadyCursor.y();
-    view->setSelection(TerminalSelection(TerminalSelection::Mode::Stream,
-                                         {view->absoluteLine(line), 0},
-                                         {view->absoluteLine(line), ReadyCursor.x() + 3}));
+    select(window->screen(), QPoint(0, ReadyCursor.y()), ReadyCursor + QPoint(3, 0));
     const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Both cells are blank and selected; only the cursor's has the cursor.
     const QRect cursor = view->cellRect(ReadyCursor);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "terminalscreen.h"
+
+#include <QRgb>
+
+// Where a cell is painted, for how it looks.
+struct CellPlace
+{
+    bool selected = false;
+    bool cursor = false; // the cursor is on it and shown
+    bool focused = false; // the view has the focus and takes input
+};
+
+// How one cell is painted: its colours after every reversal, its font and decorations.
+struct CellStyle
+{
+    QRgb foreground = 0;
+    QRgb background = 0;
+    int font = 0; // 0 regular, 1 bold, 2 italic, 3 bold italic
+    bool cursorOutline = false; // an outline in the foreground colour
+    bool underline = false;
+    bool strike = false;
+};
+
+CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &cell,
+                    const CellPlace &place);
