@@ -1,5 +1,6 @@
 #pragma once
 
+#include "inputencoder.h"
 #include "terminalgrid.h"
 #include "terminalselection.h"
 
@@ -93,38 +94,11 @@ public:
     Rgb defaultBackground() const { return backgroundRgb; }
     Rgb rgb(const Colour &colour, bool foreground) const;
 
-    // Keys that are not text. Function key n is Key(int(Key::Function1) + n - 1).
-    enum class Key {
-        None,
-        Enter,
-        Tab,
-        Backspace,
-        Escape,
-        Up,
-        Down,
-        Left,
-        Right,
-        Insert,
-        Delete,
-        Home,
-        End,
-        PageUp,
-        PageDown,
-        KeypadEnter,
-        Keypad0,
-        Keypad9 = Keypad0 + 9,
-        KeypadMultiply,
-        KeypadPlus,
-        KeypadComma,
-        KeypadMinus,
-        KeypadPeriod,
-        KeypadDivide,
-        KeypadEqual,
-        Function1 = 0x100,
-        Function35 = Function1 + 34,
-    };
-    // A mask of these goes with keys, characters and mouse reports.
-    enum KeyModifier { ShiftKey = 1, AltKey = 2, ControlKey = 4 };
+    using Key = TerminalKey::Key;
+    using KeyModifier = TerminalKey::Modifier;
+    static constexpr KeyModifier ShiftKey = TerminalKey::ShiftKey;
+    static constexpr KeyModifier AltKey = TerminalKey::AltKey;
+    static constexpr KeyModifier ControlKey = TerminalKey::ControlKey;
 
     // Input for the program, encoded for its current modes.
     QByteArray keyBytes(Key key, int modifiers);
