@@ -1,14 +1,12 @@
 #include "ptysession.h"
 
+#include "ptyreader.h"
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -17,8 +15,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -29,14 +25,14 @@ extern char **environ;
 
 namespace {
 
-constexpr qsizetype ChunkSize = 64 * 1024;
+constexpr qsizetype ChunkSize = PtyReader::ChunkSize;
 // A flood must not starve painting and input: one turn of the event loop takes at most this
 // much output, and the next turn the rest.
 constexpr qsizetype BytesPerTurn = 1024 * 1024;
 constexpr int MillisecondsPerTurn = 12;
-// Output read but not yet taken; past this the reader waits, and so does the program.
-constexpr qsizetype ReaderLimit = 4 * 1024 * 1024;
 constexpr int GatherMilliseconds = 1;
+// How long a hung-up program has to end before what is left of its group is killed.
+constexpr int HangUpGraceMilliseconds = 300;
 
 QString systemError(const char *what)
 {
@@ -44,19 +40,24 @@ QString systemError(const char *what)
 }
 
 // The environment of the child, prepared before fork: the child may only make async-signal-safe
-// calls, and setenv is none.
-std::vector<QByteArray> childEnvironment()
+// calls, and setenv is none. What describes another terminal or window is not passed on.
+std::vector<QByteArray> childEnvironment(const QByteArrayList &extra)
 {
+    static const char *const replaced[] = {"TERM=", "COLORTERM=", "COLUMNS=", "LINES=",
+                                           "TERMCAP=", "WINDOWID="};
     std::vector<QByteArray> entries;
     for (char **entry = environ; *entry; ++entry) {
         const QByteArray text(*entry);
-        if (text.startsWith("TERM=") || text.startsWith("COLUMNS=") || text.startsWith("LINES=")
-            || text.startsWith("COLORTERM="))
-            continue;
-        entries.push_back(text);
+        bool drop = false;
+        for (const char *prefix : replaced)
+            drop = drop || text.startsWith(prefix);
+        if (!drop)
+            entries.push_back(text);
     }
     entries.push_back("TERM=xterm-256color");
     entries.push_back("COLORTERM=truecolor");
+    for (const QByteArray &entry : extra)
+        entries.push_back(entry);
     return entries;
 }
 
@@ -68,7 +69,39 @@ void setWindowSize(int fd, int rows, int columns)
     ::ioctl(fd, TIOCSWINSZ, &size);
 }
 
-[[noreturn]] void runChild(int slave, const char *path, char *const *argv, char *const *envp)
+// What the child needs after the fork, all of it allocated before.
+struct ChildImage
+{
+    const char *path;
+    char *const *argv;
+    char *const *envp;
+    const char *folder; // null: stay
+    QByteArray folderError;
+};
+
+void writeAll(int fd, const QByteArray &text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (written <= 0 && errno != EINTR)
+            return;
+        done += written > 0 ? written : 0;
+    }
+}
+
+void closeInherited()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+        return;
+#endif
+    const long last = ::sysconf(_SC_OPEN_MAX);
+    for (long fd = 3; fd < (last > 0 ? last : 1024); ++fd)
+        ::close(int(fd));
+}
+
+[[noreturn]] void runChild(int slave, const ChildImage &image)
 {
     ::setsid();
     ::ioctl(slave, TIOCSCTTY, 0);
@@ -76,21 +109,18 @@ void setWindowSize(int fd, int rows, int columns)
     ::dup2(slave, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
     // The child gets no descriptor of ours: not the master, not the X connection.
-#ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
-#endif
-    {
-        const long last = ::sysconf(_SC_OPEN_MAX);
-        for (long fd = 3; fd < (last > 0 ? last : 1024); ++fd)
-            ::close(int(fd));
-    }
+    closeInherited();
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
                        SIGTTOU, SIGALRM, SIGUSR1, SIGUSR2})
         ::signal(signal, SIG_DFL);
-    ::execve(path, argv, envp);
+    if (image.folder && ::chdir(image.folder) != 0) {
+        writeAll(STDERR_FILENO, image.folderError);
+        ::_exit(127);
+    }
+    ::execve(image.path, image.argv, image.envp);
     ::_exit(127);
 }
 
@@ -108,217 +138,99 @@ std::vector<char *> nullTerminated(std::vector<QByteArray> &strings)
 
 } // namespace
 
-// Reads the pty as fast as the program writes, into a buffer the session takes from. It wakes
-// the session's thread through an eventfd only when the buffer stops being empty.
-// While output streams the reader empties the pty with reads alone and hands on each batch with
-// one lock; it waits in poll() only once a read found the pty empty.
-class PtySession::Reader
-{
-public:
-    Reader(int master) : master(master)
-    {
-        wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        thread = std::thread([this] { run(); });
-    }
-    ~Reader()
-    {
-        finish(false);
-        ::close(wake);
-        ::close(stop);
-    }
-    int wakeFd() const { return wake; }
-
-    // Swaps out what was read. ended: the pty hung up, nothing more will come.
-    void take(QByteArray *into, bool *ended)
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            into->swap(buffer);
-            buffer.clear();
-            *ended = hungUp;
-        }
-        space.notify_one();
-    }
-    void acknowledge()
-    {
-        eventfd_t count;
-        ::eventfd_read(wake, &count);
-    }
-    // Ends the thread; with drain, it first reads what the pty still holds.
-    void finish(bool drain)
-    {
-        if (!thread.joinable())
-            return;
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            draining = drain;
-            stopping = true;
-        }
-        space.notify_one();
-        ::eventfd_write(stop, 1);
-        thread.join();
-    }
-
-private:
-    enum class Drained { Full, Empty, HungUp };
-
-    void run()
-    {
-        std::vector<char> chunk(static_cast<size_t>(ChunkSize));
-        for (;;) {
-            if (stopping && !draining)
-                return;
-            size_t filled = 0;
-            const Drained state = drain(chunk, &filled);
-            if (filled > 0 && !publish(chunk.data(), filled))
-                return;
-            if (state == Drained::HungUp) {
-                {
-                    std::lock_guard<std::mutex> guard(lock);
-                    hungUp = true;
-                }
-                ::eventfd_write(wake, 1);
-                return;
-            }
-            if (state == Drained::Full)
-                continue;
-            if (stopping)
-                return; // drained
-            pollfd fds[2] = {{master, POLLIN, 0}, {stop, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
-                return;
-        }
-    }
-
-    // Reads until the pty is empty or the chunk is full.
-    Drained drain(std::vector<char> &chunk, size_t *filled)
-    {
-        while (*filled < chunk.size()) {
-            const ssize_t got = ::read(master, chunk.data() + *filled, chunk.size() - *filled);
-            if (got > 0) {
-                *filled += size_t(got);
-                continue;
-            }
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return Drained::Empty;
-            return Drained::HungUp; // EOF or EIO: every slave descriptor is closed
-        }
-        return Drained::Full;
-    }
-
-    // Appends to the buffer; past the limit it waits for the session to take some. False when
-    // the session stops the reader meanwhile.
-    bool publish(const char *bytes, size_t size)
-    {
-        bool wasEmpty;
-        {
-            std::unique_lock<std::mutex> guard(lock);
-            wasEmpty = buffer.isEmpty();
-            buffer.append(bytes, qsizetype(size));
-            if (buffer.size() >= ReaderLimit) {
-                if (wasEmpty)
-                    ::eventfd_write(wake, 1);
-                wasEmpty = false;
-                space.wait(guard, [this] { return buffer.size() < ReaderLimit || stopping; });
-                if (stopping && !draining)
-                    return false;
-            }
-        }
-        if (wasEmpty)
-            ::eventfd_write(wake, 1);
-        return true;
-    }
-
-    int master;
-    int wake = -1;
-    int stop = -1;
-    std::mutex lock;
-    std::condition_variable space;
-    QByteArray buffer;
-    bool hungUp = false;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> draining{false};
-    std::thread thread;
-};
-
 PtySession::PtySession(QObject *parent) : QObject(parent) {}
 
 PtySession::~PtySession()
 {
-    closeMaster();
-    if (childPid > 0 && !exited) {
-        // Closing the master hung the terminal up; a program that ignores that is killed.
-        ::kill(pid_t(childPid), SIGHUP);
-        int status = 0;
-        if (::waitpid(pid_t(childPid), &status, WNOHANG) == 0) {
-            ::kill(pid_t(childPid), SIGKILL);
-            ::waitpid(pid_t(childPid), &status, 0);
-        }
-    }
-    if (pidFd >= 0)
-        ::close(pidFd);
+    hangUp();
 }
 
 bool PtySession::start(const QString &command, int rows, int columns)
 {
-    if (master >= 0 || childPid > 0) {
+    return start(command.isEmpty() ? PtyProgram::userShell()
+                                   : PtyProgram::shellCommand(command.toLocal8Bit()),
+                 rows, columns);
+}
+
+bool PtySession::start(const PtyProgram &program, int rows, int columns)
+{
+    if (master.isOpen() || childPid > 0) {
         error = QStringLiteral("the session already runs a program");
         return false;
     }
-    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const QByteArray file = program.resolvedFile();
+    if (file.isEmpty()) {
+        error = QStringLiteral("no program '%1' found")
+                    .arg(QString::fromLocal8Bit(program.file));
+        return false;
+    }
+    FileDescriptor slave;
+    if (!openPty(&slave, rows, columns))
+        return false;
+    const qint64 pid = spawn(std::move(slave), file, program);
+    if (pid <= 0) {
+        master.reset();
+        return false;
+    }
+    ::fcntl(master.get(), F_SETFL, ::fcntl(master.get(), F_GETFL) | O_NONBLOCK);
+    childPid = pid;
+    exited = false;
+    watchOutput();
+    watchExit();
+    return true;
+}
+
+// Opens the master into master and its slave into slave, with the window size set.
+bool PtySession::openPty(FileDescriptor *slave, int rows, int columns)
+{
+    FileDescriptor opened(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!opened.isOpen()) {
         error = systemError("posix_openpt");
         return false;
     }
     char name[128];
-    if (::grantpt(fd) != 0 || ::unlockpt(fd) != 0 || ::ptsname_r(fd, name, sizeof name) != 0) {
+    if (::grantpt(opened.get()) != 0 || ::unlockpt(opened.get()) != 0
+        || ::ptsname_r(opened.get(), name, sizeof name) != 0) {
         error = systemError("pty");
-        ::close(fd);
         return false;
     }
-    const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
+    slave->reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!slave->isOpen()) {
         error = systemError("open pty");
-        ::close(fd);
         return false;
     }
-    setWindowSize(fd, rows, columns);
+    setWindowSize(opened.get(), rows, columns);
+    master = std::move(opened);
+    return true;
+}
 
-    QByteArray shell = qgetenv("SHELL");
-    if (!shell.startsWith('/') || ::access(shell.constData(), X_OK) != 0)
-        shell = "/bin/sh";
-    const QByteArray program = command.isEmpty() ? shell : QByteArray("/bin/sh");
-    const QByteArray zeroth = command.isEmpty() ? program.mid(program.lastIndexOf('/') + 1)
-                                                : QByteArray("sh");
-    std::vector<QByteArray> arguments = {zeroth};
-    if (!command.isEmpty()) {
-        arguments.push_back("-c");
-        arguments.push_back(command.toLocal8Bit());
-    }
+// Forks the program onto slave; the child's pid, or 0 with the reason in error.
+qint64 PtySession::spawn(FileDescriptor slave, const QByteArray &file, const PtyProgram &program)
+{
+    std::vector<QByteArray> arguments(program.arguments.cbegin(), program.arguments.cend());
+    if (arguments.empty())
+        arguments.push_back(file);
     std::vector<char *> argv = nullTerminated(arguments);
-    std::vector<QByteArray> environment = childEnvironment();
+    std::vector<QByteArray> environment = childEnvironment(program.environment);
     std::vector<char *> envp = nullTerminated(environment);
-
+    ChildImage image = {file.constData(), argv.data(), envp.data(), nullptr, QByteArray()};
+    if (!program.workingDirectory.isEmpty()) {
+        image.folder = program.workingDirectory.constData();
+        image.folderError = "cannot change to the folder " + program.workingDirectory + "\r\n";
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
         error = systemError("fork");
-        ::close(slave);
-        ::close(fd);
-        return false;
+        return 0;
     }
     if (pid == 0)
-        runChild(slave, program.constData(), argv.data(), envp.data());
+        runChild(slave.get(), image);
+    return pid;
+}
 
-    ::close(slave);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    master = fd;
-    childPid = pid;
-    exited = false;
-
-    reader = std::make_unique<Reader>(master);
+void PtySession::watchOutput()
+{
+    reader = std::make_unique<PtyReader>(master.get());
     readNotifier = new QSocketNotifier(reader->wakeFd(), QSocketNotifier::Read, this);
     // Output is taken a millisecond after it starts to come, so a stream arrives in a few
     // large pieces instead of one wake-up for every write of the program.
@@ -333,20 +245,23 @@ bool PtySession::start(const QString &command, int rows, int columns)
         if (!deliverSoon->isActive())
             deliverSoon->start();
     });
-    writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
+    writeNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtySession::flushWrites);
+}
 
-    // The child's end is seen without a SIGCHLD handler: through a process fd where the kernel
-    // has them, else by polling waitpid. A pty hang-up alone is no end, since a background job
-    // may hold the terminal open after the shell exited.
+// The child's end is seen without a SIGCHLD handler: through a process fd where the kernel has
+// them, else by polling waitpid. A pty hang-up alone is no end, since a background job may hold
+// the terminal open after the shell exited.
+void PtySession::watchExit()
+{
 #ifdef SYS_pidfd_open
-    pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd >= 0)
-        ::fcntl(pidFd, F_SETFD, FD_CLOEXEC);
+    pidFd.reset(int(::syscall(SYS_pidfd_open, pid_t(childPid), 0)));
+    if (pidFd.isOpen())
+        ::fcntl(pidFd.get(), F_SETFD, FD_CLOEXEC);
 #endif
-    if (pidFd >= 0) {
-        exitNotifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, this);
+    if (pidFd.isOpen()) {
+        exitNotifier = new QSocketNotifier(pidFd.get(), QSocketNotifier::Read, this);
         connect(exitNotifier, &QSocketNotifier::activated, this, &PtySession::checkChild);
     } else {
         exitPoll = new QTimer(this);
@@ -354,7 +269,35 @@ bool PtySession::start(const QString &command, int rows, int columns)
         connect(exitPoll, &QTimer::timeout, this, &PtySession::checkChild);
         exitPoll->start();
     }
-    return true;
+}
+
+void PtySession::hangUp()
+{
+    closeMaster();
+    if (childPid <= 0 || exited)
+        return;
+    exited = true;
+    delete exitNotifier;
+    exitNotifier = nullptr;
+    delete exitPoll;
+    exitPoll = nullptr;
+    // setsid made the child the leader of its own group. Until it is reaped its pid cannot
+    // name another group, so the kill after the grace hits only what is left of the program's.
+    const pid_t group = pid_t(childPid);
+    ::kill(-group, SIGHUP);
+    QDeadlineTimer grace(HangUpGraceMilliseconds);
+    for (;;) {
+        siginfo_t info = {};
+        if (::waitid(P_PID, id_t(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0
+            || info.si_pid != 0 || grace.hasExpired())
+            break;
+        const timespec nap = {0, 5 * 1000 * 1000};
+        ::nanosleep(&nap, nullptr);
+    }
+    ::kill(-group, SIGKILL);
+    int status = 0;
+    ::waitpid(group, &status, 0);
+    pidFd.reset();
 }
 
 // Hands out what the reader has, at most about byteBudget bytes or millisecondBudget at a turn
@@ -398,7 +341,7 @@ void PtySession::write(const QByteArray &bytes)
 
 void PtySession::write(const char *bytes, qsizetype size)
 {
-    if (master < 0 || size <= 0)
+    if (!master.isOpen() || size <= 0)
         return;
     pending.append(bytes, size);
     flushWrites();
@@ -406,8 +349,8 @@ void PtySession::write(const char *bytes, qsizetype size)
 
 void PtySession::flushWrites()
 {
-    while (master >= 0 && !pending.isEmpty()) {
-        const ssize_t done = ::write(master, pending.constData(), size_t(pending.size()));
+    while (master.isOpen() && !pending.isEmpty()) {
+        const ssize_t done = ::write(master.get(), pending.constData(), size_t(pending.size()));
         if (done > 0) {
             pending.remove(0, qsizetype(done));
             continue;
@@ -419,13 +362,13 @@ void PtySession::flushWrites()
         pending.clear();
     }
     if (writeNotifier)
-        writeNotifier->setEnabled(master >= 0 && !pending.isEmpty());
+        writeNotifier->setEnabled(master.isOpen() && !pending.isEmpty());
 }
 
 void PtySession::resize(int rows, int columns)
 {
-    if (master >= 0)
-        setWindowSize(master, rows, columns);
+    if (master.isOpen())
+        setWindowSize(master.get(), rows, columns);
 }
 
 void PtySession::checkChild()
@@ -467,8 +410,5 @@ void PtySession::closeMaster()
     delete writeNotifier;
     writeNotifier = nullptr;
     pending.clear();
-    if (master >= 0) {
-        ::close(master);
-        master = -1;
-    }
+    master.reset();
 }

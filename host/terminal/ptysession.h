@@ -1,5 +1,8 @@
 #pragma once
 
+#include "filedescriptor.h"
+#include "ptyprogram.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -7,6 +10,7 @@
 
 #include <memory>
 
+class PtyReader;
 class QSocketNotifier;
 class QTimer;
 
@@ -23,16 +27,20 @@ public:
     explicit PtySession(QObject *parent = nullptr);
     ~PtySession() override;
 
-    // The user's shell ($SHELL if it is an absolute path, else /bin/sh), or /bin/sh -c command
-    // when command is not empty. False, with a reason in errorString(), when no pty or process
-    // could be made.
+    // Runs program on a new pty of that size. False, with a reason in errorString(), when the
+    // program is not found or no pty or process could be made.
+    bool start(const PtyProgram &program, int rows, int columns);
+    // The user's shell when command is empty, else /bin/sh -c command.
     bool start(const QString &command, int rows, int columns);
     QString errorString() const { return error; }
+    // Ends a program still running: hangs up its process group, and kills what is left of it
+    // after a short grace. No finished() follows.
+    void hangUp();
 
     bool isRunning() const { return childPid > 0 && !exited; }
     qint64 processId() const { return childPid; }
     // The master side, -1 before start and after the end.
-    int masterFd() const { return master; }
+    int masterFd() const { return master.get(); }
 
     // Queued when the pty cannot take them at once; dropped after the program ended.
     void write(const QByteArray &bytes);
@@ -48,17 +56,20 @@ signals:
     void finished(int exitCode, bool crashed);
 
 private:
-    class Reader;
+    bool openPty(FileDescriptor *slave, int rows, int columns);
+    qint64 spawn(FileDescriptor slave, const QByteArray &file, const PtyProgram &program);
+    void watchOutput();
+    void watchExit();
     void deliver(qsizetype byteBudget, int millisecondBudget);
     void flushWrites();
     void checkChild();
     void closeMaster();
 
-    int master = -1;
-    int pidFd = -1;
+    FileDescriptor master;
+    FileDescriptor pidFd;
     qint64 childPid = 0;
     bool exited = false;
-    std::unique_ptr<Reader> reader;
+    std::unique_ptr<PtyReader> reader;
     QSocketNotifier *readNotifier = nullptr;
     QTimer *deliverSoon = nullptr;
     QSocketNotifier *writeNotifier = nullptr;

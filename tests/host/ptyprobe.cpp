@@ -3,7 +3,10 @@
 // encoding 1006; paste: bracketed paste 2004; title: sets the window title), prints known
 // lines and "ready>", and then appends every byte it receives to OUT as hex. Its window size
 // goes to OUT.size at the start and on every SIGWINCH, one "ROWSxCOLUMNS" line each; with
-// the mode fds it writes its open descriptors above 2 to OUT.fds, and TERM to OUT.term.
+// the mode fds it writes its open descriptors above 2 to OUT.fds, and TERM to OUT.term. At the
+// start it also writes its arguments after OUT to OUT.argv, one hex line each, its working
+// folder to OUT.cwd, and the variables that describe a terminal to OUT.env, "NAME=value" or
+// "NAME unset" a line.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -75,6 +78,28 @@ void reportDescriptors(const std::string &out)
     appendFile(out + ".term", std::string(term ? term : "") + "\n");
 }
 
+void reportStart(const std::string &out, int argc, char **argv)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string lines;
+    for (int i = 2; i < argc; ++i) {
+        for (const char *c = argv[i]; *c; ++c) {
+            lines += digits[(unsigned char)*c >> 4];
+            lines += digits[(unsigned char)*c & 15];
+        }
+        lines += "\n";
+    }
+    appendFile(out + ".argv", lines);
+    char folder[4096];
+    appendFile(out + ".cwd", std::string(::getcwd(folder, sizeof folder) ? folder : "?") + "\n");
+    std::string variables;
+    for (const char *name : {"TERM", "COLUMNS", "LINES", "TERMCAP", "WINDOWID"}) {
+        const char *value = std::getenv(name);
+        variables += value ? std::string(name) + "=" + value + "\n" : std::string(name) + " unset\n";
+    }
+    appendFile(out + ".env", variables);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,6 +118,7 @@ int main(int argc, char **argv)
     }
     if (fds)
         reportDescriptors(out);
+    reportStart(out, argc, argv);
 
     struct sigaction action = {};
     action.sa_handler = onWinch;

@@ -6,8 +6,57 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
+
+namespace {
+
+// Sets an environment variable for the life of the object, or unsets it for a null value.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char *name;
+    bool had;
+    QByteArray old;
+};
+
+QByteArray passwordShell()
+{
+    const passwd *entry = ::getpwuid(::getuid());
+    const QByteArray shell = entry && entry->pw_shell ? QByteArray(entry->pw_shell) : QByteArray();
+    return shell.startsWith('/') && ::access(shell.constData(), X_OK) == 0 ? shell
+                                                                           : QByteArray("/bin/sh");
+}
+
+// Gone, or a zombie nobody reaps: either way it runs no more.
+bool processEnded(qint64 pid)
+{
+    const QByteArray stat = HostTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const int close = stat.lastIndexOf(')');
+    return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
+}
+
+} // namespace
 
 // The session alone: a real program on a real pseudo-terminal.
 class tst_PtySession : public QObject
@@ -20,6 +69,12 @@ private slots:
     void childEnvironment();
     void inputAndResize();
     void badStart();
+    void programBytes_data();
+    void programBytes();
+    void inheritedVariables();
+    void userShell_data();
+    void userShell();
+    void hangUpEndsTheGroup();
 };
 
 void tst_PtySession::outputAndExit_data()
@@ -106,6 +161,128 @@ void tst_PtySession::badStart()
     QCOMPARE(finished.at(0).at(0).toInt(), 127);
     QVERIFY(!session.start(QStringLiteral("true"), 24, 80));
     QVERIFY(!session.errorString().isEmpty());
+    // A program named without a folder is looked up in PATH before the fork.
+    PtySession named;
+    QSignalSpy namedFinished(&named, &PtySession::finished);
+    QVERIFY(named.start(PtyProgram::command({"sh", "-c", "exit 4"}), 24, 80));
+    QTRY_COMPARE(namedFinished.count(), 1);
+    QCOMPARE(namedFinished.at(0).at(0).toInt(), 4);
+    PtySession missing;
+    QVERIFY(!missing.start(PtyProgram::command({"no-such-program-anywhere"}), 24, 80));
+    QVERIFY2(missing.errorString().contains(QLatin1String("no-such-program-anywhere")),
+             qPrintable(missing.errorString()));
+}
+
+// The command line reaches the program byte for byte, in the folder it names.
+void tst_PtySession::programBytes_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<bool>("inFolder");
+    QTest::newRow("plain words") << QByteArrayList{"a", "b c"} << false;
+    QTest::newRow("invalid UTF-8 and an empty word")
+        << QByteArrayList{"\xff\xfe", "", "caf\xc3\xa9", "\xc3"} << false;
+    QTest::newRow("in another folder") << QByteArrayList{"x"} << true;
+}
+
+void tst_PtySession::programBytes()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(bool, inFolder);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("probe"));
+    PtyProgram program = PtyProgram::command(
+        QByteArrayList{HostTest::probeExecutable().toLocal8Bit(), out.toLocal8Bit()} + arguments);
+    const QString start = inFolder ? folder.filePath(QStringLiteral("start")) : QDir::currentPath();
+    if (inFolder) {
+        QVERIFY(QDir().mkpath(start));
+        program.workingDirectory = start.toLocal8Bit();
+    }
+    PtySession session;
+    QVERIFY2(session.start(program, 24, 80), qPrintable(session.errorString()));
+    QByteArray expected;
+    for (const QByteArray &argument : arguments)
+        expected += argument.toHex() + '\n';
+    QTRY_COMPARE(HostTest::readFile(out + QStringLiteral(".argv")), expected);
+    QTRY_COMPARE(HostTest::readFile(out + QStringLiteral(".cwd")), start.toLocal8Bit() + '\n');
+}
+
+// What describes the host's own terminal or window is not the program's: not its size, its
+// termcap entry or its window, only what the host hands on.
+void tst_PtySession::inheritedVariables()
+{
+    const ScopedVariable columns("COLUMNS", "7");
+    const ScopedVariable lines("LINES", "3");
+    const ScopedVariable termcap("TERMCAP", "xx|stale:co#7:");
+    const ScopedVariable window("WINDOWID", "99");
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("probe"));
+    const QByteArray probe = HostTest::probeExecutable().toLocal8Bit();
+
+    PtySession handedOn;
+    PtyProgram program = PtyProgram::command({probe, out.toLocal8Bit()});
+    program.environment = {"WINDOWID=42"};
+    QVERIFY(handedOn.start(program, 24, 80));
+    QTRY_COMPARE(HostTest::readFile(out + QStringLiteral(".env")),
+                 QByteArray("TERM=xterm-256color\nCOLUMNS unset\nLINES unset\nTERMCAP unset\n"
+                            "WINDOWID=42\n"));
+
+    const QString bare = out + QStringLiteral("-bare");
+    PtySession none;
+    QVERIFY(none.start(PtyProgram::command({probe, bare.toLocal8Bit()}), 24, 80));
+    QTRY_VERIFY(HostTest::readFile(bare + QStringLiteral(".env")).endsWith("WINDOWID unset\n"));
+}
+
+void tst_PtySession::userShell_data()
+{
+    QTest::addColumn<QByteArray>("shellVariable"); // null: unset
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<QByteArray>("file");  // null: the password database's
+    QTest::addColumn<QByteArray>("zeroth"); // null: the file's last part
+    QTest::newRow("$SHELL") << QByteArray("/bin/sh") << false << QByteArray("/bin/sh")
+                            << QByteArray("sh");
+    QTest::newRow("a login shell") << QByteArray("/bin/sh") << true << QByteArray("/bin/sh")
+                                   << QByteArray("-sh");
+    QTest::newRow("no $SHELL: the password database")
+        << QByteArray() << false << QByteArray() << QByteArray();
+    QTest::newRow("a relative $SHELL is not taken")
+        << QByteArray("sh") << false << QByteArray() << QByteArray();
+    QTest::newRow("a $SHELL that is no program is not taken")
+        << QByteArray("/nonexistent/shell") << false << QByteArray() << QByteArray();
+}
+
+void tst_PtySession::userShell()
+{
+    QFETCH(QByteArray, shellVariable);
+    QFETCH(bool, login);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, zeroth);
+    const ScopedVariable shell("SHELL", shellVariable);
+    if (file.isNull())
+        file = passwordShell();
+    if (zeroth.isNull())
+        zeroth = file.mid(file.lastIndexOf('/') + 1);
+    const PtyProgram program = PtyProgram::userShell(login);
+    QCOMPARE(program.file, file);
+    QCOMPARE(program.arguments, QByteArrayList{zeroth});
+}
+
+// A program that ignores the hang-up does not outlive the session, nor does its group.
+void tst_PtySession::hangUpEndsTheGroup()
+{
+    QTemporaryDir folder;
+    const QString pidFile = folder.filePath(QStringLiteral("pid"));
+    auto session = std::make_unique<PtySession>();
+    QSignalSpy finished(session.get(), &PtySession::finished);
+    QVERIFY(session->start(
+        QStringLiteral("trap '' HUP; sleep 1000 & echo $! > '%1'; wait").arg(pidFile), 24, 80));
+    QTRY_VERIFY(HostTest::readFile(pidFile).endsWith('\n'));
+    const qint64 child = session->processId();
+    const qint64 member = HostTest::readFile(pidFile).trimmed().toLongLong();
+    QVERIFY(member > 0 && !processEnded(member));
+    session.reset();
+    QVERIFY(processEnded(child));
+    QTRY_VERIFY(processEnded(member));
+    QCOMPARE(finished.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_PtySession)

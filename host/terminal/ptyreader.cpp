@@ -1,0 +1,132 @@
+#include "ptyreader.h"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// Output read but not yet taken; past this the reader waits, and so does the program.
+constexpr qsizetype ReaderLimit = 4 * 1024 * 1024;
+
+} // namespace
+
+PtyReader::PtyReader(int master)
+    : master(master),
+      wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    thread = std::thread([this] { run(); });
+}
+
+PtyReader::~PtyReader()
+{
+    finish(false);
+}
+
+void PtyReader::acknowledge()
+{
+    eventfd_t count;
+    ::eventfd_read(wake.get(), &count);
+}
+
+void PtyReader::take(QByteArray *into, bool *ended)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        into->swap(buffer);
+        buffer.clear();
+        *ended = hungUp;
+    }
+    space.notify_one();
+}
+
+void PtyReader::finish(bool drain)
+{
+    if (!thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        draining = drain;
+        stopping = true;
+    }
+    space.notify_one();
+    ::eventfd_write(stop.get(), 1);
+    thread.join();
+}
+
+void PtyReader::signalWake()
+{
+    ::eventfd_write(wake.get(), 1);
+}
+
+void PtyReader::run()
+{
+    std::vector<char> chunk(static_cast<size_t>(ChunkSize));
+    for (;;) {
+        if (stopping && !draining)
+            return;
+        size_t filled = 0;
+        const Drained state = drain(chunk, &filled);
+        if (filled > 0 && !publish(chunk.data(), filled))
+            return;
+        if (state == Drained::HungUp) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                hungUp = true;
+            }
+            signalWake();
+            return;
+        }
+        if (state == Drained::Full)
+            continue;
+        if (stopping)
+            return; // drained
+        pollfd fds[2] = {{master, POLLIN, 0}, {stop.get(), POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            return;
+    }
+}
+
+// Reads until the pty is empty or the chunk is full.
+PtyReader::Drained PtyReader::drain(std::vector<char> &chunk, size_t *filled)
+{
+    while (*filled < chunk.size()) {
+        const ssize_t got = ::read(master, chunk.data() + *filled, chunk.size() - *filled);
+        if (got > 0) {
+            *filled += size_t(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Drained::Empty;
+        return Drained::HungUp; // EOF or EIO: every slave descriptor is closed
+    }
+    return Drained::Full;
+}
+
+// Appends to the buffer; past the limit it waits for the session to take some. False when the
+// session stops the reader meanwhile.
+bool PtyReader::publish(const char *bytes, size_t size)
+{
+    bool wasEmpty;
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        wasEmpty = buffer.isEmpty();
+        buffer.append(bytes, qsizetype(size));
+        if (buffer.size() >= ReaderLimit) {
+            if (wasEmpty)
+                signalWake();
+            wasEmpty = false;
+            space.wait(guard, [this] { return buffer.size() < ReaderLimit || stopping; });
+            if (stopping && !draining)
+                return false;
+        }
+    }
+    if (wasEmpty)
+        signalWake();
+    return true;
+}
