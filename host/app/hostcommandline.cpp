@@ -1,6 +1,7 @@
 #include "hostcommandline.h"
 
 #include "hostvocabulary.h"
+#include "senttohostlog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -8,39 +9,75 @@
 #include <cctype>
 #include <cstring>
 
-HostCommandLine::HostCommandLine()
-    : pluginOption(QStringLiteral("plugin"),
-                   QStringLiteral("Load the plugin module from <path> instead of the default one."),
-                   QStringLiteral("path")),
-      featuresOption(QStringLiteral("features"),
-                     QStringLiteral("Feature flags the window reports to the tool, 0 to 255: "
-                                    "%1 input actions, %2 rectangular paste, %3 cursor select "
-                                    "(default %4: all).")
-                         .arg(TVRE::InputActionsFeature)
-                         .arg(TVRE::RectPasteFeature)
-                         .arg(TVRE::CursorSelectFeature)
-                         .arg(TVRE::AllHostFeatures),
-                     QStringLiteral("flags"), QString::number(TVRE::AllHostFeatures)),
-      settingsOption(QStringLiteral("settings"),
-                     QStringLiteral("Keep the settings in <file> instead of the user's "
-                                    "configuration folder."),
-                     QStringLiteral("file")),
-      listOption(QStringLiteral("list"),
-                 QStringLiteral("Print the current bindings as a table and exit.")),
-      screenshotOption(QStringLiteral("screenshot"),
-                       QStringLiteral("Save the main window and the settings dialog as PNG "
-                                      "files in <folder> and exit."),
-                       QStringLiteral("folder")),
-      commandOption(QStringLiteral("command"),
-                    QStringLiteral("Run <text> with /bin/sh -c in the terminal instead of the "
-                                   "user's shell."),
-                    QStringLiteral("text")),
-      macroOption(QStringLiteral("macro"),
-                  QStringLiteral("What the Macro action types; \\r, \\n, \\t, \\e, \\\\ and "
-                                 "\\xHH stand for those bytes (default: date\\r)."),
-                  QStringLiteral("text")),
-      exitOption(QStringLiteral("exit-with-command"),
-                 QStringLiteral("Close the window when the --command program ends."))
+namespace {
+
+// The options in the order of the table, which is also the order of the help.
+enum Option {
+    Plugin, Features, Settings, List, Screenshot, Command, Title, WorkingDirectory, Login, Hold,
+    ExitWithCommand, Macro, ShowLog, Verbose
+};
+
+std::vector<QCommandLineOption> optionTable()
+{
+    const QString features =
+        QStringLiteral("Feature flags the window reports to the tool, 0 to 255: %1 input "
+                       "actions, %2 rectangular paste, %3 cursor select (default %4: all).")
+            .arg(TVRE::InputActionsFeature)
+            .arg(TVRE::RectPasteFeature)
+            .arg(TVRE::CursorSelectFeature)
+            .arg(TVRE::AllHostFeatures);
+    const QString macro =
+        QStringLiteral("What the Macro action types; \\r, \\n, \\t, \\e, \\\\ and \\xHH "
+                       "stand for those bytes (default: %1).")
+            .arg(SentToHostLog::visible(QString::fromLatin1(ActionExecutor::DefaultMacro)));
+    return {
+        {QStringLiteral("plugin"),
+         QStringLiteral("Load the plugin module from <path> instead of the default one."),
+         QStringLiteral("path")},
+        {QStringLiteral("features"), features, QStringLiteral("flags"),
+         QString::number(TVRE::AllHostFeatures)},
+        {QStringLiteral("settings"),
+         QStringLiteral("Keep the settings in <file> instead of the user's configuration "
+                        "folder."),
+         QStringLiteral("file")},
+        {QStringLiteral("list"), QStringLiteral("Print the current bindings as a table and exit.")},
+        {QStringLiteral("screenshot"),
+         QStringLiteral("Save the main window and the settings dialog as PNG files in <folder> "
+                        "and exit."),
+         QStringLiteral("folder")},
+        {QStringLiteral("command"),
+         QStringLiteral("Run <text> with /bin/sh -c in the terminal instead of the user's "
+                        "shell."),
+         QStringLiteral("text")},
+        {{QStringLiteral("T"), QStringLiteral("title")},
+         QStringLiteral("The window's title until the program sets one (default: the "
+                        "program's name)."),
+         QStringLiteral("title")},
+        {QStringLiteral("working-directory"),
+         QStringLiteral("Start the program in <folder>."), QStringLiteral("folder")},
+        {{QStringLiteral("l"), QStringLiteral("login")},
+         QStringLiteral("Run the shell as a login shell.")},
+        {QStringLiteral("hold"),
+         QStringLiteral("Keep the window open when its program ends.")},
+        {QStringLiteral("exit-with-command"),
+         QStringLiteral("Close the window when its program ends (the default; see --hold).")},
+        {QStringLiteral("macro"), macro, QStringLiteral("text")},
+        {QStringLiteral("show-log"),
+         QStringLiteral("Show the log of what the actions send to the program.")},
+        {QStringLiteral("verbose"), QStringLiteral("Show the plugin's debug messages.")},
+    };
+}
+
+const char ProgramHelp[] =
+    "\nProgram:\n"
+    "  -e <program> [arguments...]  Run <program>, found in PATH, with those arguments instead\n"
+    "                               of the shell; everything after -e is the program's.\n"
+    "\nThe host's exit status is its program's: 128 + N after signal N, 0 when the window\n"
+    "was closed first.\n";
+
+} // namespace
+
+HostCommandLine::HostCommandLine() : table(optionTable())
 {
     parser.setApplicationDescription(
         QStringLiteral("Reference host of the mouse actions tool plugin: a terminal running "
@@ -49,58 +86,112 @@ HostCommandLine::HostCommandLine()
                        "Shift+click still goes to the bindings."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addOptions(
-        {pluginOption, featuresOption, settingsOption, listOption, screenshotOption,
-         commandOption, macroOption, exitOption});
+    parser.addOptions(QList<QCommandLineOption>(table.cbegin(), table.cend()));
+}
+
+HostCommandLine::Outcome HostCommandLine::fail(const QString &message)
+{
+    error = message;
+    return outcome = Outcome::Error;
+}
+
+qsizetype HostCommandLine::programStart(const QStringList &arguments) const
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("-e"))
+            return i;
+        if (argument == QLatin1String("--"))
+            break;
+        // The value of an option is its own, even when it reads "-e".
+        for (const QCommandLineOption &option : table) {
+            if (option.valueName().isEmpty())
+                continue;
+            for (const QString &name : option.names()) {
+                const QString spelled =
+                    (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+                if (argument == spelled)
+                    ++i;
+            }
+        }
+    }
+    return arguments.size();
 }
 
 HostCommandLine::Outcome HostCommandLine::parse(const QStringList &arguments)
 {
     parsed = HostOptions();
     error.clear();
-    if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return Outcome::Error;
-    }
+    const qsizetype split = programStart(arguments);
+    programGiven = split < arguments.size();
+    programArguments = programGiven ? arguments.mid(split + 1) : QStringList();
+    if (!parser.parse(arguments.mid(0, split)))
+        return fail(parser.errorText());
     if (parser.isSet(QStringLiteral("help")))
-        return Outcome::ShowHelp;
+        return outcome = Outcome::ShowHelp;
     if (parser.isSet(QStringLiteral("version")))
-        return Outcome::ShowVersion;
+        return outcome = Outcome::ShowVersion;
     if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument '%1'.")
-                    .arg(parser.positionalArguments().constFirst());
-        return Outcome::Error;
+        return fail(QStringLiteral("Unexpected argument '%1'.")
+                        .arg(parser.positionalArguments().constFirst()));
     }
+    if (readValues() == Outcome::Error)
+        return outcome;
+    return readProgram();
+}
 
+HostCommandLine::Outcome HostCommandLine::readValues()
+{
     bool ok = false;
-    const QString flags = parser.value(featuresOption);
+    const QString flags = parser.value(table[Features]);
     parsed.features = flags.toInt(&ok, 0);
-    if (!ok || parsed.features < 0 || parsed.features > 255) {
-        error = QStringLiteral("--features takes a number from 0 to 255, not '%1'.").arg(flags);
-        return Outcome::Error;
+    if (!ok || parsed.features < 0 || parsed.features > 255)
+        return fail(QStringLiteral("--features takes a number from 0 to 255, not '%1'.").arg(flags));
+    const auto absolute = [this](Option option) {
+        return parser.isSet(table[option]) ? QFileInfo(parser.value(table[option])).absoluteFilePath()
+                                           : QString();
+    };
+    parsed.pluginPath = absolute(Plugin);
+    parsed.settingsFile = absolute(Settings);
+    parsed.screenshotFolder = absolute(Screenshot);
+    parsed.list = parser.isSet(table[List]);
+    parsed.title = parser.value(table[Title]);
+    parsed.hold = parser.isSet(table[Hold]);
+    parsed.verbose = parser.isSet(table[Verbose]);
+    parsed.showLog = parser.isSet(table[ShowLog]);
+    const QString macro = parser.value(table[Macro]);
+    if (parser.isSet(table[Macro]) && !parseMacro(macro, &parsed.macro))
+        return fail(QStringLiteral("--macro: bad escape in '%1'.").arg(macro));
+    if (parser.isSet(table[WorkingDirectory])) {
+        const QString folder = parser.value(table[WorkingDirectory]);
+        if (!QFileInfo(folder).isDir())
+            return fail(QStringLiteral("--working-directory: '%1' is not a folder.").arg(folder));
+        parsed.workingDirectory = encodeArgument(QFileInfo(folder).absoluteFilePath());
     }
-    if (parser.isSet(pluginOption))
-        parsed.pluginPath = QFileInfo(parser.value(pluginOption)).absoluteFilePath();
-    if (parser.isSet(settingsOption))
-        parsed.settingsFile = QFileInfo(parser.value(settingsOption)).absoluteFilePath();
-    parsed.list = parser.isSet(listOption);
-    if (parser.isSet(screenshotOption))
-        parsed.screenshotFolder = QFileInfo(parser.value(screenshotOption)).absoluteFilePath();
-    parsed.command = parser.value(commandOption);
-    if (parser.isSet(commandOption) && parsed.command.trimmed().isEmpty()) {
-        error = QStringLiteral("--command needs a command line.");
-        return Outcome::Error;
-    }
-    if (parser.isSet(macroOption) && !parseMacro(parser.value(macroOption), &parsed.macro)) {
-        error = QStringLiteral("--macro: bad escape in '%1'.").arg(parser.value(macroOption));
-        return Outcome::Error;
-    }
-    parsed.exitWithCommand = parser.isSet(exitOption);
-    if (parsed.exitWithCommand && parsed.command.isEmpty()) {
-        error = QStringLiteral("--exit-with-command needs --command.");
-        return Outcome::Error;
-    }
-    return Outcome::Run;
+    return outcome = Outcome::Run;
+}
+
+HostCommandLine::Outcome HostCommandLine::readProgram()
+{
+    const bool command = parser.isSet(table[Command]);
+    parsed.command = encodeArgument(parser.value(table[Command]));
+    if (command && parsed.command.trimmed().isEmpty())
+        return fail(QStringLiteral("--command needs a command line."));
+    if (programGiven && programArguments.isEmpty())
+        return fail(QStringLiteral("-e needs a program to run."));
+    if (programGiven && command)
+        return fail(QStringLiteral("-e and --command both name a program; give one."));
+    parsed.login = parser.isSet(table[Login]);
+    if (parsed.login && (programGiven || command))
+        return fail(QStringLiteral("--login is for the shell, not for -e or --command."));
+    for (const QString &argument : programArguments)
+        parsed.program.append(encodeArgument(argument));
+    return outcome = Outcome::Run;
+}
+
+QString HostCommandLine::helpText() const
+{
+    return parser.helpText() + QLatin1String(ProgramHelp);
 }
 
 QString HostCommandLine::versionText() const
@@ -109,26 +200,88 @@ QString HostCommandLine::versionText() const
            + QCoreApplication::applicationVersion() + QLatin1Char('\n');
 }
 
-bool HostCommandLine::needsWindowSystem(int argc, char **argv)
+namespace {
+
+// Surrogates U+DC80 to U+DCFF carry the bytes 0x80 to 0xFF that are no part of valid UTF-8.
+constexpr char16_t EscapedByte = 0xDC00;
+
+// The code point of the valid UTF-8 sequence at bytes[at] and its length; 0 for none.
+int utf8Sequence(const QByteArray &bytes, qsizetype at, char32_t *code)
 {
-    static const char *const valueOptions[] = {"--plugin", "--features", "--settings",
-                                               "--screenshot", "--command", "--macro"};
-    static const char *const windowless[] = {"--list", "--help", "-h", "-?", "--help-all",
-                                             "--version", "-v"};
-    for (int i = 1; i < argc; ++i) {
-        bool takesValue = false;
-        for (const char *option : valueOptions)
-            takesValue = takesValue || std::strcmp(argv[i], option) == 0;
-        if (takesValue) {
-            ++i;
+    const uchar lead = uchar(bytes.at(at));
+    int length = 0;
+    char32_t value = 0;
+    char32_t lowest = 0;
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const uchar next = uchar(bytes.at(at + i));
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
+QString decodeArgument(const QByteArray &bytes)
+{
+    QString text;
+    for (qsizetype at = 0; at < bytes.size();) {
+        char32_t code = 0;
+        const int length = utf8Sequence(bytes, at, &code);
+        if (length == 0) {
+            text += QChar(char16_t(EscapedByte + uchar(bytes.at(at))));
+            ++at;
             continue;
         }
-        for (const char *option : windowless) {
-            if (std::strcmp(argv[i], option) == 0)
-                return false;
-        }
+        text += QString::fromUcs4(&code, 1);
+        at += length;
     }
-    return true;
+    return text;
+}
+
+} // namespace
+
+QStringList HostCommandLine::decodeArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeArgument(QByteArray(argv[i]));
+    return arguments;
+}
+
+QByteArray HostCommandLine::encodeArgument(const QString &argument)
+{
+    QByteArray bytes;
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i <= argument.size(); ++i) {
+        // A low surrogate after a high one is half of a character, not a byte.
+        const bool escaped = i < argument.size() && argument.at(i).unicode() >= EscapedByte + 0x80
+                             && argument.at(i).unicode() <= EscapedByte + 0xFF
+                             && !(i > 0 && argument.at(i - 1).isHighSurrogate());
+        if (!escaped && i < argument.size())
+            continue;
+        bytes += argument.mid(runStart, i - runStart).toUtf8();
+        if (escaped)
+            bytes += char(argument.at(i).unicode() - EscapedByte);
+        runStart = i + 1;
+    }
+    return bytes;
 }
 
 bool HostCommandLine::parseMacro(const QString &text, QByteArray *bytes)

@@ -11,9 +11,13 @@
 #include "toolinterface.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -57,52 +61,31 @@ int listBindings(const PluginConnection &plugin, const QString &settingsFile, in
     return 0;
 }
 
-} // namespace
-
-int runHost(int &argc, char **argv)
+TerminalOptions terminalOptions(const HostOptions &options)
 {
-    const std::unique_ptr<QCoreApplication> app(
-        HostCommandLine::needsWindowSystem(argc, argv) ? new QApplication(argc, argv)
-                                                       : new QCoreApplication(argc, argv));
-    QCoreApplication::setApplicationName(QStringLiteral("mouseactions-host"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEACTIONS_VERSION));
-
-    HostCommandLine commandLine;
-    switch (commandLine.parse(QCoreApplication::arguments())) {
-    case HostCommandLine::Outcome::ShowHelp:
-        std::fputs(commandLine.helpText().toLocal8Bit().constData(), stdout);
-        return 0;
-    case HostCommandLine::Outcome::ShowVersion:
-        std::fputs(commandLine.versionText().toLocal8Bit().constData(), stdout);
-        return 0;
-    case HostCommandLine::Outcome::Error:
-        printError(commandLine.errorText() + QStringLiteral(" (see --help)"));
-        return 1;
-    case HostCommandLine::Outcome::Run:
-        break;
-    }
-    const HostOptions options = commandLine.options();
-    const QString pluginPath =
-        options.pluginPath.isEmpty() ? PluginConnection::defaultPath() : options.pluginPath;
-    const QString settingsFile = options.settingsFile.isEmpty() ? SettingsStore::defaultFilePath()
-                                                                : options.settingsFile;
-
-    PluginConnection plugin;
-    if (!plugin.load(pluginPath)) {
-        printError(plugin.errorString());
-        return 1;
-    }
-    if (options.list)
-        return listBindings(plugin, settingsFile, options.features);
-
     TerminalOptions terminal;
-    terminal.command = options.command;
+    if (!options.screenshotFolder.isEmpty()) // a fixed text, whatever the user's shell prints
+        terminal.program = PtyProgram::shellCommand(screenshotCommand().toUtf8());
+    else if (!options.program.isEmpty())
+        terminal.program = PtyProgram::command(options.program);
+    else if (!options.command.isEmpty())
+        terminal.program = PtyProgram::shellCommand(options.command);
+    else
+        terminal.program = PtyProgram::userShell(options.login);
+    terminal.program.workingDirectory = options.workingDirectory;
+    terminal.title = options.title;
     terminal.macro = options.macro;
-    terminal.exitWithCommand = options.exitWithCommand;
-    // Screenshots show a fixed text, whatever the user's shell would print.
-    if (!options.screenshotFolder.isEmpty())
-        terminal.command = screenshotCommand();
-    HostWindow window(plugin, settingsFile, options.features, terminal);
+    terminal.hold = options.hold;
+    terminal.showLog = options.showLog;
+    return terminal;
+}
+
+int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostOptions &options,
+              QCoreApplication &app)
+{
+    HostWindow window(plugin, settingsFile, options.features, terminalOptions(options));
+    if (!window.programStarted())
+        return 1; // the window said why
     if (!options.screenshotFolder.isEmpty()) {
         QStringList written;
         QString error;
@@ -115,5 +98,91 @@ int runHost(int &argc, char **argv)
         return 0;
     }
     window.show();
-    return app->exec();
+    app.exec();
+    return window.exitStatus();
+}
+
+QtMessageHandler qtMessages = nullptr;
+// What the platform plugin said while the application object was made.
+QList<QPair<QtMsgType, QString>> platformMessages;
+
+// Qt ends the process when it cannot reach a window system, after its platform plugin warned
+// why. The host prints that reason as its one line and exits with 1, as for any other error.
+void windowSystemMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtFatalMsg) {
+        QString reason = text.section(QLatin1Char('\n'), 0, 0);
+        for (const auto &message : platformMessages) {
+            if (message.second.contains(QLatin1String("display")))
+                reason = message.second;
+        }
+        printError(QStringLiteral("cannot open a window: ") + reason.trimmed());
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        platformMessages.append({type, text});
+        return;
+    }
+    qtMessages(type, context, text);
+}
+
+std::unique_ptr<QCoreApplication> windowApplication(int &argc, char **argv)
+{
+    qtMessages = qInstallMessageHandler(windowSystemMessage);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(qtMessages);
+    // No reason to stop after all: what was held back is said now.
+    for (const auto &message : std::as_const(platformMessages)) {
+        if (message.first != QtDebugMsg)
+            qWarning("%s", qPrintable(message.second));
+    }
+    platformMessages.clear();
+    return app;
+}
+
+} // namespace
+
+int runHost(int &argc, char **argv)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("mouseactions-host"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MOUSEACTIONS_VERSION));
+    // Read before the application object exists: it would take Qt's own options out of argv,
+    // and some of those may belong to the program after -e.
+    HostCommandLine commandLine;
+    const HostCommandLine::Outcome outcome =
+        commandLine.parse(HostCommandLine::decodeArguments(argc, argv));
+    const HostOptions options = commandLine.options();
+    // The plugin's debug messages are for whoever works on it; QT_LOGGING_RULES still wins.
+    if (!options.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    int applicationArgc = 1;
+    const std::unique_ptr<QCoreApplication> app =
+        commandLine.needsWindowSystem() ? windowApplication(applicationArgc, argv)
+                                        : std::make_unique<QCoreApplication>(applicationArgc, argv);
+
+    switch (outcome) {
+    case HostCommandLine::Outcome::ShowHelp:
+        std::fputs(commandLine.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case HostCommandLine::Outcome::ShowVersion:
+        std::fputs(commandLine.versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case HostCommandLine::Outcome::Error:
+        printError(commandLine.errorText() + QStringLiteral(" (see --help)"));
+        return 1;
+    case HostCommandLine::Outcome::Run:
+        break;
+    }
+    const QString pluginPath =
+        options.pluginPath.isEmpty() ? PluginConnection::defaultPath() : options.pluginPath;
+    const QString settingsFile = options.settingsFile.isEmpty() ? SettingsStore::defaultFilePath()
+                                                                : options.settingsFile;
+    PluginConnection plugin;
+    if (!plugin.load(pluginPath)) {
+        printError(plugin.errorString());
+        return 1;
+    }
+    if (options.list)
+        return listBindings(plugin, settingsFile, options.features);
+    return runWindow(plugin, settingsFile, options, *app);
 }

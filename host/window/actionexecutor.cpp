@@ -28,7 +28,7 @@ ActionExecutor::ActionExecutor(TerminalScreen *screen, PtySession *session, Sent
       session(session),
       log(log),
       features(TVRE::AllHostFeatures),
-      macro("date\r")
+      macro(DefaultMacro)
 {
 }
 

@@ -29,6 +29,8 @@ public:
     // the settings dialog does not offer them either.
     void setFeatures(int flags) { features = flags; }
 
+    // What the Macro action sends unless told otherwise.
+    static constexpr char DefaultMacro[] = "date\r";
     // What the Macro action sends, as bytes.
     QByteArray macroText() const { return macro; }
     void setMacroText(const QByteArray &text) { macro = text; }

@@ -12,7 +12,9 @@
 #include "toolinterface.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -39,11 +41,29 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       eventLabel(new QLabel),
       actionLabel(new QLabel(QStringLiteral("-")))
 {
-    setWindowTitle(tr("Mouse actions host"));
+    setWindowTitle(defaultTitle());
     executor->setFeatures(features);
     executor->setMacroText(options.macro);
+    setCentralWidget(buildPanes());
+    buildStatusBar();
+    buildMenus();
+    // Room for the whole screen of the pane: a window system's default size may cut it.
+    resize(sizeHint());
+    connectParts();
+    loadSettings();
+    startProgram();
+    terminal->setFocus();
+}
 
-    auto *logBox = new QGroupBox(tr("Sent to host"));
+// The tool goes back to the plugin before the window stops being a ToolHost.
+HostWindow::~HostWindow()
+{
+    mouseTool.reset();
+}
+
+QWidget *HostWindow::buildPanes()
+{
+    logBox = new QGroupBox(tr("Sent to host"));
     auto *logLayout = new QVBoxLayout(logBox);
     logLayout->addWidget(log);
     auto *central = new QWidget;
@@ -55,18 +75,21 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     const int logLine = QFontMetrics(log->font()).lineSpacing();
     log->setMinimumHeight(2 * logLine);
     logBox->setMaximumHeight(8 * logLine + 2 * logBox->fontMetrics().height());
+    logBox->setVisible(options.showLog);
+    return central;
+}
 
-    setCentralWidget(central);
-
+void HostWindow::buildStatusBar()
+{
     eventLabel->setObjectName(QStringLiteral("eventLabel"));
     actionLabel->setObjectName(QStringLiteral("actionLabel"));
     actionLabel->setToolTip(tr("The action bound to the last click"));
     statusBar()->addPermanentWidget(eventLabel);
     statusBar()->addPermanentWidget(actionLabel);
-    buildMenus();
-    // Room for the whole screen of the pane: a window system's default size may cut it.
-    resize(sizeHint());
+}
 
+void HostWindow::connectParts()
+{
     connect(ptySession, &PtySession::received, terminalScreen,
             [this](const char *bytes, qsizetype size) { terminalScreen->write(bytes, size); });
     connect(terminalScreen, &TerminalScreen::reply, ptySession,
@@ -75,7 +98,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
             [this](const QByteArray &bytes) { ptySession->write(bytes); });
     connect(terminal, &TerminalView::gridResized, ptySession, &PtySession::resize);
     connect(terminalScreen, &TerminalScreen::titleChanged, this, [this](const QString &title) {
-        setWindowTitle(title.isEmpty() ? tr("Mouse actions host") : title);
+        setWindowTitle(title.isEmpty() ? defaultTitle() : title);
     });
     connect(ptySession, &PtySession::finished, this, &HostWindow::onProgramFinished);
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
@@ -90,7 +113,10 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
         if (ended && message.isEmpty())
             statusBar()->showMessage(endText);
     });
+}
 
+void HostWindow::loadSettings()
+{
     mouseTool->attach(this);
     // The tool shares one table per ToolHost address for as long as the plugin is loaded, so
     // a window at a former window's address would start with that window's bindings; loading
@@ -99,18 +125,35 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     if (!store.read(SettingsStore::BadFile::SetAside))
         reportProblem(store.problem());
     store.loadTool(mouseTool.get());
-
-    if (!ptySession->start(options.command, terminalScreen->rows(), terminalScreen->columns())) {
-        input->setEnabled(false);
-        reportProblem(tr("Cannot start the terminal's program: %1").arg(ptySession->errorString()));
-    }
-    terminal->setFocus();
 }
 
-// The tool goes back to the plugin before the window stops being a ToolHost.
-HostWindow::~HostWindow()
+void HostWindow::startProgram()
 {
-    mouseTool.reset();
+    PtyProgram program = options.program;
+    // Programs that talk to the window system about their terminal find it by this id, which
+    // only X11 has.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        program.environment.append("WINDOWID=" + QByteArray::number(quint64(winId())));
+    if (!ptySession->start(program, terminalScreen->rows(), terminalScreen->columns())) {
+        input->setEnabled(false);
+        startError = tr("Cannot start the terminal's program: %1").arg(ptySession->errorString());
+        reportProblem(startError);
+    }
+}
+
+QString HostWindow::defaultTitle() const
+{
+    if (!options.title.isEmpty())
+        return options.title;
+    const QString name = QString::fromLocal8Bit(options.program.displayName());
+    return name.isEmpty() ? tr("Mouse actions host") : name;
+}
+
+void HostWindow::closeEvent(QCloseEvent *event)
+{
+    // What still runs is hung up now, not when the application object goes.
+    ptySession->hangUp();
+    QMainWindow::closeEvent(event);
 }
 
 void HostWindow::buildMenus()
@@ -186,9 +229,10 @@ void HostWindow::onProgramFinished(int code, bool crashed)
     input->setEnabled(false);
     endText = crashed ? tr("The program was ended by signal %1").arg(code)
                       : tr("The program exited with status %1").arg(code);
+    status = crashed ? 128 + code : code;
     statusBar()->showMessage(endText);
     terminal->viewport()->update();
-    if (options.exitWithCommand)
+    if (!options.hold)
         close();
 }
 

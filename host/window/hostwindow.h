@@ -1,7 +1,9 @@
 #pragma once
 
+#include "actionexecutor.h"
 #include "featureobject.h"
 #include "pluginconnection.h"
+#include "ptyprogram.h"
 #include "settingsstore.h"
 #include "toolhost.h"
 
@@ -10,10 +12,10 @@
 #include <QByteArray>
 #include <QString>
 
-class ActionExecutor;
 class BrowserHelpViewer;
 class PtySession;
 class QAction;
+class QGroupBox;
 class QLabel;
 class SentToHostLog;
 class TerminalInput;
@@ -24,11 +26,13 @@ struct TerminalHit;
 // What runs in the window's terminal.
 struct TerminalOptions
 {
-    // Empty: the user's shell.
-    QString command;
-    QByteArray macro = "date\r";
-    // Close the window when the program ends.
-    bool exitWithCommand = false;
+    PtyProgram program = PtyProgram::userShell();
+    // The title until the program sets one; empty: the program's name.
+    QString title;
+    QByteArray macro = ActionExecutor::DefaultMacro;
+    // Keep the window open when the program ends; else it closes.
+    bool hold = false;
+    bool showLog = false;
 };
 
 // One terminal window: the ToolHost the tool is attached to. A program runs on its terminal;
@@ -58,6 +62,12 @@ public:
     // Whether the program ended, and what the status bar said then.
     bool programEnded() const { return ended; }
     QString endMessage() const { return ended ? endText : QString(); }
+    // Whether the program could be started, and why not.
+    bool programStarted() const { return startError.isEmpty(); }
+    QString programStartError() const { return startError; }
+    // What the host exits with: the program's status, 128 + N after signal N as shells say it,
+    // 0 when the window closed first.
+    int exitStatus() const { return status; }
     // The display name of the last click's action in the status bar, "-" for none.
     QString shownAction() const;
 
@@ -70,7 +80,16 @@ public:
     QAction *resetAction() const { return resetCommand; }
     QAction *aboutAction() const { return aboutCommand; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    QWidget *buildPanes();
+    void buildStatusBar();
+    void connectParts();
+    void loadSettings();
+    void startProgram();
+    QString defaultTitle() const;
     void buildMenus();
     void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
@@ -87,6 +106,7 @@ private:
     TerminalInput *input;
     TerminalView *terminal;
     SentToHostLog *log;
+    QGroupBox *logBox = nullptr;
     ActionExecutor *executor;
     BrowserHelpViewer *help;
     QLabel *eventLabel;
@@ -96,4 +116,6 @@ private:
     QAction *aboutCommand = nullptr;
     bool ended = false;
     QString endText;
+    QString startError;
+    int status = 0;
 };

@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-// What the terminal would send to its application, shown line by line. The pane has no
-// application behind it, so this log is where sending ends.
+// What the actions send to the terminal's program, shown line by line: a view for trying
+// bindings, hidden unless asked for.
 class SentToHostLog : public QPlainTextEdit
 {
     Q_OBJECT

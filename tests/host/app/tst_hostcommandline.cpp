@@ -20,13 +20,15 @@ struct Run
     QByteArray errors() const { return errorLines.join(QLatin1Char('\n')).toLocal8Bit(); }
 };
 
-// The plugin's own debug line at every load is not the host's output, nor the offscreen
-// platform's note when a window is shown.
+const char PluginDebugLine[] = "MouseActionTool::load";
+
+// The offscreen platform's note when a window is shown is not the host's output. The plugin's
+// debug line is, when it shows: the host keeps it back unless asked.
 QStringList hostLines(const QByteArray &output)
 {
     QStringList lines;
     for (const QString &line : QString::fromLocal8Bit(output).split(QLatin1Char('\n'))) {
-        if (!line.isEmpty() && line != QLatin1String("MouseActionTool::load")
+        if (!line.isEmpty()
             && line != QLatin1String("This plugin does not support propagateSizeHints()"))
             lines << line;
     }
@@ -34,13 +36,23 @@ QStringList hostLines(const QByteArray &output)
 }
 
 // The host runs with its own configuration and runtime folders, so that neither the user's
-// settings nor a missing runtime folder's warning get into the results.
-Run runIn(const QString &home, const QString &program, const QStringList &arguments)
+// settings nor a missing runtime folder's warning get into the results. variables: NAME=VALUE
+// to set, NAME alone to unset.
+Run runIn(const QString &home, const QString &program, const QStringList &arguments,
+          const QStringList &variables = QStringList())
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    for (const QString &variable : variables) {
+        const qsizetype equals = variable.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            environment.remove(variable);
+        else
+            environment.insert(variable.left(equals), variable.mid(equals + 1));
+    }
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
@@ -92,6 +104,10 @@ private slots:
     void pluginFailures();
     void options_data();
     void options();
+    void commandLineBytes_data();
+    void commandLineBytes();
+    void withoutDisplay_data();
+    void withoutDisplay();
     void macroText_data();
     void macroText();
     void screenshots();
@@ -102,9 +118,9 @@ private:
     {
         return runIn(scratch->path(), program, arguments);
     }
-    Run runHost(const QStringList &arguments) const
+    Run runHost(const QStringList &arguments, const QStringList &variables = QStringList()) const
     {
-        return run(HostTest::hostExecutable(), arguments);
+        return runIn(scratch->path(), HostTest::hostExecutable(), arguments, variables);
     }
 
     std::unique_ptr<QTemporaryDir> scratch;
@@ -209,19 +225,65 @@ void tst_HostCommandLine::options_data()
         << 1 << QString() << QStringLiteral("--features takes a number");
     QTest::newRow("an unknown option") << QStringList{QStringLiteral("--lst")} << 1 << QString()
                                        << QStringLiteral("lst");
-    QTest::newRow("--exit-with-command without --command")
-        << QStringList{QStringLiteral("--exit-with-command")} << 1 << QString()
-        << QStringLiteral("--exit-with-command needs --command");
+    QTest::newRow("--help names -e") << QStringList{QStringLiteral("--help")} << 0
+                                     << QStringLiteral("-e <program> [arguments...]") << QString();
     QTest::newRow("--macro with an unknown escape")
         << QStringList{QStringLiteral("--macro"), QStringLiteral("ls\\q")} << 1 << QString()
         << QStringLiteral("--macro: bad escape");
     QTest::newRow("an empty --command")
         << QStringList{QStringLiteral("--command"), QStringLiteral(" ")} << 1 << QString()
         << QStringLiteral("--command needs a command line");
-    QTest::newRow("a --command that ends closes the host, whatever its status")
-        << QStringList{QStringLiteral("--command"), QStringLiteral("printf done; exit 5"),
-                       QStringLiteral("--exit-with-command")}
-        << 0 << QString() << QString();
+    QTest::newRow("the host exits with its --command's status")
+        << QStringList{QStringLiteral("--command"), QStringLiteral("printf done; exit 5")} << 5
+        << QString() << QString();
+    QTest::newRow("--exit-with-command, the default, still taken")
+        << QStringList{QStringLiteral("--exit-with-command"), QStringLiteral("--command"),
+                       QStringLiteral("exit 4")}
+        << 4 << QString() << QString();
+    QTest::newRow("a program killed by signal 9: 128 + 9")
+        << QStringList{QStringLiteral("--command"), QStringLiteral("kill -9 $$")} << 137
+        << QString() << QString();
+    QTest::newRow("-e runs its argv, found in PATH, and its status is the host's")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("exit $#"), QStringLiteral("zero"), QStringLiteral("one"),
+                       QStringLiteral("two words")}
+        << 2 << QString() << QString();
+    QTest::newRow("after -e, the host's options are the program's")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("[ \"$0\" = --list ] && exit 3"), QStringLiteral("--list")}
+        << 3 << QString() << QString();
+    QTest::newRow("an option's value may read -e")
+        << QStringList{QStringLiteral("-T"), QStringLiteral("-e"), QStringLiteral("-e"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 6")}
+        << 6 << QString() << QString();
+    QTest::newRow("--title and -T") << QStringList{QStringLiteral("--title"), QStringLiteral("t"),
+                                                   QStringLiteral("--command"), QStringLiteral("exit 0")}
+                                    << 0 << QString() << QString();
+    QTest::newRow("-e with no program")
+        << QStringList{QStringLiteral("-e")} << 1 << QString()
+        << QStringLiteral("-e needs a program to run");
+    QTest::newRow("-e of a program nowhere in PATH")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("no-such-program-anywhere")} << 1
+        << QString() << QStringLiteral("no program 'no-such-program-anywhere' found");
+    QTest::newRow("-e and --command")
+        << QStringList{QStringLiteral("--command"), QStringLiteral("true"), QStringLiteral("-e"),
+                       QStringLiteral("true")}
+        << 1 << QString() << QStringLiteral("-e and --command both name a program");
+    QTest::newRow("--login with -e")
+        << QStringList{QStringLiteral("-l"), QStringLiteral("-e"), QStringLiteral("true")} << 1
+        << QString() << QStringLiteral("--login is for the shell");
+    QTest::newRow("--working-directory starts the program there")
+        << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/"),
+                       QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("[ \"$(pwd -P)\" = / ] && exit 8")}
+        << 8 << QString() << QString();
+    QTest::newRow("--working-directory that is no folder")
+        << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/nonexistent/x"),
+                       QStringLiteral("-e"), QStringLiteral("true")}
+        << 1 << QString() << QStringLiteral("--working-directory: '/nonexistent/x' is not a folder");
+    QTest::newRow("the plugin's debug line only with --verbose")
+        << QStringList{QStringLiteral("--verbose"), QStringLiteral("--list")} << 0
+        << QStringLiteral("Action") << QString::fromLatin1(PluginDebugLine);
     QTest::newRow("a stray argument")
         << QStringList{QStringLiteral("--list"), QStringLiteral("extra")} << 1 << QString()
         << QStringLiteral("extra");
@@ -233,10 +295,71 @@ void tst_HostCommandLine::options()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, error);
+    // In front: after -e, everything is the program's.
     const Run result =
-        runHost(arguments + QStringList{QStringLiteral("--settings"), settingsPath});
+        runHost(QStringList{QStringLiteral("--settings"), settingsPath} + arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.out.contains(out), qPrintable(result.out));
+    if (error.isEmpty()) {
+        QVERIFY2(result.errorLines.isEmpty(), result.errors().constData());
+    } else {
+        QVERIFY2(result.errorLines.size() == 1 && result.errorLines.first().contains(error),
+                 result.errors().constData());
+    }
+}
+
+// Bytes that are no UTF-8 reach the program as they were, in --command's text and after -e.
+void tst_HostCommandLine::commandLineBytes_data()
+{
+    QTest::addColumn<QByteArray>("arguments"); // as a shell script writes them
+    QTest::newRow("--command")
+        << QByteArray("--command 'x=\xff; [ \"$x\" = \"$(printf \"\\\\377\")\" ] && exit 9; exit 1'");
+    QTest::newRow("-e") << QByteArray(
+        "-e sh -c '[ \"$1\" = \"$(printf \"\\\\377\")\" ] && exit 9; exit 1' sh '\xff'");
+}
+
+void tst_HostCommandLine::commandLineBytes()
+{
+    QFETCH(QByteArray, arguments);
+    const QString script = scratch->filePath(QStringLiteral("run.sh"));
+    QVERIFY(HostTest::writeFile(script, "exec \"$1\" --settings \"$2\" " + arguments + '\n'));
+    const Run result =
+        run(QStringLiteral("/bin/sh"), {script, HostTest::hostExecutable(), settingsPath});
+    QVERIFY2(result.errorLines.isEmpty(), result.errors().constData());
+    QCOMPARE(result.exitCode, 9);
+}
+
+// Without a window system, what needs none still works and the rest says why in one line.
+void tst_HostCommandLine::withoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QStringList noDisplay = {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"),
+                                   QStringLiteral("WAYLAND_DISPLAY")};
+    const QStringList deadDisplay = {QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                                     QStringLiteral("DISPLAY=:97531")};
+    QTest::newRow("a bad option") << QStringList{QStringLiteral("-x")} << noDisplay << 1
+                                  << QStringLiteral("Unknown option 'x'");
+    QTest::newRow("--list") << QStringList{QStringLiteral("--list")} << noDisplay << 0 << QString();
+    QTest::newRow("a window, no display set")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("true")} << noDisplay << 1
+        << QStringLiteral("cannot open a window");
+    QTest::newRow("a window, a display that is not there")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("true")} << deadDisplay << 1
+        << QStringLiteral("cannot open a window");
+}
+
+void tst_HostCommandLine::withoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, variables);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const Run result =
+        runHost(QStringList{QStringLiteral("--settings"), settingsPath} + arguments, variables);
+    QCOMPARE(result.exitCode, exitCode);
     if (error.isEmpty()) {
         QVERIFY2(result.errorLines.isEmpty(), result.errors().constData());
     } else {

@@ -215,8 +215,9 @@ std::unique_ptr<HostWindow> tst_HostWindow::newWindow(int features, const QStrin
                                                       bool exitWithCommand)
 {
     TerminalOptions terminal;
-    terminal.command = command.isEmpty() ? idle->command() : command;
-    terminal.exitWithCommand = exitWithCommand;
+    terminal.program =
+        PtyProgram::shellCommand((command.isEmpty() ? idle->command() : command).toUtf8());
+    terminal.hold = !exitWithCommand;
     auto window = std::make_unique<HostWindow>(plugin, settingsPath, features, terminal);
     window->resize(1000, 700);
     window->show();
@@ -569,7 +570,7 @@ void tst_HostWindow::programExit_data()
                                    << QStringLiteral("The program exited with status 3");
     QTest::newRow("killed") << QStringLiteral("printf bye; kill -9 $$") << false
                             << QStringLiteral("The program was ended by signal 9");
-    QTest::newRow("--exit-with-command closes the window")
+    QTest::newRow("without --hold the window closes")
         << QStringLiteral("printf bye") << true << QStringLiteral("The program exited with status 0");
 }
 

@@ -1,0 +1,149 @@
+#include "windowtestsupport.h"
+
+#include "hostwindow.h"
+#include "pluginconnection.h"
+#include "ptysession.h"
+#include "terminalscreen.h"
+#include "terminalview.h"
+
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+// The window's life follows its program's: it closes when the program ends, unless held, and
+// its exit status is the program's.
+class tst_WindowLifeCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void programEnds_data();
+    void programEnds();
+    void closingEndsTheProgram();
+    void title_data();
+    void title();
+
+private:
+    std::unique_ptr<HostWindow> newWindow(const TerminalOptions &terminal);
+
+    PluginConnection plugin;
+    std::unique_ptr<QTemporaryDir> scratch;
+};
+
+void tst_WindowLifeCycle::initTestCase()
+{
+    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+}
+
+void tst_WindowLifeCycle::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY2(scratch->isValid(), "no temporary folder");
+}
+
+std::unique_ptr<HostWindow> tst_WindowLifeCycle::newWindow(const TerminalOptions &terminal)
+{
+    auto window = std::make_unique<HostWindow>(
+        plugin, scratch->filePath(QStringLiteral("settings.xml")), TVRE::AllHostFeatures,
+        terminal);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    return window;
+}
+
+void tst_WindowLifeCycle::programEnds_data()
+{
+    QTest::addColumn<bool>("shell");     // the user's shell, told to exit by keys
+    QTest::addColumn<QByteArrayList>("argv"); // else this program
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<int>("status");
+    QTest::newRow("the shell exits") << true << QByteArrayList() << false << 3;
+    QTest::newRow("a program exits with a status")
+        << false << QByteArrayList{"sh", "-c", "exit 7"} << false << 7;
+    QTest::newRow("killed by a signal: 128 + its number")
+        << false << QByteArrayList{"sh", "-c", "kill -9 $$"} << false << 137;
+    QTest::newRow("--hold keeps the window")
+        << false << QByteArrayList{"sh", "-c", "printf bye; exit 7"} << true << 7;
+}
+
+void tst_WindowLifeCycle::programEnds()
+{
+    QFETCH(bool, shell);
+    QFETCH(QByteArrayList, argv);
+    QFETCH(bool, hold);
+    QFETCH(int, status);
+    qputenv("SHELL", "/bin/sh");
+    TerminalOptions terminal;
+    terminal.program = shell ? PtyProgram::userShell() : PtyProgram::command(argv);
+    terminal.hold = hold;
+    const auto window = newWindow(terminal);
+    QVERIFY(window->programStarted());
+    if (shell) {
+        QTRY_VERIFY(!window->screen()->text(0, 0, 10).trimmed().isEmpty()); // the prompt
+        QTest::keyClicks(window->view(), QStringLiteral("exit 3"));
+        QTest::keyClick(window->view(), Qt::Key_Return);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(window->programEnded(), 20000);
+    QCOMPARE(window->exitStatus(), status);
+    QCOMPARE(window->isVisible(), hold);
+    if (hold) {
+        QCOMPARE(window->screen()->text(0, 0, 10), QStringLiteral("bye"));
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("The program exited with status 7"));
+    }
+}
+
+// Closed while the program runs: the program is hung up, and the host's status is 0.
+void tst_WindowLifeCycle::closingEndsTheProgram()
+{
+    TerminalOptions terminal;
+    terminal.program = PtyProgram::command({"sh", "-c", "trap '' HUP; sleep 1000"});
+    const auto window = newWindow(terminal);
+    QVERIFY(window->session()->isRunning());
+    const qint64 pid = window->session()->processId();
+    window->close();
+    QVERIFY(!window->session()->isRunning());
+    QCOMPARE(window->exitStatus(), 0);
+    QCOMPARE(::kill(pid_t(pid), 0), -1); // reaped
+}
+
+void tst_WindowLifeCycle::title_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the program's name") << QString() << QByteArray() << QStringLiteral("sleep");
+    QTest::newRow("-T") << QStringLiteral("Mine") << QByteArray() << QStringLiteral("Mine");
+    QTest::newRow("the program sets its own")
+        << QStringLiteral("Mine") << QByteArray("\\033]2;set\\007") << QStringLiteral("set");
+    QTest::newRow("and an empty one gives the first back")
+        << QStringLiteral("Mine") << QByteArray("\\033]2;set\\007\\033]2;\\007")
+        << QStringLiteral("Mine");
+}
+
+void tst_WindowLifeCycle::title()
+{
+    QFETCH(QString, given);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+    TerminalOptions terminal;
+    terminal.title = given;
+    terminal.program = output.isEmpty()
+                           ? PtyProgram::command({"sleep", "600"})
+                           : PtyProgram::command({"sh", "-c", "printf '" + output + "'; exec sleep 600"});
+    const auto window = newWindow(terminal);
+    if (output.isEmpty())
+        QCOMPARE(window->windowTitle(), expected);
+    else
+        QTRY_COMPARE(window->windowTitle(), expected);
+}
+
+QTEST_MAIN(tst_WindowLifeCycle)
+#include "tst_windowlifecycle.moc"
