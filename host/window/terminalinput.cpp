@@ -28,6 +28,31 @@ int reportButton(Qt::MouseButton button)
     }
 }
 
+// A digit or operator of the keypad.
+TerminalScreen::Key keypadKey(int key)
+{
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return Key(int(Key::Keypad0) + (key - Qt::Key_0));
+    switch (key) {
+    case Qt::Key_Asterisk:
+        return Key::KeypadMultiply;
+    case Qt::Key_Plus:
+        return Key::KeypadPlus;
+    case Qt::Key_Comma:
+        return Key::KeypadComma;
+    case Qt::Key_Minus:
+        return Key::KeypadMinus;
+    case Qt::Key_Period:
+        return Key::KeypadPeriod;
+    case Qt::Key_Slash:
+        return Key::KeypadDivide;
+    case Qt::Key_Equal:
+        return Key::KeypadEqual;
+    default:
+        return Key::None;
+    }
+}
+
 TerminalScreen::Key screenKey(const QKeyEvent &event)
 {
     const bool keypad = event.modifiers() & Qt::KeypadModifier;
@@ -68,29 +93,7 @@ TerminalScreen::Key screenKey(const QKeyEvent &event)
     }
     if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F35)
         return Key(int(Key::Function1) + (event.key() - Qt::Key_F1));
-    if (keypad) {
-        if (event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
-            return Key(int(Key::Keypad0) + (event.key() - Qt::Key_0));
-        switch (event.key()) {
-        case Qt::Key_Asterisk:
-            return Key::KeypadMultiply;
-        case Qt::Key_Plus:
-            return Key::KeypadPlus;
-        case Qt::Key_Comma:
-            return Key::KeypadComma;
-        case Qt::Key_Minus:
-            return Key::KeypadMinus;
-        case Qt::Key_Period:
-            return Key::KeypadPeriod;
-        case Qt::Key_Slash:
-            return Key::KeypadDivide;
-        case Qt::Key_Equal:
-            return Key::KeypadEqual;
-        default:
-            break;
-        }
-    }
-    return Key::None;
+    return keypad ? keypadKey(event.key()) : Key::None;
 }
 
 // The byte Control makes of a character on the terminals programs for TERM=xterm-256color
@@ -260,7 +263,8 @@ void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
     // libvterm reports only what the program's mode asks for, and only a change of cell.
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
-        send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(), screenModifiers(event->modifiers())));
+        send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(),
+                                    screenModifiers(event->modifiers())));
 }
 
 void TerminalInput::mouseRelease(QMouseEvent *event, const TerminalHit &hit)
