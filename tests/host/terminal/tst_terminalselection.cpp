@@ -1,0 +1,141 @@
+#include "terminalscreen.h"
+#include "terminalselection.h"
+
+#include <QtTest>
+
+namespace {
+
+// A 3x10 terminal whose output went on into the scrollback. By line:
+//   -3 "one two"
+//   -2 "0123456789"   the program's second line, wrapped over three rows
+//   -1 "ABCDEFGHIJ"
+//    0 "xyz"
+//    1 "café a-b"
+//    2 "last"
+const QByteArray Output = "one two\r\n0123456789ABCDEFGHIJxyz\r\ncaf\xc3\xa9 a-b\r\nlast";
+
+enum Kind { Stream, Rect, Word, Line };
+
+} // namespace
+
+// What each kind of selection takes of the cells, the scrollback and wrapped lines included.
+class tst_TerminalSelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void kinds_data();
+    void kinds();
+    void touchesLines_data();
+    void touchesLines();
+};
+
+void tst_TerminalSelection::kinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPoint>("from"); // (column, line); the clicked cell of a word or a line
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QString>("text");
+
+    const QPoint none;
+    QTest::newRow("stream within a line") << int(Stream) << QPoint(4, -3) << QPoint(7, -3) << "two";
+    QTest::newRow("stream from its end back to its start")
+        << int(Stream) << QPoint(7, -3) << QPoint(4, -3) << "two";
+    QTest::newRow("stream over a line break")
+        << int(Stream) << QPoint(4, -3) << QPoint(3, -2) << "two\n012";
+    QTest::newRow("stream over wrapped rows: no break")
+        << int(Stream) << QPoint(5, -2) << QPoint(2, 0) << "56789ABCDEFGHIJxy";
+    QTest::newRow("stream past a line's end: no blanks after it")
+        << int(Stream) << QPoint(1, 0) << QPoint(2, 1) << "yz\nca";
+    QTest::newRow("stream from lines that left the scrollback")
+        << int(Stream) << QPoint(0, -40) << QPoint(3, -3) << "one";
+    QTest::newRow("empty stream") << int(Stream) << QPoint(3, 1) << QPoint(3, 1) << "";
+
+    QTest::newRow("rectangle: the same columns on every line")
+        << int(Rect) << QPoint(3, 0) << QPoint(1, -2) << "12\nBC\nyz";
+
+    QTest::newRow("word from its middle") << int(Word) << QPoint(5, -3) << none << "two";
+    QTest::newRow("word from its first cell") << int(Word) << QPoint(4, -3) << none << "two";
+    QTest::newRow("word from its last cell") << int(Word) << QPoint(6, -3) << none << "two";
+    QTest::newRow("word of accented letters") << int(Word) << QPoint(1, 1) << none << "café";
+    QTest::newRow("word ends at punctuation") << int(Word) << QPoint(5, 1) << none << "a";
+    QTest::newRow("no word on a blank") << int(Word) << QPoint(3, -3) << none << "";
+    QTest::newRow("no word on punctuation") << int(Word) << QPoint(6, 1) << none << "";
+    QTest::newRow("no word past the line's end") << int(Word) << QPoint(9, 0) << none << "";
+
+    QTest::newRow("line as written") << int(Line) << QPoint(5, -3) << none << "one two";
+    QTest::newRow("line wrapped from the scrollback onto the first row")
+        << int(Line) << QPoint(0, 0) << none << "0123456789ABCDEFGHIJxyz";
+    QTest::newRow("line wrapped, from its middle row")
+        << int(Line) << QPoint(3, -1) << none << "0123456789ABCDEFGHIJxyz";
+    QTest::newRow("line wrapped, from its first row")
+        << int(Line) << QPoint(8, -2) << none << "0123456789ABCDEFGHIJxyz";
+    QTest::newRow("line after a wrapped one: itself only")
+        << int(Line) << QPoint(2, 1) << none << "café a-b";
+    QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last";
+}
+
+void tst_TerminalSelection::kinds()
+{
+    QFETCH(int, kind);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, text);
+    TerminalScreen screen(3, 10);
+    screen.write(Output);
+    QCOMPARE(screen.scrollbackLines(), 3);
+    const qint64 offset = screen.linesScrolledOff();
+    TerminalSelection selection;
+    switch (Kind(kind)) {
+    case Stream:
+    case Rect:
+        selection = TerminalSelection(kind == Stream ? TerminalSelection::Mode::Stream
+                                                     : TerminalSelection::Mode::Rect,
+                                      {offset + from.y(), from.x()}, {offset + to.y(), to.x()});
+        break;
+    case Word:
+        selection = TerminalSelection::word(screen, offset + from.y(), from.x());
+        break;
+    case Line:
+        selection = TerminalSelection::line(screen, offset + from.y());
+        break;
+    }
+    QCOMPARE(selection.text(screen), text);
+    QCOMPARE(selection.isEmpty(), text.isEmpty());
+}
+
+void tst_TerminalSelection::touchesLines_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QPoint>("lines"); // from the anchor's line to the extent's
+    QTest::addColumn<QPoint>("changed"); // the first and the last line output changed
+    QTest::addColumn<bool>("touches");
+
+    const int stream = int(TerminalSelection::Mode::Stream);
+    const int rect = int(TerminalSelection::Mode::Rect);
+    QTest::newRow("above") << stream << QPoint(3, 5) << QPoint(0, 2) << false;
+    QTest::newRow("below") << stream << QPoint(3, 5) << QPoint(6, 9) << false;
+    QTest::newRow("its first line") << stream << QPoint(3, 5) << QPoint(0, 3) << true;
+    QTest::newRow("its last line") << stream << QPoint(3, 5) << QPoint(5, 9) << true;
+    QTest::newRow("inside") << stream << QPoint(3, 5) << QPoint(4, 4) << true;
+    QTest::newRow("around it") << stream << QPoint(3, 5) << QPoint(0, 9) << true;
+    QTest::newRow("ends the other way round") << stream << QPoint(5, 3) << QPoint(4, 4) << true;
+    QTest::newRow("a rectangle") << rect << QPoint(3, 5) << QPoint(5, 5) << true;
+    QTest::newRow("nothing selected") << int(TerminalSelection::Mode::None) << QPoint(3, 5)
+                                      << QPoint(4, 4) << false;
+}
+
+// Whether output over lines leaves the selection: the screen clears it when it does not.
+void tst_TerminalSelection::touchesLines()
+{
+    QFETCH(int, mode);
+    QFETCH(QPoint, lines);
+    QFETCH(QPoint, changed);
+    QFETCH(bool, touches);
+    const TerminalSelection selection(TerminalSelection::Mode(mode), {lines.x(), 2},
+                                      {lines.y(), 6});
+    QCOMPARE(selection.touchesLines(changed.x(), changed.y()), touches);
+}
+
+QTEST_MAIN(tst_TerminalSelection)
+#include "tst_terminalselection.moc"
