@@ -175,6 +175,10 @@ private slots:
     void primarySelection();
     void outputOverSelection();
     void selectWrappedLine();
+    void extendSelectionTwice();
+    void pressEndsDrag();
+    void keysOverWideCharacters_data();
+    void keysOverWideCharacters();
     void cursorOnSelection_data();
     void cursorOnSelection();
     void wheel_data();
@@ -670,6 +674,81 @@ void tst_HostWindow::selectWrappedLine()
     perform(window->view(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier,
             DoubleClick, QPoint(3, middle), QPoint());
     QCOMPARE(window->actions()->selectedText(), line);
+}
+
+// The anchor stays where the selection began, however often it is extended, also to the
+// other side of it.
+void tst_HostWindow::extendSelectionTwice()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    select(window->screen(), Selected[0], Selected[1]);
+    perform(window->view(), Qt::LeftButton, Qt::ShiftModifier, Click, OnWord, QPoint());
+    perform(window->view(), Qt::LeftButton, Qt::ShiftModifier, Click, QPoint(2, 1), QPoint());
+    QCOMPARE(window->shownAction(), QStringLiteral("Extend Selection"));
+    QCOMPARE(window->actions()->selectedText(), window->screen()->text(1, 2, Selected[0].x()));
+}
+
+// A press while a drag selects ends that drag: moving on changes the selection no more.
+void tst_HostWindow::pressEndsDrag()
+{
+    const auto window = newWindow();
+    QTRY_VERIFY(probeReady(window.get()));
+    QWidget *target = window->view()->viewport();
+    const QPoint from = HostTest::pointAt(window->view(), OnWord);
+    const QPoint to = HostTest::pointAt(window->view(), QPoint(47, 2));
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, from);
+    moveWithButton(target, Qt::LeftButton, Qt::NoModifier, to);
+    QMouseEvent copy(QEvent::MouseButtonPress, to, target->mapToGlobal(to), Qt::RightButton,
+                     Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &copy);
+    QCOMPARE(window->shownAction(), QStringLiteral("Copy"));
+    QMouseEvent further(QEvent::MouseMove, HostTest::pointAt(window->view(), QPoint(47, 3)),
+                        target->mapToGlobal(HostTest::pointAt(window->view(), QPoint(47, 3))),
+                        Qt::NoButton, Qt::LeftButton | Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &further);
+    QCOMPARE(window->actions()->selectedText(), QStringLiteral("ta_r"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ta_r"));
+}
+
+void tst_HostWindow::keysOverWideCharacters_data()
+{
+    QTest::addColumn<QByteArray>("output"); // after "ready> ", where the cursor is
+    QTest::addColumn<int>("action"); // bound to a Middle click
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QPoint>("cell");
+    QTest::addColumn<QByteArray>("received");
+
+    const QByteArray wide("\xe6\xbc\xa2\xe5\xad\x97" "ab"); // two wide characters, then "ab"
+    const int moveCursor = TVRE::ActionCode::MoveCursor;
+    QTest::newRow("Move Cursor back over wide characters: one Left each")
+        << wide << moveCursor << QString() << QPoint(7, 4) << QByteArray("\x1b[D").repeated(4);
+    QTest::newRow("Move Cursor on over wide characters: one Right each")
+        << wide + "\x1b[5;8H" << moveCursor << QString() << QPoint(12, 4)
+        << QByteArray("\x1b[C").repeated(3);
+    QTest::newRow("Paste Rect steps back by characters, not bytes")
+        << QByteArray() << int(TVRE::ActionCode::PasteRect)
+        << QString::fromUtf8("\xe6\xbc\xa2\xc3\xa9\nab") << OnWord
+        << QByteArray("\xe6\xbc\xa2\xc3\xa9\x1b[D\x1b[D\x1b[B" "ab");
+}
+
+// The keys that bring a shell's cursor somewhere count characters, as the shell does.
+void tst_HostWindow::keysOverWideCharacters()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, action);
+    QFETCH(QString, clipboard);
+    QFETCH(QPoint, cell);
+    QFETCH(QByteArray, received);
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command());
+    QTRY_VERIFY(probeReady(window.get()));
+    window->screen()->write(output);
+    QCOMPARE(window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, qint8(action)),
+             action);
+    QGuiApplication::clipboard()->setText(clipboard);
+    perform(window->view(), Qt::MiddleButton, Qt::NoModifier, Click, cell, QPoint());
+    QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
 }
 
 void tst_HostWindow::cursorOnSelection_data()

@@ -2,11 +2,34 @@
 #include "terminalscreen.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWheelEvent>
 #include <QtTest>
 
+namespace {
+
+TerminalHit hitOn(const QPoint &cell)
+{
+    TerminalHit hit;
+    hit.cell = cell;
+    hit.line = cell.y();
+    return hit;
+}
+
+QByteArray allBytes(const QSignalSpy &sent)
+{
+    QByteArray got;
+    for (const QList<QVariant> &arguments : sent)
+        got += arguments.at(0).toByteArray();
+    return got;
+}
+
+} // namespace
+
 // Keys as a program on the terminal receives them: libvterm's encoding, except where programs
-// written for TERM=xterm-256color expect the bytes xterm sends.
+// written for TERM=xterm-256color expect the bytes xterm sends; the wheel and the mouse between
+// the program and the host.
 class tst_TerminalInput : public QObject
 {
     Q_OBJECT
@@ -14,6 +37,9 @@ class tst_TerminalInput : public QObject
 private slots:
     void keys_data();
     void keys();
+    void wheelNotches_data();
+    void wheelNotches();
+    void motionAfterShiftSelection();
 };
 
 void tst_TerminalInput::keys_data()
@@ -80,10 +106,76 @@ void tst_TerminalInput::keys()
     QSignalSpy sent(&input, &TerminalInput::programBytes);
     QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
     input.keyPress(&event);
-    QByteArray got;
-    for (const QList<QVariant> &arguments : sent)
-        got += arguments.at(0).toByteArray();
-    QCOMPARE(got, bytes);
+    QCOMPARE(allBytes(sent), bytes);
+}
+
+void tst_TerminalInput::wheelNotches_data()
+{
+    QTest::addColumn<QList<int>>("deltas"); // of the wheel events, in eighths of a degree
+    QTest::addColumn<QList<int>>("scrolled"); // lines back, by each scroll there is
+
+    QTest::newRow("notch by notch: 3, 3, then back 3")
+        << QList<int>{120, 120, -120} << QList<int>{3, 3, -3};
+    QTest::newRow("half notches add up") << QList<int>{60, 60, 60} << QList<int>{3};
+    QTest::newRow("the remainder carried over")
+        << QList<int>{150, 90, -120} << QList<int>{3, 3, -3};
+    QTest::newRow("turning back takes the remainder first")
+        << QList<int>{180, -60, -120} << QList<int>{3, -3};
+    QTest::newRow("two notches in one event") << QList<int>{240} << QList<int>{6};
+}
+
+// The scrollback scrolls 3 lines a notch, and parts of notches count towards the next.
+void tst_TerminalInput::wheelNotches()
+{
+    QFETCH(QList<int>, deltas);
+    QFETCH(QList<int>, scrolled);
+    TerminalScreen screen(24, 80);
+    TerminalInput input(&screen);
+    QSignalSpy scrolls(&input, &TerminalInput::hostScroll);
+    for (const int delta : deltas) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        input.wheel(&event, hitOn(QPoint(1, 1)));
+    }
+    QList<int> got;
+    for (const QList<QVariant> &arguments : scrolls)
+        got.append(arguments.at(0).toInt());
+    QCOMPARE(got, scrolled);
+}
+
+// A Shift+drag selects for the host; once it is over, a program that asked for every motion
+// (mode 1003) gets its reports again.
+void tst_TerminalInput::motionAfterShiftSelection()
+{
+    TerminalScreen screen(24, 80);
+    screen.write("\x1b[?1003h\x1b[?1006h");
+    QVERIFY(screen.mouseReporting());
+    TerminalInput input(&screen);
+    QSignalSpy sent(&input, &TerminalInput::programBytes);
+    QSignalSpy drags(&input, &TerminalInput::hostDrag);
+    QSignalSpy releases(&input, &TerminalInput::hostRelease);
+    const auto mouse = [&input](QEvent::Type type, const QPoint &cell, Qt::MouseButton button,
+                                Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(cell.x() * 8 + 4, cell.y() * 16 + 8);
+        QMouseEvent event(type, at, at, button, held, modifiers);
+        if (type == QEvent::MouseButtonPress)
+            input.mousePress(&event, hitOn(cell));
+        else if (type == QEvent::MouseMove)
+            input.mouseMove(&event, hitOn(cell));
+        else
+            input.mouseRelease(&event, hitOn(cell));
+    };
+    mouse(QEvent::MouseButtonPress, QPoint(2, 1), Qt::LeftButton, Qt::LeftButton,
+          Qt::ShiftModifier);
+    mouse(QEvent::MouseMove, QPoint(6, 1), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, QPoint(6, 1), Qt::LeftButton, Qt::NoButton,
+          Qt::ShiftModifier);
+    QCOMPARE(drags.count(), 1);
+    QCOMPARE(releases.count(), 1);
+    QCOMPARE(allBytes(sent), QByteArray());
+
+    mouse(QEvent::MouseMove, QPoint(9, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCOMPARE(allBytes(sent), QByteArray("\x1b[<35;10;4M"));
 }
 
 QTEST_MAIN(tst_TerminalInput)

@@ -1,0 +1,121 @@
+#include "cellstyle.h"
+#include "terminalscreen.h"
+
+#include <QtTest>
+
+// The colours, font and decorations a cell is painted with, from its attributes and the
+// screen's reverse video, the selection and the cursor on it.
+class tst_CellStyle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void style_data();
+    void style();
+};
+
+void tst_CellStyle::style_data()
+{
+    QTest::addColumn<QByteArray>("output"); // before the cell's "x"
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<uint>("foreground");
+    QTest::addColumn<uint>("background");
+    QTest::addColumn<bool>("cursorOutline");
+    QTest::addColumn<int>("font");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<bool>("strike");
+
+    const TerminalScreen reference(1, 4);
+    const uint fg = reference.defaultForeground();
+    const uint bg = reference.defaultBackground();
+    TerminalScreen::Colour red;
+    red.kind = TerminalScreen::Colour::Indexed;
+    red.red = 1;
+    TerminalScreen::Colour green = red;
+    green.red = 2;
+    const uint redText = reference.rgb(red, true);
+    const uint greenPaper = reference.rgb(green, false);
+    const QByteArray plain;
+    const QByteArray reverse("\x1b[7m");
+    const QByteArray reverseVideo("\x1b[?5h");
+
+    // Colours, each reversal swapping them once more.
+    QTest::newRow("plain") << plain << false << false << false << fg << bg << false << 0
+                           << false << false;
+    QTest::newRow("colours of its own") << QByteArray("\x1b[31;42m") << false << false << false
+                                        << redText << greenPaper << false << 0 << false << false;
+    QTest::newRow("reverse") << reverse << false << false << false << bg << fg << false << 0
+                             << false << false;
+    QTest::newRow("reverse with colours of its own")
+        << QByteArray("\x1b[7;31;42m") << false << false << false << greenPaper << redText
+        << false << 0 << false << false;
+    QTest::newRow("on a reverse video screen") << reverseVideo << false << false << false << bg
+                                               << fg << false << 0 << false << false;
+    QTest::newRow("reverse on a reverse video screen")
+        << reverseVideo + reverse << false << false << false << fg << bg << false << 0 << false
+        << false;
+    QTest::newRow("selected") << plain << true << false << false << bg << fg << false << 0
+                              << false << false;
+    QTest::newRow("selected reverse") << reverse << true << false << false << fg << bg << false
+                                      << 0 << false << false;
+    QTest::newRow("selected, focused, no cursor") << plain << true << false << true << bg << fg
+                                                  << false << 0 << false << false;
+
+    // The cursor: a block with the focus, else an outline; on the selection always an outline.
+    QTest::newRow("cursor with the focus: a block") << plain << false << true << true << bg << fg
+                                                    << false << 0 << false << false;
+    QTest::newRow("cursor with the focus on reverse: a block")
+        << reverse << false << true << true << fg << bg << false << 0 << false << false;
+    QTest::newRow("cursor without the focus: an outline")
+        << plain << false << true << false << fg << bg << true << 0 << false << false;
+    QTest::newRow("cursor on the selection: an outline")
+        << plain << true << true << true << bg << fg << true << 0 << false << false;
+    QTest::newRow("cursor on the selection without the focus: an outline")
+        << plain << true << true << false << bg << fg << true << 0 << false << false;
+
+    // Fonts and decorations.
+    QTest::newRow("bold") << QByteArray("\x1b[1m") << false << false << false << fg << bg << false
+                          << 1 << false << false;
+    QTest::newRow("italic") << QByteArray("\x1b[3m") << false << false << false << fg << bg
+                            << false << 2 << false << false;
+    QTest::newRow("bold italic") << QByteArray("\x1b[1;3m") << false << false << false << fg << bg
+                                 << false << 3 << false << false;
+    QTest::newRow("underline") << QByteArray("\x1b[4m") << false << false << false << fg << bg
+                               << false << 0 << true << false;
+    QTest::newRow("strike") << QByteArray("\x1b[9m") << false << false << false << fg << bg
+                            << false << 0 << false << true;
+    QTest::newRow("attributes reset") << QByteArray("\x1b[1;3;4;7;9m\x1b[0m") << false << false
+                                      << false << fg << bg << false << 0 << false << false;
+}
+
+void tst_CellStyle::style()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, selected);
+    QFETCH(bool, cursor);
+    QFETCH(bool, focused);
+    QFETCH(uint, foreground);
+    QFETCH(uint, background);
+    QFETCH(bool, cursorOutline);
+    QFETCH(int, font);
+    QFETCH(bool, underline);
+    QFETCH(bool, strike);
+    TerminalScreen screen(1, 4);
+    screen.write(output + "x");
+    CellPlace place;
+    place.selected = selected;
+    place.cursor = cursor;
+    place.focused = focused;
+    const CellStyle style = cellStyle(screen, screen.cell(0, 0), place);
+    QCOMPARE(uint(style.foreground), foreground);
+    QCOMPARE(uint(style.background), background);
+    QCOMPARE(style.cursorOutline, cursorOutline);
+    QCOMPARE(style.font, font);
+    QCOMPARE(style.underline, underline);
+    QCOMPARE(style.strike, strike);
+}
+
+QTEST_GUILESS_MAIN(tst_CellStyle)
+#include "tst_cellstyle.moc"
