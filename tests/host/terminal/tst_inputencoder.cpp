@@ -587,5 +587,5 @@ void tst_InputEncoder::paste()
     QCOMPARE(bytesOf(InputEncoder::pasteBytes(view, modes)), bytes);
 }
 
-QTEST_MAIN(tst_InputEncoder)
+QTEST_GUILESS_MAIN(tst_InputEncoder)
 #include "tst_inputencoder.moc"
