@@ -12,6 +12,8 @@ base_packages=(cmake ninja-build g++ pkg-config libvterm-dev
 fuzz_packages=(clang libclang-rt-dev)
 # What the benchmarks add: their report is a Python script.
 bench_packages=(python3)
+# What regenerating the terminal's character width table (scripts/charwidth-table) reads.
+charwidth_packages=(unicode-data python3)
 # The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
 terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
                          time)
