@@ -9,15 +9,82 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+// Long enough for any save of another host to end; short enough that the window does not seem
+// to hang when a lock is held for good.
+constexpr int LockWaitMs = 3000;
+
+bool parse(const QByteArray &bytes, SettingsNode *root, QString *reason)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return SettingsXml::read(&buffer, root, reason);
+}
+
+QByteArray serialized(const SettingsNode &root)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    SettingsXml::write(&buffer, root);
+    return buffer.data();
+}
+
+// Each element the tool wrote takes the place of the first of its name in root, and the others
+// of that name go; an element of a new name goes at the end.
+void replaceElements(SettingsNode *root, const SettingsNode &written)
+{
+    for (const SettingsNode &element : written.children) {
+        int position = -1;
+        for (int i = int(root->children.size()) - 1; i >= 0; --i) {
+            if (root->children.at(i).name == element.name) {
+                root->children.removeAt(i);
+                position = i;
+            }
+        }
+        root->children.insert(position < 0 ? root->children.size() : position, element);
+    }
+}
+
+// A link to the settings file stays a link: the file it names is replaced.
+QString writeTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? info.symLinkTarget() : resolved;
+}
+
+QString lockFailure(const QLockFile &lock, const QString &lockPath)
+{
+    switch (lock.error()) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("another program is saving it (%1 is held)").arg(lockPath);
+    case QLockFile::PermissionError:
+        return QStringLiteral("cannot create the lock %1: %2")
+            .arg(lockPath, QString::fromLocal8Bit(std::strerror(EACCES)));
+    default:
+        break;
+    }
+    // QLockFile does not say why it could not write the lock; a full disk is the likely reason.
+    struct statvfs space;
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
+    if (::statvfs(folder.constData(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0))
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return QStringLiteral("cannot create the lock %1").arg(lockPath);
+}
+
+} // namespace
 
 SettingsStore::SettingsStore(const QString &filePath) : path(filePath) {}
 
@@ -27,150 +94,40 @@ QString SettingsStore::defaultFilePath()
     return QDir(folder).filePath(QStringLiteral("settings.xml"));
 }
 
-namespace {
-
-// What the path names, as open found it.
-enum class FileKind { Missing, Regular, Folder, Special, Unreadable };
-
-QString specialFileName(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("not a regular file");
-}
-
-QString specialFileReason(mode_t mode)
-{
-    return QStringLiteral("%1, not a regular file").arg(specialFileName(mode));
-}
-
-QString unreadableReason(int error)
-{
-    return QStringLiteral("unreadable (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
-}
-
-// Opens the path without blocking, then asks the opened file what it is: a FIFO opened this way
-// cannot hang the host, and a file swapped in after a separate check cannot slip through. Reads
-// a regular file of at most maximumSize bytes into *bytes.
-FileKind readRegularFile(const QString &path, qint64 maximumSize, QByteArray *bytes,
-                         QString *reason)
-{
-    const QByteArray encodedPath = QFile::encodeName(path);
-    const int fd = ::open(encodedPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT)
-            return FileKind::Missing;
-        // A socket cannot be opened at all; say what it is rather than why open failed.
-        struct stat status;
-        if (::stat(encodedPath.constData(), &status) == 0 && !S_ISREG(status.st_mode)
-            && !S_ISDIR(status.st_mode)) {
-            *reason = specialFileReason(status.st_mode);
-            return FileKind::Special;
-        }
-        *reason = unreadableReason(error);
-        return FileKind::Unreadable;
-    }
-    struct stat status;
-    FileKind kind = FileKind::Regular;
-    if (::fstat(fd, &status) != 0) {
-        *reason = unreadableReason(errno);
-        kind = FileKind::Unreadable;
-    } else if (S_ISDIR(status.st_mode)) {
-        *reason = QStringLiteral("a folder, not a file");
-        kind = FileKind::Folder;
-    } else if (!S_ISREG(status.st_mode)) {
-        *reason = specialFileReason(status.st_mode);
-        kind = FileKind::Special;
-    } else if (status.st_size > maximumSize) {
-        *reason = QStringLiteral("over %1 MB (%2 bytes)")
-                      .arg(maximumSize / (1024 * 1024))
-                      .arg(qint64(status.st_size));
-        kind = FileKind::Unreadable;
-    } else {
-        // The size may have changed since fstat: read at most one byte more than allowed.
-        bytes->resize(qsizetype(status.st_size) + 1);
-        qsizetype filled = 0;
-        for (;;) {
-            if (filled == bytes->size()) {
-                if (filled > maximumSize)
-                    break;
-                bytes->resize(qMin<qint64>(maximumSize + 1, 2 * qint64(filled) + 4096));
-            }
-            const ssize_t count = ::read(fd, bytes->data() + filled, size_t(bytes->size() - filled));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0) {
-                *reason = unreadableReason(errno);
-                kind = FileKind::Unreadable;
-                break;
-            }
-            if (count == 0)
-                break;
-            filled += count;
-        }
-        bytes->truncate(filled);
-        if (kind == FileKind::Regular && filled > maximumSize) {
-            *reason = QStringLiteral("over %1 MB").arg(maximumSize / (1024 * 1024));
-            kind = FileKind::Unreadable;
-        }
-    }
-    ::close(fd);
-    return kind;
-}
-
-} // namespace
-
 bool SettingsStore::read(BadFile badFile)
 {
     tree = SettingsNode();
     lastProblem.clear();
-    mayWrite = true;
 
     QString reason;
     QByteArray bytes;
-    switch (readRegularFile(path, MaximumFileSize, &bytes, &reason)) {
-    case FileKind::Missing:
+    switch (SettingsFile::read(path, MaximumFileSize, &bytes, &known, &reason)) {
+    case SettingsFile::FileKind::Missing:
         return true;
-    case FileKind::Special:
+    case SettingsFile::FileKind::Special:
         // Nothing to set aside, and saving would put a file in its place.
-        mayWrite = false;
         lastProblem = QStringLiteral("Settings file %1 is %2; using the defaults, leaving it alone "
                                      "and not saving settings")
                           .arg(path, reason);
         return false;
-    case FileKind::Regular: {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        if (SettingsXml::read(&buffer, &tree, &reason))
+    case SettingsFile::FileKind::Regular:
+        if (parse(bytes, &tree, &reason))
             return true;
         tree = SettingsNode();
         break;
-    }
-    case FileKind::Folder:
-    case FileKind::Unreadable:
+    case SettingsFile::FileKind::Unreadable:
         break;
     }
 
     lastProblem = QStringLiteral("Settings file %1 is %2; using the defaults").arg(path, reason);
-    if (badFile == BadFile::Leave) {
-        mayWrite = false;
+    if (badFile == BadFile::Leave)
         return false;
-    }
     const QString badName = setAsideName();
-    if (QFile::rename(path, badName)) {
+    if (QFile::rename(path, badName))
         lastProblem += QStringLiteral(", the file is kept as %1").arg(badName);
-    } else {
-        mayWrite = false;
+    else
         lastProblem += QStringLiteral(" and not saving over the file (cannot rename it to %1)")
                            .arg(badName);
-    }
     return false;
 }
 
@@ -195,46 +152,99 @@ void SettingsStore::loadTool(TVRE::ToolInterface *tool) const
 
 bool SettingsStore::saveTool(TVRE::ToolInterface *tool)
 {
-    if (!mayWrite) {
-        lastProblem = QStringLiteral("Settings not saved: %1 could not be read and is not "
-                                     "overwritten; move it away to save settings")
-                          .arg(path);
-        return false;
-    }
-
     SettingsNode written;
     SettingsTreeWriter writer(&written);
     tool->save(&writer);
-    if (writer.tooDeep()) {
-        lastProblem = QStringLiteral("Settings not saved to %1: the tool's settings are nested "
-                                     "deeper than %2 levels")
-                          .arg(path)
-                          .arg(SettingsXml::MaximumDepth);
+    if (writer.tooDeep())
+        return reportNotSaved(QStringLiteral("the tool's settings are nested deeper than %1 levels")
+                                  .arg(SettingsXml::MaximumDepth));
+
+    // Refused before a lock file is put beside a folder or a device.
+    QString reason;
+    if (SettingsFile::kindOf(path, &reason) == SettingsFile::FileKind::Special)
+        return reportLeftAlone(reason);
+    const QString target = writeTarget(path);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString lockPath = target + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    lock.setStaleLockTime(int(StaleTime.count()));
+    if (!lock.tryLock(LockWaitMs))
+        return reportNotSaved(lockFailure(lock, lockPath));
+    // What other programs saved since: kept as it now stands.
+    SettingsNode next;
+    if (!readForSave(&next))
         return false;
-    }
+    replaceElements(&next, written);
 
-    SettingsNode next = tree;
-    for (const SettingsNode &element : written.children) {
-        int position = -1;
-        for (int i = next.children.size() - 1; i >= 0; --i) {
-            if (next.children.at(i).name == element.name) {
-                next.children.removeAt(i);
-                position = i;
-            }
-        }
-        next.children.insert(position < 0 ? next.children.size() : position, element);
-    }
+    const QByteArray bytes = serialized(next);
+    if (bytes.size() > MaximumFileSize)
+        return reportNotSaved(QStringLiteral("the file would take %1 bytes, over the %2 MB a "
+                                             "settings file may hold")
+                                  .arg(bytes.size())
+                                  .arg(MaximumFileSize / (1024 * 1024)));
+    QString error;
+    SettingsFile::FileStamp stamp;
+    if (!SettingsFile::replace(target, bytes, &stamp, &error))
+        return reportNotSaved(error);
+    tree = std::move(next);
+    known = stamp;
+    lastProblem.clear();
+    SettingsFile::removeStaleTemporaries(target, StaleTime);
+    return true;
+}
 
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        SettingsXml::write(&file, next);
-        if (file.commit()) {
-            tree = next;
-            lastProblem.clear();
-            return true;
-        }
-    }
-    lastProblem = QStringLiteral("Settings not saved to %1: %2").arg(path, file.errorString());
+bool SettingsStore::reportNotSaved(const QString &reason)
+{
+    lastProblem = QStringLiteral("Settings not saved to %1: %2").arg(path, reason);
     return false;
+}
+
+// The file as it stands, or nothing when there is none; false when it must not be replaced.
+bool SettingsStore::readForSave(SettingsNode *current)
+{
+    QByteArray bytes;
+    QString reason;
+    SettingsFile::FileStamp stamp;
+    switch (SettingsFile::read(path, MaximumFileSize, &bytes, &stamp, &reason)) {
+    case SettingsFile::FileKind::Missing:
+        return true;
+    case SettingsFile::FileKind::Regular:
+        if (parse(bytes, current, &reason))
+            return true;
+        break;
+    case SettingsFile::FileKind::Special:
+    case SettingsFile::FileKind::Unreadable:
+        break;
+    }
+    return reportLeftAlone(reason);
+}
+
+bool SettingsStore::reportLeftAlone(const QString &reason)
+{
+    return reportNotSaved(QStringLiteral("it is %1, and is left as it is; move it away to save "
+                                         "settings")
+                              .arg(reason));
+}
+
+SettingsStore::Change SettingsStore::refresh()
+{
+    if (SettingsFile::stampOf(path) == known)
+        return Change::None;
+    QByteArray bytes;
+    QString reason;
+    const SettingsFile::FileKind kind = SettingsFile::read(path, MaximumFileSize, &bytes, &known,
+                                                           &reason);
+    if (kind == SettingsFile::FileKind::Missing)
+        return Change::None;
+    SettingsNode next;
+    if (kind == SettingsFile::FileKind::Regular && parse(bytes, &next, &reason)) {
+        if (next == tree)
+            return Change::None;
+        tree = std::move(next);
+        lastProblem.clear();
+        return Change::Reloaded;
+    }
+    lastProblem = QStringLiteral("Settings file %1 is now %2; keeping the settings in use")
+                      .arg(path, reason);
+    return Change::Unusable;
 }

@@ -51,6 +51,7 @@ private slots:
     void namesSurviveTheFile();
     void elementNameBuffer_data();
     void elementNameBuffer();
+    void sizeChangesBetweenCalls();
     void readerCursor();
 
     void badFileIsSetAside_data();
@@ -105,6 +106,9 @@ void tst_HostSettings::namesSurviveTheFile_data()
     QTest::newRow("UTF-8 that looks like Latin-1 text") << QByteArray("Caf\xc3\xa9");
     QTest::newRow("control characters") << QByteArray("tab\there\nline\x01\x7f");
     QTest::newRow("bytes that are no UTF-8") << QByteArray("\xff\xfe\xc3(\xed\xa0\x80");
+    // Forms a lenient decoder reads as '/', which XML refuses.
+    QTest::newRow("an over-long three-byte form") << QByteArray("a\xe0\x80\xaf" "b");
+    QTest::newRow("an over-long four-byte form") << QByteArray("\xf0\x80\x80\xaf");
 }
 
 // Writes a group and an integer under the name through the stream, the file and back.
@@ -181,6 +185,65 @@ void tst_HostSettings::elementNameBuffer()
     const int untouchedFrom = answered ? int(copied.size()) + 1 : 0;
     QVERIFY2(buffer.mid(untouchedFrom) == QByteArray(1000 - untouchedFrom, '\x7f'),
              "the reader wrote past the size it was given");
+}
+
+// The size is the caller's on each call, and the reader may change it: each call keeps to the
+// size it is given then, whatever came before, and the tool still loads every binding.
+void tst_HostSettings::sizeChangesBetweenCalls()
+{
+    SettingsNode root;
+    for (const char *name : {"MouseSettings", "Max", "ID"})
+        root.children.append(SettingsNode{name, false, 0, {}});
+    SettingsTreeReader reader(root, 0);
+    const struct
+    {
+        qint32 size;
+        QByteArray copied;
+        bool next;
+    } calls[] = {{802, "MouseSettings", false}, {6, "Mouse", false}, {802, "MouseSettings", true},
+                 {1, "", false}, {3, "Ma", true}, {2, "I", false}, {802, "ID", false}};
+    for (const auto &call : calls) {
+        QByteArray buffer(900, '\x7f');
+        qint32 size = call.size;
+        QVERIFY(reader.elementName(buffer.data(), &size));
+        QCOMPARE(QByteArray(buffer.constData()), call.copied);
+        QVERIFY2(buffer.mid(call.copied.size() + 1) == QByteArray(900 - call.copied.size() - 1, '\x7f'),
+                 qPrintable(QStringLiteral("wrote past a size of %1").arg(call.size)));
+        if (call.next)
+            reader.nextElement();
+    }
+
+    // A reader that shrinks the size after each answer, as the stream allows.
+    class ShrinkingReader : public TVRE::SettingsReader
+    {
+    public:
+        explicit ShrinkingReader(SettingsTreeReader &inner) : inner(inner) {}
+        bool elementName(char *buffer, qint32 *size) override
+        {
+            const bool answered = inner.elementName(buffer, size);
+            *size = 1;
+            return answered;
+        }
+        void nextElement() override { inner.nextElement(); }
+        bool enter() override { return inner.enter(); }
+        void leave() override { inner.leave(); }
+        qint32 readInteger() override { return inner.readInteger(); }
+
+    private:
+        SettingsTreeReader &inner;
+    };
+    QVERIFY(HostTest::writeFile(settingsPath, mouseActionsFile(integer("Max", "2") + integer("ID", "1088")
+                                                              + integer("Act", "3") + integer("ID", "2113")
+                                                              + integer("Act", "7"))));
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
+    SettingsTreeReader fromFile(store.root(), 0);
+    ShrinkingReader shrinking(fromFile);
+    const ToolPointer tool = newTool();
+    tool->load(&shrinking);
+    QCOMPARE(HostTest::bindingsOf(tool.get()),
+             (QStringList{QStringLiteral("Right single -: Copy"),
+                          QStringLiteral("Right double Shift: Select Word")}));
 }
 
 void tst_HostSettings::readerCursor()
@@ -286,12 +349,6 @@ void tst_HostSettings::olderBadFileIsKept()
     QVERIFY(!store.read(SettingsStore::BadFile::SetAside));
     QCOMPARE(HostTest::readFile(badPath), QByteArray("first bad file"));
     QCOMPARE(HostTest::readFile(badPath + QStringLiteral(".1")), QByteArray("second bad file"));
-
-    // A folder where the file should be is set aside as well.
-    QVERIFY(QDir().mkpath(settingsPath));
-    QVERIFY(!store.read(SettingsStore::BadFile::SetAside));
-    QVERIFY2(store.problem().contains(QStringLiteral("folder")), qPrintable(store.problem()));
-    QVERIFY2(QFileInfo(badPath + QStringLiteral(".2")).isDir(), qPrintable(store.problem()));
 }
 
 // What --list does: it only reads, so a bad file must survive a later save attempt.
@@ -614,10 +671,13 @@ void tst_HostSettings::specialFileIsLeftAlone_data()
     QTest::newRow("FIFO") << QStringLiteral("FIFO");
     QTest::newRow("socket") << QStringLiteral("socket");
     QTest::newRow("symbolic link to a character device") << QStringLiteral("character device");
+    QTest::newRow("folder, as a configuration folder given for the file")
+        << QStringLiteral("folder");
+    QTest::newRow("symbolic link to a folder") << QStringLiteral("linked folder");
 }
 
-// A FIFO would block a plain open for ever, a device would never end: none is read, renamed or
-// replaced by a saved file.
+// A FIFO would block a plain open for ever, a device would never end, a folder may be the user's
+// whole configuration: none is read, renamed or replaced by a saved file.
 void tst_HostSettings::specialFileIsLeftAlone()
 {
     QFETCH(QString, kind);
@@ -634,6 +694,14 @@ void tst_HostSettings::specialFileIsLeftAlone()
             QSKIP("the scratch folder's path is too long for a socket address");
         std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(settingsPath));
+        QVERIFY(HostTest::writeFile(settingsPath + QStringLiteral("/kept"), "kept"));
+    } else if (kind == QLatin1String("linked folder")) {
+        QVERIFY(QDir().mkpath(scratch->filePath(QStringLiteral("config"))));
+        QVERIFY(HostTest::writeFile(scratch->filePath(QStringLiteral("config/kept")), "kept"));
+        QVERIFY(QFile::link(scratch->filePath(QStringLiteral("config")), settingsPath));
+        kind = QStringLiteral("folder");
     } else {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settingsPath));
     }
@@ -658,6 +726,10 @@ void tst_HostSettings::specialFileIsLeftAlone()
     QCOMPARE(::lstat(path.constData(), &after), 0);
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
+    QVERIFY2(!QFileInfo::exists(settingsPath + QStringLiteral(".lock")), "a lock was put beside it");
+    if (QFileInfo(settingsPath).isDir())
+        QCOMPARE(QDir(settingsPath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{QStringLiteral("kept")});
 }
 
 void tst_HostSettings::oversizedFileIsRefused()

@@ -1,0 +1,377 @@
+#include "bindingtestsupport.h"
+
+#include "pluginconnection.h"
+#include "settingsfile.h"
+#include "settingsfollower.h"
+#include "settingsnode.h"
+#include "settingsstore.h"
+#include "toolinterface.h"
+
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray OtherProgramFile = "<settings version=\"2\"><element name=\"Other Program\" "
+                                    "value=\"5\"/></settings>";
+
+QString reasonOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                  | QDir::System, QDir::Name);
+}
+
+// Replaces the file by rename, as another program saving it would.
+bool saveAsAnotherProgram(const QString &path, const QByteArray &bytes)
+{
+    const QString temporary = path + QStringLiteral(".other");
+    return HostTest::writeFile(temporary, bytes)
+           && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+bool setAge(const QString &path, int seconds)
+{
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The calls of a save with one of them failing, as a full or failing disk makes them.
+QByteArray failingCall;
+int failingError = 0;
+int writesMade = 0;
+
+ssize_t faultyWrite(int fd, const void *data, size_t size)
+{
+    ++writesMade;
+    if (failingCall == "write") {
+        errno = failingError;
+        return -1;
+    }
+    if (failingCall == "a later write, after one cut short") {
+        if (writesMade > 1) {
+            errno = failingError;
+            return -1;
+        }
+        size = qMin<size_t>(size, 10);
+    }
+    if (failingCall == "a write that takes nothing")
+        return 0;
+    return ::write(fd, data, size);
+}
+
+int faultyFsync(int fd)
+{
+    if (failingCall == "fsync") {
+        errno = failingError;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int faultyClose(int fd)
+{
+    const int result = ::close(fd);
+    if (failingCall == "close") {
+        errno = failingError;
+        return -1;
+    }
+    return result;
+}
+
+int faultyRename(const char *from, const char *to)
+{
+    if (failingCall == "rename") {
+        errno = failingError;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+} // namespace
+
+class tst_SettingsSave : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void failingCallKeepsTheFile_data();
+    void failingCallKeepsTheFile();
+    void fullFileSystem_data();
+    void fullFileSystem();
+    void twoHostsKeepBothChanges();
+    void writeLimit();
+    void staleTemporaryFile_data();
+    void staleTemporaryFile();
+
+private:
+    ToolPointer newTool() const { return plugin.createTool(); }
+
+    PluginConnection plugin;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString settingsPath;
+};
+
+void tst_SettingsSave::initTestCase()
+{
+    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+}
+
+void tst_SettingsSave::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY2(scratch->isValid(), "no temporary folder");
+    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+}
+
+void tst_SettingsSave::failingCallKeepsTheFile_data()
+{
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("reported");
+
+    QTest::newRow("every call works") << QByteArray() << 0 << 0;
+    QTest::newRow("the first write: disk full") << QByteArray("write") << ENOSPC << ENOSPC;
+    QTest::newRow("a later write, after one cut short")
+        << QByteArray("a later write, after one cut short") << ENOSPC << ENOSPC;
+    QTest::newRow("a write that takes nothing") << QByteArray("a write that takes nothing") << 0
+                                                << ENOSPC;
+    QTest::newRow("fsync: the disk failed") << QByteArray("fsync") << EIO << EIO;
+    QTest::newRow("close: over the quota") << QByteArray("close") << EDQUOT << EDQUOT;
+    QTest::newRow("rename") << QByteArray("rename") << EXDEV << EXDEV;
+}
+
+// Whichever call fails, the file keeps its bytes, the reason is the system's and no temporary
+// file stays behind.
+void tst_SettingsSave::failingCallKeepsTheFile()
+{
+    QFETCH(QByteArray, call);
+    QFETCH(int, error);
+    QFETCH(int, reported);
+    failingCall = call;
+    failingError = error;
+    writesMade = 0;
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const SettingsFile::SystemCalls faulty{faultyWrite, faultyFsync, faultyClose, faultyRename};
+
+    QByteArray bytes(100000, 'x');
+    SettingsFile::FileStamp stamp;
+    QString reason;
+    const bool replaced = SettingsFile::replace(settingsPath, bytes, &stamp, &reason, faulty);
+    QCOMPARE(replaced, reported == 0);
+    QCOMPARE(entriesOf(scratch->path()), QStringList{QStringLiteral("settings.xml")});
+    if (replaced) {
+        QCOMPARE(HostTest::readFile(settingsPath), bytes);
+        QCOMPARE(stamp, SettingsFile::stampOf(settingsPath));
+        return;
+    }
+    QCOMPARE(reason, reasonOf(reported));
+    QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+}
+
+void tst_SettingsSave::fullFileSystem_data()
+{
+    QTest::addColumn<int>("pagesLeft");
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for the lock, none for the file") << 1;
+}
+
+// On a really full file system a save says so, and the file keeps its bytes; once there is room
+// again the same save lands.
+void tst_SettingsSave::fullFileSystem()
+{
+    QFETCH(int, pagesLeft);
+    const QString mountPoint = scratch->filePath(QStringLiteral("small"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    const QByteArray encodedMountPoint = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", encodedMountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=256k,mode=0700")
+        != 0) {
+        QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs here (%1); it takes root, as "
+                                        "the suite has in CI")
+                             .arg(reasonOf(errno))));
+    }
+    const auto unmount = qScopeGuard([&] { ::umount2(encodedMountPoint.constData(), MNT_DETACH); });
+
+    const QString path = mountPoint + QStringLiteral("/settings.xml");
+    QVERIFY(HostTest::writeFile(path, OtherProgramFile));
+    SettingsStore store(path);
+    QVERIFY2(store.read(SettingsStore::BadFile::SetAside), qPrintable(store.problem()));
+    const ToolPointer tool = newTool();
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    const QByteArray before = HostTest::readFile(path);
+
+    const QString fillerPath = mountPoint + QStringLiteral("/filler");
+    const int filler = ::open(QFile::encodeName(fillerPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(filler >= 0);
+    const QByteArray page(4096, 'f');
+    off_t filled = 0;
+    for (ssize_t count; (count = ::write(filler, page.constData(), size_t(page.size()))) > 0;)
+        filled += count;
+    QCOMPARE(errno, ENOSPC);
+    QCOMPARE(::ftruncate(filler, filled - off_t(pagesLeft) * 4096), 0);
+    ::close(filler);
+
+    tool->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::Copy);
+    QVERIFY2(!store.saveTool(tool.get()), "saved on a full file system");
+    QCOMPARE(store.problem(),
+             QStringLiteral("Settings not saved to %1: %2").arg(path, reasonOf(ENOSPC)));
+    QCOMPARE(HostTest::readFile(path), before);
+    QCOMPARE(entriesOf(mountPoint), (QStringList{QStringLiteral("filler"), QStringLiteral("settings.xml")}));
+
+    QVERIFY(QFile::remove(fillerPath));
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    SettingsStore reread(path);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children.value(0).name, QByteArray("Other Program"));
+    const ToolPointer loaded = newTool();
+    reread.loadTool(loaded.get());
+    QVERIFY(HostTest::bindingsOf(loaded.get()).contains(QStringLiteral("Middle single -: Copy")));
+}
+
+// Two hosts on one file, each changing a different binding and saving in turns, and a third
+// program adding an element meanwhile: the file ends with all three.
+void tst_SettingsSave::twoHostsKeepBothChanges()
+{
+    struct Host
+    {
+        SettingsStore store;
+        ToolPointer tool;
+        SettingsFollower follower;
+        Host(const QString &path, ToolPointer newTool)
+            : store(path), tool(std::move(newTool)), follower(&store)
+        {
+            store.read(SettingsStore::BadFile::SetAside);
+            store.loadTool(tool.get());
+            // As a window does.
+            QObject::connect(&follower, &SettingsFollower::reloaded, &follower, [this] {
+                tool->reset();
+                store.loadTool(tool.get());
+            });
+            follower.follow();
+        }
+        bool save()
+        {
+            const bool saved = store.saveTool(tool.get());
+            follower.follow();
+            return saved;
+        }
+        QStringList bindings() const { return HostTest::bindingsOf(tool.get()); }
+    };
+    const QString middleCopies = QStringLiteral("Middle single -: Copy");
+    const QString rightPastes = QStringLiteral("Right single Alt: Paste");
+
+    Host first(settingsPath, newTool());
+    Host second(settingsPath, newTool());
+    first.tool->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::Copy);
+    QVERIFY2(first.save(), qPrintable(first.store.problem()));
+
+    // Added while both run; the first host saves again before it can have noticed.
+    const QByteArray saved = HostTest::readFile(settingsPath);
+    const QByteArray withThird = QByteArray(saved).replace(
+        "</settings>", "<element name=\"Third Program\" value=\"3\"/></settings>");
+    QVERIFY(saveAsAnotherProgram(settingsPath, withThird));
+    QVERIFY2(first.save(), qPrintable(first.store.problem()));
+
+    QTRY_VERIFY2(second.bindings().contains(middleCopies), "the second host did not reload");
+    second.tool->storeAction(TVRE::SingleClick, TVRE::AltBit, TVRE::RightButton,
+                             TVRE::ActionCode::Paste);
+    QVERIFY2(second.save(), qPrintable(second.store.problem()));
+    QTRY_VERIFY2(first.bindings().contains(rightPastes), "the first host did not reload");
+    QVERIFY(first.bindings().contains(middleCopies));
+
+    SettingsStore file(settingsPath);
+    QVERIFY2(file.read(SettingsStore::BadFile::Leave), qPrintable(file.problem()));
+    const ToolPointer loaded = newTool();
+    file.loadTool(loaded.get());
+    QVERIFY(HostTest::bindingsOf(loaded.get()).contains(middleCopies));
+    QVERIFY(HostTest::bindingsOf(loaded.get()).contains(rightPastes));
+    QCOMPARE(file.root().children.size(), 2);
+    QCOMPARE(file.root().children.at(1), (SettingsNode{"Third Program", true, 3, {}}));
+    QCOMPARE(file.root(), first.store.root());
+}
+
+// A file within the limit that grows on saving, as the file's own layout is written: the save is
+// refused and nothing is lost.
+void tst_SettingsSave::writeLimit()
+{
+    const QByteArray head = "<settings version=\"2\"><element name=\"Other Program\">";
+    const QByteArray element = "<element name=\"x\" value=\"1\"/>";
+    const QByteArray tail = "</element></settings>";
+    const qsizetype count = (SettingsStore::MaximumFileSize - head.size() - tail.size()) / element.size();
+    const QByteArray content = head + element.repeated(count) + tail;
+    QVERIFY(content.size() <= SettingsStore::MaximumFileSize);
+    QVERIFY(HostTest::writeFile(settingsPath, content));
+
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::SetAside), qPrintable(store.problem()));
+    const ToolPointer tool = newTool();
+    QVERIFY2(!store.saveTool(tool.get()), "saved a file the next start would refuse");
+    QVERIFY2(store.problem().startsWith(QStringLiteral("Settings not saved to ") + settingsPath)
+                 && store.problem().contains(QStringLiteral("over the 16 MB")),
+             qPrintable(store.problem()));
+    QVERIFY2(HostTest::readFile(settingsPath) == content, "the file changed");
+    QCOMPARE(entriesOf(scratch->path()), QStringList{QStringLiteral("settings.xml")});
+    QCOMPARE(store.root().children.value(0).children.size(), int(count));
+}
+
+void tst_SettingsSave::staleTemporaryFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<bool>("removed");
+
+    const int hour = 3600;
+    QTest::newRow("a save's, killed before its rename")
+        << QStringLiteral("settings.xml.saving-Ab3xYz") << hour << false << true;
+    QTest::newRow("a save's, just begun by another host")
+        << QStringLiteral("settings.xml.saving-Fresh1") << 0 << false << false;
+    QTest::newRow("the pattern's prefix, a shorter name")
+        << QStringLiteral("settings.xml.saving-Ab3") << hour << false << false;
+    QTest::newRow("the user's copy of the file")
+        << QStringLiteral("settings.xml.backup") << hour << false << false;
+    QTest::newRow("another file's temporary file")
+        << QStringLiteral("other.xml.saving-Ab3xYz") << hour << false << false;
+    QTest::newRow("a folder of the pattern's name")
+        << QStringLiteral("settings.xml.saving-Dir123") << hour << true << false;
+}
+
+void tst_SettingsSave::staleTemporaryFile()
+{
+    QFETCH(QString, name);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, folder);
+    QFETCH(bool, removed);
+    const QString path = scratch->filePath(name);
+    QVERIFY(folder ? QDir().mkpath(path) : HostTest::writeFile(path, "<?xml version=\"1.0\"?>\n<sett"));
+    QVERIFY(setAge(path, ageSeconds));
+
+    SettingsStore store(settingsPath);
+    QVERIFY(store.read(SettingsStore::BadFile::SetAside));
+    const ToolPointer tool = newTool();
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    QCOMPARE(QFileInfo::exists(path), !removed);
+}
+
+QTEST_GUILESS_MAIN(tst_SettingsSave)
+#include "tst_settingssave.moc"
