@@ -14,12 +14,21 @@ SettingsFollower::SettingsFollower(SettingsStore *store, QObject *parent)
 void SettingsFollower::follow()
 {
     const QString file = store->filePath();
-    const QString folder = QFileInfo(file).absolutePath();
-    // A file replaced by rename is no longer watched; a folder made by the first save is new.
+    // A file replaced by rename is no longer watched.
     if (!watcher.files().contains(file) && QFileInfo::exists(file))
         watcher.addPath(file);
-    if (!watcher.directories().contains(folder) && QFileInfo(folder).isDir())
-        watcher.addPath(folder);
+    // Until the first save makes the file's folder, the nearest folder that is there tells when
+    // it appears.
+    QFileInfo folder(QFileInfo(file).absolutePath());
+    while (!folder.isDir() && !folder.isRoot())
+        folder.setFile(folder.absolutePath());
+    const QString watched = folder.absoluteFilePath();
+    for (const QString &former : watcher.directories()) {
+        if (former != watched)
+            watcher.removePath(former);
+    }
+    if (!watcher.directories().contains(watched))
+        watcher.addPath(watched);
 }
 
 void SettingsFollower::check()

@@ -18,7 +18,8 @@ public:
     // The store must outlive the follower.
     explicit SettingsFollower(SettingsStore *store, QObject *parent = nullptr);
 
-    // Watches the file and its folder as they are now: call again after a save that made them.
+    // Starts watching the file and its folder; until a save makes the folder, the nearest one
+    // that is there.
     void follow();
 
 signals:

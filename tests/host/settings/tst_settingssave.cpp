@@ -269,16 +269,12 @@ void tst_SettingsSave::twoHostsKeepBothChanges()
             });
             follower.follow();
         }
-        bool save()
-        {
-            const bool saved = store.saveTool(tool.get());
-            follower.follow();
-            return saved;
-        }
+        bool save() { return store.saveTool(tool.get()); }
         QStringList bindings() const { return HostTest::bindingsOf(tool.get()); }
     };
     const QString middleCopies = QStringLiteral("Middle single -: Copy");
     const QString rightPastes = QStringLiteral("Right single Alt: Paste");
+    settingsPath = scratch->filePath(QStringLiteral("new folder/settings.xml"));
 
     Host first(settingsPath, newTool());
     Host second(settingsPath, newTool());
