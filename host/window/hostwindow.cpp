@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QFontMetrics>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -29,6 +30,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       plugin(plugin),
       features(features),
       store(settingsFile),
+      follower(&store),
       mouseTool(plugin.createTool()),
       options(terminalOptions),
       terminalScreen(new TerminalScreen(24, 80, this)),
@@ -125,6 +127,13 @@ void HostWindow::loadSettings()
     if (!store.read(SettingsStore::BadFile::SetAside))
         reportProblem(store.problem());
     store.loadTool(mouseTool.get());
+    connect(&follower, &SettingsFollower::reloaded, this, [this] {
+        mouseTool->reset();
+        store.loadTool(mouseTool.get());
+        statusBar()->showMessage(tr("Settings reloaded from %1").arg(store.filePath()), 5000);
+    });
+    connect(&follower, &SettingsFollower::problem, this, &HostWindow::reportProblem);
+    follower.follow();
 }
 
 void HostWindow::startProgram()
@@ -238,10 +247,17 @@ void HostWindow::onProgramFinished(int code, bool crashed)
 
 void HostWindow::saveSettings()
 {
-    if (store.saveTool(mouseTool.get()))
+    if (store.saveTool(mouseTool.get())) {
         statusBar()->showMessage(tr("Settings saved to %1").arg(store.filePath()), 5000);
-    else
-        reportProblem(store.problem());
+        return;
+    }
+    reportProblem(store.problem());
+    // The user just chose these settings: a line in the status bar is too easily missed.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Settings"), store.problem(),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("settingsProblem"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void HostWindow::reportProblem(const QString &message)

@@ -4,6 +4,7 @@
 #include "featureobject.h"
 #include "pluginconnection.h"
 #include "ptyprogram.h"
+#include "settingsfollower.h"
 #include "settingsstore.h"
 #include "toolhost.h"
 
@@ -44,7 +45,8 @@ class HostWindow : public QMainWindow, public TVRE::ToolHost
 
 public:
     // plugin must be loaded and outlive the window. The settings are read at once: an unusable
-    // file is set aside and reported, and the tool keeps its defaults.
+    // file is set aside and reported, and the tool keeps its defaults. When another program or
+    // host saves the file, the tool loads it again.
     HostWindow(PluginConnection &plugin, const QString &settingsFile, int features,
                const TerminalOptions &terminal = TerminalOptions(), QWidget *parent = nullptr);
     ~HostWindow() override;
@@ -99,6 +101,7 @@ private:
     PluginConnection &plugin;
     FeatureObject features;
     SettingsStore store;
+    SettingsFollower follower;
     ToolPointer mouseTool;
     TerminalOptions options;
     TerminalScreen *terminalScreen;

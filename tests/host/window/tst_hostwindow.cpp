@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QMessageBox>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -187,6 +188,8 @@ private slots:
     void configureDialog_data();
     void configureDialog();
     void corruptFileAtStart();
+    void twoWindowsOnOneFile();
+    void failedSaveIsShown();
     void helpPages_data();
     void helpPages();
 
@@ -917,6 +920,63 @@ void tst_HostWindow::corruptFileAtStart()
     SettingsStore saved(settingsPath);
     QVERIFY2(saved.read(SettingsStore::BadFile::Leave), qPrintable(saved.problem()));
     QCOMPARE(HostTest::readFile(badPath), corrupt);
+}
+
+// Each window follows the file, so each edits the latest bindings and neither undoes the other;
+// the first save makes the file's folder, as on a first start.
+void tst_HostWindow::twoWindowsOnOneFile()
+{
+    settingsPath = scratch->filePath(QStringLiteral("new folder/settings.xml"));
+    const QString middleCopies = QStringLiteral("Middle single -: Copy");
+    const QString rightPastes = QStringLiteral("Right single Alt: Paste");
+    const auto first = newWindow();
+    const auto second = newWindow();
+    first->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::Copy);
+    first->settingsChanged();
+    QTRY_VERIFY2(HostTest::bindingsOf(second->tool()).contains(middleCopies),
+                 "the second window did not load the first one's save");
+    QCOMPARE(second->statusBar()->currentMessage(),
+             QStringLiteral("Settings reloaded from %1").arg(settingsPath));
+
+    second->tool()->storeAction(TVRE::SingleClick, TVRE::AltBit, TVRE::RightButton,
+                                TVRE::ActionCode::Paste);
+    second->settingsChanged();
+    QTRY_VERIFY2(HostTest::bindingsOf(first->tool()).contains(rightPastes),
+                 "the first window did not load the second one's save");
+    QVERIFY(HostTest::bindingsOf(first->tool()).contains(middleCopies));
+
+    SettingsStore file(settingsPath);
+    QVERIFY2(file.read(SettingsStore::BadFile::Leave), qPrintable(file.problem()));
+    const ToolPointer saved = plugin.createTool();
+    file.loadTool(saved.get());
+    QCOMPARE(HostTest::bindingsOf(saved.get()), HostTest::bindingsOf(first->tool()));
+}
+
+// A folder given as the file, as a slip of the keyboard makes: it stays where it is, and a save
+// says in a warning box as in the status bar that nothing was saved.
+void tst_HostWindow::failedSaveIsShown()
+{
+    QVERIFY(QDir().mkpath(settingsPath));
+    QVERIFY(HostTest::writeFile(settingsPath + QStringLiteral("/kept"), "kept"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Settings file .*settings\\.xml is a "
+                                                           "folder, not a regular file; .*leaving "
+                                                           "it alone")));
+    const auto window = newWindow();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings not saved to ")));
+    window->resetAction()->trigger();
+    const QPointer<QMessageBox> box = window->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
+    QVERIFY2(box && box->isVisible(), "no warning box");
+    const QString problem = box->text();
+    box->close();
+    QVERIFY2(problem.startsWith(QStringLiteral("Settings not saved to %1: it is a folder").arg(settingsPath)),
+             qPrintable(problem));
+    QCOMPARE(window->statusBar()->currentMessage(), problem);
+    QVERIFY(QFileInfo(settingsPath).isDir());
+    QCOMPARE(QDir(settingsPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("kept")});
+    QVERIFY(!QFileInfo::exists(settingsPath + QStringLiteral(".bad")));
 }
 
 void tst_HostWindow::helpPages_data()
