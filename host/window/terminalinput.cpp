@@ -1,6 +1,7 @@
 #include "terminalinput.h"
 
 #include "hostcodes.h"
+#include "inputencoder.h"
 #include "terminalscreen.h"
 
 #include <QKeyEvent>
@@ -96,41 +97,9 @@ TerminalScreen::Key screenKey(const QKeyEvent &event)
     return keypad ? keypadKey(event.key()) : Key::None;
 }
 
-// The byte Control makes of a character on the terminals programs for TERM=xterm-256color
-// expect, -1 for none. libvterm would send the rest, and Control+I, J and M, as CSI u
-// sequences, which shells and editors read as stray text: Control+[ must be Escape.
-int controlByte(char32_t c)
+QByteArray characterBytes(char32_t c, int mods)
 {
-    if (c >= U'a' && c <= U'z')
-        return int(c - U'a' + 1);
-    switch (c) {
-    case U' ':
-    case U'@':
-    case U'2':
-        return 0x00;
-    case U'[':
-    case U'3':
-        return 0x1b;
-    case U'\\':
-    case U'4':
-        return 0x1c;
-    case U']':
-    case U'5':
-        return 0x1d;
-    case U'^':
-    case U'6':
-        return 0x1e;
-    case U'_':
-    case U'/':
-    case U'7':
-        return 0x1f;
-    case U'?':
-    case U'8':
-    case 0x7f:
-        return 0x7f;
-    default:
-        return -1;
-    }
+    return QByteArray::fromStdString(InputEncoder::characterBytes(c, mods));
 }
 
 // Shift and Control on Return, Tab, Backspace and Escape, which libvterm sends as CSI u
@@ -196,16 +165,7 @@ void TerminalInput::keyPress(QKeyEvent *event)
             c = c - U'A' + U'a';
         else if (!(c >= U'A' && c <= U'Z') && text.size() == 1 && text.at(0).unicode() >= 0x20)
             c = text.at(0).unicode();
-        const int control = (mods & TerminalScreen::ControlKey) ? controlByte(c) : -1;
-        if (control >= 0) {
-            if (mods & TerminalScreen::AltKey)
-                bytes += '\x1b';
-            bytes += char(control);
-        } else {
-            // Control on a character without a control byte is dropped, as xterm does, and
-            // Shift is in the character already.
-            bytes = screen->characterBytes(c, mods & TerminalScreen::AltKey);
-        }
+        bytes = characterBytes(c, mods);
     } else {
         const QString text = event->text();
         const QVector<uint> codes = text.toUcs4();
@@ -213,7 +173,7 @@ void TerminalInput::keyPress(QKeyEvent *event)
             if (code < 0x20 || code == 0x7f)
                 bytes.append(char(code));
             else // the text has Shift in it already: Shift+Space is a space
-                bytes += screen->characterBytes(char32_t(code), mods & TerminalScreen::AltKey);
+                bytes += characterBytes(char32_t(code), mods & TerminalScreen::AltKey);
         }
     }
     if (!bytes.isEmpty()) {

@@ -74,6 +74,9 @@ void tst_TerminalInput::keys_data()
     row("Control+Space is NUL", Qt::Key_Space, control, QString(QChar(0)), QByteArray(1, '\0'));
     row("Control+2 is NUL", Qt::Key_2, control, QString(QChar(0)), QByteArray(1, '\0'));
     row("Control+3 is Escape", Qt::Key_3, control, QStringLiteral("\x1b"), "\x1b");
+    row("Control+` is NUL", Qt::Key_QuoteLeft, control, QString(QChar(0)), QByteArray(1, '\0'));
+    row("Control+~ is ^^", Qt::Key_AsciiTilde, control | shift, QStringLiteral("\x1e"), "\x1e");
+    row("Control+{ is Escape", Qt::Key_BraceLeft, control | shift, QStringLiteral("\x1b"), "\x1b");
     row("Control+8 is Delete", Qt::Key_8, control, QStringLiteral("\x7f"), "\x7f");
     row("Control+1 is 1", Qt::Key_1, control, QStringLiteral("1"), "1");
     row("Control+. is .", Qt::Key_Period, control, QStringLiteral("."), ".");
