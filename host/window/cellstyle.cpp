@@ -13,8 +13,8 @@ CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &ce
     style.foreground = screen.rgb(cell.foreground, true);
     style.background = screen.rgb(cell.background, false);
     const bool cursorBlock = place.cursor && place.focused && !place.selected;
-    const bool reverse = ((cell.attributes & TerminalScreen::Reverse) != 0) != screen.reverseVideo();
-    if (reverse != (place.selected != cursorBlock))
+    const bool ownReverse = cell.attributes & TerminalScreen::Reverse;
+    if ((ownReverse != screen.reverseVideo()) != (place.selected != cursorBlock))
         std::swap(style.foreground, style.background);
     style.cursorOutline = place.cursor && !cursorBlock;
     style.font = ((cell.attributes & TerminalScreen::Bold) ? 1 : 0)
