@@ -349,6 +349,7 @@ void PtySession::write(const char *bytes, qsizetype size)
 
 void PtySession::flushWrites()
 {
+    const bool had = !pending.isEmpty();
     while (master.isOpen() && !pending.isEmpty()) {
         const ssize_t done = ::write(master.get(), pending.constData(), size_t(pending.size()));
         if (done > 0) {
@@ -363,6 +364,8 @@ void PtySession::flushWrites()
     }
     if (writeNotifier)
         writeNotifier->setEnabled(master.isOpen() && !pending.isEmpty());
+    if (had && pending.isEmpty())
+        emit drained();
 }
 
 void PtySession::resize(int rows, int columns)

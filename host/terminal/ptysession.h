@@ -45,6 +45,8 @@ public:
     // Queued when the pty cannot take them at once; dropped after the program ended.
     void write(const QByteArray &bytes);
     void write(const char *bytes, qsizetype size);
+    // The bytes written but not yet taken by the pty.
+    qsizetype queuedBytes() const { return pending.size(); }
     void resize(int rows, int columns);
 
 signals:
@@ -52,6 +54,8 @@ signals:
     void received(const char *bytes, qsizetype size);
     // After a run of received() chunks, once the pty had nothing more to give for now.
     void receivedAll();
+    // The pty took everything queued.
+    void drained();
     // The child was reaped: exitCode for a normal exit, else the signal number with crashed.
     void finished(int exitCode, bool crashed);
 

@@ -18,28 +18,32 @@ struct TerminalColour
     bool operator!=(const TerminalColour &other) const { return !(*this == other); }
 };
 
-// One cell of the screen. An empty cell has ch 0; combining is the first combining character,
-// if any.
+// One cell of the screen. An empty cell has ch 0. combining is 0, the one combining character
+// of the cell, or for several of them a key that TerminalMarks turns back into them.
 struct TerminalCell
 {
     // The right half of a wide character.
     static constexpr char32_t WideTail = 0xffffffffu;
-    enum Attribute : quint8 {
+    enum Attribute : quint16 {
         Bold = 1,
         Italic = 2,
-        Underline = 4,
+        Underline = 4, // in the style underlineStyle says
         Reverse = 8,
         Strike = 16,
         Blink = 32,
         Protected = 64,
+        Dim = 128,
+        Concealed = 256,
     };
+    enum UnderlineStyle : quint8 { NoUnderline, Single, Double, Curly, Dotted, Dashed };
 
     char32_t ch = 0;
     char32_t combining = 0;
     TerminalColour foreground;
     TerminalColour background;
-    quint8 attributes = 0;
+    quint16 attributes = 0;
     quint8 width = 1;
+    quint8 underlineStyle = NoUnderline;
 
     // Nothing shows in it: no character, and no background of its own.
     bool isBlank() const

@@ -66,7 +66,8 @@ void TerminalGrid::erase(int top, int bottom, int left, int right, const Cell &b
     damage(top, bottom - 1);
 }
 
-void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell)
+void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell,
+                          bool intoScrollback)
 {
     top = std::max(0, top);
     bottom = std::min(bottom, height);
@@ -75,7 +76,7 @@ void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell)
         return;
     const bool up = count > 0;
     count = std::min(std::abs(count), span);
-    if (up && top == 0 && !alternate()) {
+    if (up && intoScrollback && top == 0 && !alternate()) {
         for (int i = 0; i < count; ++i)
             pushLine((*shown)[i]);
     }

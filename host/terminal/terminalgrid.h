@@ -126,8 +126,9 @@ public:
     // protected ones kept when keepProtected.
     void erase(int top, int bottom, int left, int right, const Cell &blank, bool keepProtected);
     // The rows [top, bottom) move up (count > 0) or down by count; the rows left behind are
-    // blank. Lines leaving row 0 of the primary screen go to the scrollback.
-    void scroll(int top, int bottom, int count, const Cell &blank);
+    // blank. With intoScrollback, lines leaving row 0 of the primary screen go to the
+    // scrollback.
+    void scroll(int top, int bottom, int count, const Cell &blank, bool intoScrollback);
     // Copies the rectangle of rows x columns cells at (fromRow, fromColumn) to (toRow,
     // toColumn); the parts that would come from or go to outside the screen are cut off.
     void copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows, int columns);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inputencoder.h"
+#include "terminalcore.h"
 #include "terminalgrid.h"
 #include "terminalselection.h"
 
@@ -9,23 +10,20 @@
 #include <QPoint>
 #include <QString>
 
-#include <algorithm>
-#include <functional>
-#include <limits>
 #include <memory>
-#include <vector>
 
-// What a program on the terminal shows: libvterm parses its output, and this keeps the cells,
+// What a program on the terminal shows: our own core parses its output and keeps the cells,
 // the scrollback and the modes it sets. Lines are numbered from the top of the screen, 0 to
 // rows() - 1; the scrollback's lines are -1 (the newest) down to -scrollbackLines(). It paints
 // nothing and decides nothing about input: the *Bytes functions only encode input the way
-// libvterm does for the program's current modes, for the caller to send.
+// xterm does for the program's current modes, for the caller to send.
 class TerminalScreen : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int ScrollbackLimit = TerminalGrid::ScrollbackLimit;
+    static constexpr int ReplyBudget = TerminalCore::ReplyBudget;
     static constexpr char32_t WideTail = TerminalCell::WideTail;
     // 0xffRRGGBB, the layout of Rgb, which needs no more than QtCore here.
     using Rgb = quint32;
@@ -45,6 +43,9 @@ public:
     static constexpr Attribute Strike = TerminalCell::Strike;
     static constexpr Attribute Blink = TerminalCell::Blink;
     static constexpr Attribute Protected = TerminalCell::Protected;
+    static constexpr Attribute Dim = TerminalCell::Dim;
+    static constexpr Attribute Concealed = TerminalCell::Concealed;
+    using CursorShape = TerminalCore::CursorShape;
 
     TerminalScreen(int rows, int columns, QObject *parent = nullptr);
     ~TerminalScreen() override;
@@ -54,12 +55,12 @@ public:
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     void resize(int rows, int columns);
 
-    int rows() const { return grid.rows(); }
-    int columns() const { return grid.columns(); }
-    int scrollbackLines() const { return grid.scrollbackLines(); }
+    int rows() const { return grid().rows(); }
+    int columns() const { return grid().columns(); }
+    int scrollbackLines() const { return grid().scrollbackLines(); }
     // Every line that ever went into the scrollback, also those it dropped since: line l is
     // absolute line linesScrolledOff() + l, which stays with its text as the screen scrolls.
-    qint64 linesScrolledOff() const { return grid.linesScrolledOff(); }
+    qint64 linesScrolledOff() const { return grid().linesScrolledOff(); }
 
     // The stored cells of a line, count of them; cells beyond count are empty. Null for a line
     // that is not there.
@@ -75,24 +76,32 @@ public:
     static QString cellText(const Cell &cell);
 
     // (column, row).
-    QPoint cursor() const { return cursorPosition; }
-    bool cursorVisible() const { return cursorShown; }
-    QString title() const { return windowTitle; }
-    bool altScreen() const { return alternate; }
-    bool reverseVideo() const { return reversed; }
-    // Whether the program asked for mouse reports (modes 1000, 1002, 1003).
-    bool mouseReporting() const { return mouseMode != 0; }
+    QPoint cursor() const { return QPoint(core.cursorColumn(), core.cursorRow()); }
+    bool cursorVisible() const { return core.modes().cursorVisible; }
+    CursorShape cursorShape() const { return core.modes().cursorShape; }
+    bool cursorBlinks() const { return core.modes().cursorBlinks; }
+    QString title() const { return core.title(); }
+    bool altScreen() const { return core.alternate(); }
+    bool reverseVideo() const { return core.modes().reverseVideo; }
+    // Whether the program asked for mouse reports (modes 9, 1000, 1002, 1003).
+    bool mouseReporting() const { return core.modes().mouse != TerminalCore::MouseTracking::Off; }
     // Whether the program turned bracketed paste (mode 2004) on.
-    bool bracketedPaste() const { return bracketed; }
+    bool bracketedPaste() const { return core.modes().bracketedPaste; }
+    const TerminalCore::Modes &modes() const { return core.modes(); }
 
     // What is selected. Output over any of its lines clears it: that text is no longer what
     // was selected.
     const TerminalSelection &selection() const { return selected; }
     void setSelection(const TerminalSelection &selection);
 
-    Rgb defaultForeground() const { return foregroundRgb; }
-    Rgb defaultBackground() const { return backgroundRgb; }
-    Rgb rgb(const Colour &colour, bool foreground) const;
+    // The answers to the program's queries not taken yet, at most ReplyBudget bytes: while
+    // nobody takes them, further ones are dropped.
+    const QByteArray &pendingReplies() const { return core.pendingReplies(); }
+    QByteArray takeReplies() { return core.takeReplies(); }
+
+    Rgb defaultForeground() const { return core.defaultForeground(); }
+    Rgb defaultBackground() const { return core.defaultBackground(); }
+    Rgb rgb(const Colour &colour, bool foreground) const { return core.rgb(colour, foreground); }
 
     using Key = TerminalKey::Key;
     using KeyModifier = TerminalKey::Modifier;
@@ -106,6 +115,8 @@ public:
     // row and column on the screen; button 1 to 3, 4 and 5 for the wheel.
     QByteArray mouseBytes(int row, int column, int button, bool pressed, int modifiers);
     QByteArray mouseMoveBytes(int row, int column, int modifiers);
+    // Focus in or out, when the program asked for them (mode 1004).
+    QByteArray focusBytes(bool focused) const;
     // text as pasted: line breaks become carriage returns, and when bracketed paste is on it
     // is wrapped in its start and end markers; an end marker inside text is dropped always, so
     // a paste cannot end early and run the rest as typed commands.
@@ -118,55 +129,20 @@ signals:
     // By setSelection(); output that clears the selection says changed().
     void selectionChanged();
     void bell();
-    // libvterm's answers to the program's queries (cursor position, device attributes).
-    void reply(const QByteArray &bytes);
+    // Answers to the program's queries wait in pendingReplies().
+    void repliesPending();
+    // The program put text on the clipboard.
+    void clipboardSet(const QString &text);
 
 private:
-    using Row = TerminalGrid::Row;
-    struct Callbacks;
-    class ModeScanner;
-
+    const TerminalGrid &grid() const { return core.grid(); }
     void flushSignals();
-    void finishReset();
-    static qsizetype completePart(const char *bytes, qsizetype size);
-    QByteArray capture(const std::function<void()> &encode);
+    InputModes inputModes() const;
 
-    struct VTermDeleter
-    {
-        void operator()(struct VTerm *vt) const;
-    };
-    std::unique_ptr<struct VTerm, VTermDeleter> vt;
-    struct VTermState *state = nullptr;
-    std::unique_ptr<ModeScanner> scanner;
-
-    TerminalGrid grid;
-
-    Cell pen;
-    // The last glyph filled the last column of wrapRow, and the cursor has not moved since: a
-    // glyph at the start of the next row continues that line.
-    bool wrapNext = false;
-    int wrapRow = 0;
-    int wrapColumn = 0;
-    QPoint cursorPosition;
-    bool cursorShown = true;
-    bool alternate = false;
-    // While the alternate screen is shown: the row libvterm saved the primary screen's cursor
-    // on, and the row that cursor's line is on now.
-    TerminalGrid::Cursors hiddenCursors;
-    bool reversed = false;
-    int mouseMode = 0;
-    bool bracketed = false;
-    QString windowTitle;
-    Rgb palette[256];
-    Rgb foregroundRgb;
-    Rgb backgroundRgb;
-
-    bool dirty = false;
+    TerminalCore core;
     TerminalSelection selected;
-    bool titleDirty = false;
-    bool rang = false;
-    bool capturing = false;
-    QByteArray captured;
-    QByteArray replies;
-    QByteArray heldBack;
+    // What the mouse did last: the button held (0 for none) and the cell of the last report,
+    // for motion reports only when the mouse enters another cell.
+    int heldButton = 0;
+    QPoint reportedCell{-1, -1};
 };

@@ -13,14 +13,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -94,8 +95,17 @@ void HostWindow::connectParts()
 {
     connect(ptySession, &PtySession::received, terminalScreen,
             [this](const char *bytes, qsizetype size) { terminalScreen->write(bytes, size); });
-    connect(terminalScreen, &TerminalScreen::reply, ptySession,
-            [this](const QByteArray &bytes) { ptySession->write(bytes); });
+    // Answers go out while the program reads what it is sent; while it does not, the screen
+    // keeps a few and drops the rest.
+    const auto sendReplies = [this] {
+        if (ptySession->queuedBytes() < TerminalScreen::ReplyBudget)
+            ptySession->write(terminalScreen->takeReplies());
+    };
+    connect(terminalScreen, &TerminalScreen::repliesPending, ptySession, sendReplies);
+    connect(ptySession, &PtySession::drained, terminalScreen, sendReplies);
+    connect(terminalScreen, &TerminalScreen::clipboardSet, this, [](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+    });
     connect(input, &TerminalInput::programBytes, ptySession,
             [this](const QByteArray &bytes) { ptySession->write(bytes); });
     connect(terminal, &TerminalView::gridResized, ptySession, &PtySession::resize);

@@ -102,8 +102,8 @@ QByteArray characterBytes(char32_t c, int mods)
     return QByteArray::fromStdString(InputEncoder::characterBytes(c, mods));
 }
 
-// Shift and Control on Return, Tab, Backspace and Escape, which libvterm sends as CSI u
-// sequences: most programs know only the keys' own bytes, and Control+Backspace as ^H.
+// Shift and Control on Return, Tab, Backspace and Escape: most programs know only the keys' own
+// bytes, and Control+Backspace as ^H.
 QByteArray keyWithModifiers(TerminalScreen *screen, TerminalScreen::Key key, int mods)
 {
     switch (key) {
@@ -220,7 +220,7 @@ void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
             emit hostDrag(hit);
         return;
     }
-    // libvterm reports only what the program's mode asks for, and only a change of cell.
+    // The screen reports only what the program's mode asks for, and only a change of cell.
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
         send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(),

@@ -165,7 +165,7 @@ void tst_TerminalGrid::scroll()
     TerminalGrid grid(4, 4);
     grid.setAlternate(alternate);
     fill(grid, abcd);
-    grid.scroll(top, bottom, count, Cell());
+    grid.scroll(top, bottom, count, Cell(), true);
     QCOMPARE(allLines(grid), lines);
     // A fresh row is blank whatever its slot held before.
     for (int r = 0; r < grid.rows(); ++r) {
@@ -301,7 +301,7 @@ void tst_TerminalGrid::scrollbackIsCapped()
 {
     TerminalGrid grid(2, 8);
     for (int i = 1; i <= TerminalGrid::ScrollbackLimit + 500; ++i) {
-        grid.scroll(0, 2, 1, Cell());
+        grid.scroll(0, 2, 1, Cell(), true);
         fill(grid, {QString(), QString::number(i)});
     }
     QCOMPARE(grid.scrollbackLines(), TerminalGrid::ScrollbackLimit);
@@ -345,8 +345,8 @@ void tst_TerminalGrid::damage()
     switch (operation) {
     case 0: grid.erase(1, 3, 0, 2, Cell(), false); break;
     case 1: grid.erase(4, 6, 0, 2, Cell(), false); break;
-    case 2: grid.scroll(1, 4, 1, Cell()); break;
-    case 3: grid.scroll(0, 4, 1, Cell()); break;
+    case 2: grid.scroll(1, 4, 1, Cell(), true); break;
+    case 3: grid.scroll(0, 4, 1, Cell(), true); break;
     case 4: grid.copyRect(3, 0, 0, 0, 1, 2); break;
     }
     QCOMPARE(grid.takeDamage(&first, &last), damaged);

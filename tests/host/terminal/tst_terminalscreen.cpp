@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-// The screen alone: libvterm's parsing of a program's output into cells, scrollback and modes.
+// The screen alone: a program's output parsed into cells, scrollback and modes.
 class tst_TerminalScreen : public QObject
 {
     Q_OBJECT
@@ -408,7 +408,7 @@ void tst_TerminalScreen::repliesGoToTheProgram_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::newRow("cursor position") << QList<QByteArray>{"ab\x1b[6n"} << QByteArray("\x1b[1;3R");
     QTest::newRow("background colour")
-        << QList<QByteArray>{"\x1b]11;?\x07"} << QByteArray("\x1b]11;rgb:1c1c/1c1c/1c1c\x1b\\");
+        << QList<QByteArray>{"\x1b]11;?\x07"} << QByteArray("\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
     QTest::newRow("foreground colour, split")
         << QList<QByteArray>{"\x1b]10", ";?\x1b\\"} << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x1b\\");
     QTest::newRow("a colour is no question") << QList<QByteArray>{"\x1b]11;#ffffff\x07"} << QByteArray();
@@ -419,17 +419,16 @@ void tst_TerminalScreen::repliesGoToTheProgram()
     QFETCH(QList<QByteArray>, writes);
     QFETCH(QByteArray, reply);
     TerminalScreen screen(5, 20);
-    QSignalSpy replies(&screen, &TerminalScreen::reply);
+    QSignalSpy pending(&screen, &TerminalScreen::repliesPending);
     for (const QByteArray &bytes : writes)
         screen.write(bytes);
-    QByteArray got;
-    for (const QList<QVariant> &arguments : replies)
-        got += arguments.at(0).toByteArray();
-    QCOMPARE(got, reply);
-    const int count = int(replies.count());
+    QCOMPARE(screen.pendingReplies(), reply);
+    QCOMPARE(pending.isEmpty(), reply.isEmpty());
+    QCOMPARE(screen.takeReplies(), reply);
+    QVERIFY(screen.pendingReplies().isEmpty());
     // Encoding input is no reply.
     QCOMPARE(screen.keyBytes(TerminalScreen::Key::Backspace, 0), QByteArray("\x7f"));
-    QCOMPARE(int(replies.count()), count);
+    QVERIFY(screen.pendingReplies().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalScreen)

@@ -27,9 +27,8 @@ QByteArray allBytes(const QSignalSpy &sent)
 
 } // namespace
 
-// Keys as a program on the terminal receives them: libvterm's encoding, except where programs
-// written for TERM=xterm-256color expect the bytes xterm sends; the wheel and the mouse between
-// the program and the host.
+// Keys as a program on the terminal receives them: the bytes xterm sends, which programs written
+// for TERM=xterm-256color expect; the wheel and the mouse between the program and the host.
 class tst_TerminalInput : public QObject
 {
     Q_OBJECT

@@ -1,0 +1,424 @@
+#include "terminalcore.h"
+#include "charwidth.h"
+#include "terminalmarks.h"
+
+namespace {
+
+// The DEC Special Graphics set, for 0x5f to 0x7e.
+constexpr char16_t lineDrawing[] = {
+    u' ',    u'\u25c6', u'\u2592', u'\u2409', u'\u240c', u'\u240d', u'\u240a', u'\u00b0',
+    u'\u00b1', u'\u2424', u'\u240b', u'\u2518', u'\u2510', u'\u250c', u'\u2514', u'\u253c',
+    u'\u23ba', u'\u23bb', u'\u2500', u'\u23bc', u'\u23bd', u'\u251c', u'\u2524', u'\u2534',
+    u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
+};
+
+char32_t fromCharset(char set, char32_t c)
+{
+    if (set == '0' && c >= 0x5f && c <= 0x7e)
+        return lineDrawing[c - 0x5f];
+    if (set == 'A' && c == '#')
+        return 0xa3;
+    return c;
+}
+
+} // namespace
+
+TerminalCore::TerminalCore(int rows, int columns) : cells(rows, columns)
+{
+    initialPalette();
+    resetState(true);
+    events = Events();
+}
+
+TerminalCore::~TerminalCore() = default;
+
+TerminalCore::Events TerminalCore::takeEvents()
+{
+    const Events taken = events;
+    events = Events();
+    return taken;
+}
+
+QByteArray TerminalCore::takeReplies()
+{
+    QByteArray taken;
+    taken.swap(replies);
+    return taken;
+}
+
+void TerminalCore::resize(int rows, int columns)
+{
+    rows = std::clamp(rows, 1, TerminalGrid::MaximumSize);
+    columns = std::clamp(columns, 1, TerminalGrid::MaximumSize);
+    if (rows == cells.rows() && columns == cells.columns())
+        return;
+    const bool onAlternate = cells.alternate();
+    hiddenCursors.shown = cursor.row;
+    const int shift = cells.resize(rows, columns, hiddenCursors);
+    const auto place = [rows, columns](Cursor &c, int moved) {
+        c.row = std::clamp(c.row + moved, 0, rows - 1);
+        if (c.column >= columns - 1) {
+            c.pendingWrap = c.pendingWrap && c.column == columns - 1;
+            c.column = columns - 1;
+        }
+    };
+    place(cursor, shift);
+    place(saved[onAlternate ? 1 : 0], shift);
+    place(saved[onAlternate ? 0 : 1], 0);
+    if (onAlternate)
+        saved[0].row = hiddenCursors.primary;
+    scrollTop = 0;
+    scrollBottom = rows;
+    const size_t before = tabStops.size();
+    tabStops.resize(size_t(columns));
+    for (size_t c = before; c < tabStops.size(); ++c)
+        tabStops[c] = c % 8 == 0;
+    changed();
+}
+
+TerminalCore::Cell TerminalCore::penCell() const
+{
+    Cell pen = cursor.pen;
+    // Bold text takes the bright colours, as most programs that print bold colours expect.
+    if ((pen.attributes & Cell::Bold) && pen.foreground.kind == TerminalColour::Indexed
+        && pen.foreground.red < 8)
+        pen.foreground.red += 8;
+    return pen;
+}
+
+void TerminalCore::print(const char32_t *chars, std::size_t count)
+{
+    changed();
+    size_t i = 0;
+    while (i < count) {
+        if (!mode.insert && singleShift < 0
+            && cursor.charsets.designated[cursor.charsets.shifted] == 'B') {
+            size_t end = i;
+            while (end < count && chars[end] < 0x7f)
+                ++end;
+            if (end > i) {
+                printAscii(chars + i, end - i);
+                i = end;
+                continue;
+            }
+        }
+        printSlow(chars[i++]);
+    }
+}
+
+// The common case, a run of ASCII: filled into the row a line's worth at a time.
+void TerminalCore::printAscii(const char32_t *chars, size_t count)
+{
+    const int width = cells.columns();
+    const Cell pen = penCell();
+    lastGraphic = chars[count - 1];
+    while (count > 0) {
+        if (cursor.pendingWrap && mode.autowrap)
+            wrapNow();
+        TerminalGrid::Row &row = cells.row(cursor.row);
+        const int column = cursor.column;
+        const int take = int(std::min<size_t>(count, size_t(width - column)));
+        const int end = column + take;
+        clearWideAt(row, column);
+        if (end < width)
+            clearWideAt(row, end);
+        Cell *cell = row.cells.data() + column;
+        for (int k = 0; k < take; ++k) {
+            cell[k] = pen;
+            cell[k].ch = chars[k];
+        }
+        row.used = std::max(row.used, end);
+        cells.damage(cursor.row, cursor.row);
+        chars += take;
+        count -= size_t(take);
+        if (end < width) {
+            cursor.column = end;
+            continue;
+        }
+        cursor.column = width - 1;
+        if (mode.autowrap) {
+            cursor.pendingWrap = true;
+        } else if (count > 0) {
+            // Without autowrap each further character lands on the last column.
+            row.cells[size_t(width - 1)].ch = chars[count - 1];
+            count = 0;
+        }
+    }
+}
+
+void TerminalCore::printSlow(char32_t c)
+{
+    const int set = singleShift >= 0 ? singleShift : cursor.charsets.shifted;
+    singleShift = -1;
+    c = fromCharset(cursor.charsets.designated[size_t(set)], c);
+    const int width = characterWidth(c);
+    if (width == 0) {
+        addMark(c);
+        return;
+    }
+    if (width < 0)
+        return;
+    lastGraphic = c;
+    if (width == 1 && !mode.insert) {
+        const char32_t one[1] = {c};
+        printAscii(one, 1);
+        return;
+    }
+    putWide(c, width);
+}
+
+// A character of either width by itself, in insert mode too.
+void TerminalCore::putWide(char32_t c, int width)
+{
+    const int columns = cells.columns();
+    if (width > columns)
+        return;
+    if (cursor.pendingWrap && mode.autowrap)
+        wrapNow();
+    if (cursor.column + width > columns) {
+        // A wide character at the last column: on the next line, or not at all.
+        if (!mode.autowrap)
+            return;
+        cursor.pendingWrap = true;
+        wrapNow();
+    }
+    if (mode.insert)
+        insertCharacters(width);
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    const int column = cursor.column;
+    clearWideAt(row, column);
+    if (column + width < columns)
+        clearWideAt(row, column + width);
+    if (width == 2)
+        clearWideAt(row, column + 1);
+    Cell &cell = row.cells[size_t(column)];
+    cell = penCell();
+    cell.ch = c;
+    cell.width = quint8(width);
+    if (width == 2) {
+        Cell &tail = row.cells[size_t(column + 1)];
+        tail = cell;
+        tail.ch = Cell::WideTail;
+    }
+    row.used = std::max(row.used, column + width);
+    cells.damage(cursor.row, cursor.row);
+    if (column + width < columns) {
+        cursor.column = column + width;
+    } else {
+        cursor.column = columns - 1;
+        cursor.pendingWrap = mode.autowrap;
+    }
+}
+
+// A combining character goes with the one printed before it, also when that one filled the
+// last column and the cursor waits there to wrap.
+void TerminalCore::addMark(char32_t mark)
+{
+    int column = cursor.pendingWrap ? cursor.column : cursor.column - 1;
+    if (column < 0)
+        return;
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    if (row.cells[size_t(column)].ch == Cell::WideTail && column > 0)
+        --column;
+    Cell &cell = row.cells[size_t(column)];
+    if (cell.ch == 0 || cell.ch == Cell::WideTail)
+        return;
+    cell.combining = TerminalMarks::add(cell.combining, mark);
+    cells.damage(cursor.row, cursor.row);
+}
+
+// Writing over either half of a wide character blanks the other half.
+void TerminalCore::clearWideAt(TerminalGrid::Row &row, int column)
+{
+    const int columns = int(row.cells.size());
+    if (column < 0 || column >= columns)
+        return;
+    Cell &cell = row.cells[size_t(column)];
+    if (cell.ch == Cell::WideTail) {
+        if (column > 0)
+            row.cells[size_t(column - 1)] = Cell();
+        cell = Cell();
+    } else if (cell.width == 2) {
+        if (column + 1 < columns && row.cells[size_t(column + 1)].ch == Cell::WideTail)
+            row.cells[size_t(column + 1)] = Cell();
+        cell = Cell();
+    }
+}
+
+void TerminalCore::wrapNow()
+{
+    cells.row(cursor.row).wraps = true;
+    cursor.column = 0;
+    cursor.pendingWrap = false;
+    lineFeed();
+}
+
+void TerminalCore::lineFeed()
+{
+    cursor.pendingWrap = false;
+    if (cursor.row == scrollBottom - 1) {
+        cells.scroll(scrollTop, scrollBottom, 1, cursor.pen, true);
+        changed();
+    } else if (cursor.row < cells.rows() - 1) {
+        ++cursor.row;
+    }
+}
+
+void TerminalCore::reverseIndex()
+{
+    cursor.pendingWrap = false;
+    if (cursor.row == scrollTop)
+        cells.scroll(scrollTop, scrollBottom, -1, cursor.pen, false);
+    else if (cursor.row > 0)
+        --cursor.row;
+}
+
+void TerminalCore::tab(int count)
+{
+    const int columns = cells.columns();
+    int column = cursor.column;
+    for (; count > 0 && column < columns - 1; --count) {
+        do {
+            ++column;
+        } while (column < columns - 1 && !tabStops[size_t(column)]);
+    }
+    for (; count < 0 && column > 0; ++count) {
+        do {
+            --column;
+        } while (column > 0 && !tabStops[size_t(column)]);
+    }
+    cursor.column = column;
+    cursor.pendingWrap = false;
+}
+
+void TerminalCore::execute(unsigned char control)
+{
+    lastGraphic = 0;
+    changed();
+    switch (control) {
+    case 0x07:
+        events.bell = true;
+        break;
+    case 0x08: {
+        // As xterm: back from the last column even when a wrap is pending, unless reverse
+        // wrap is on, which takes the pending wrap back instead.
+        const bool reverse = mode.reverseWrap && mode.autowrap;
+        const bool wasPending = cursor.pendingWrap;
+        cursor.pendingWrap = false;
+        if (reverse && wasPending)
+            break;
+        if (cursor.column > 0)
+            --cursor.column;
+        else if (reverse && cursor.row > 0)
+            moveTo(cursor.row - 1, cells.columns() - 1);
+        break;
+    }
+    case 0x09:
+        tab(1);
+        break;
+    case 0x0a:
+    case 0x0b:
+    case 0x0c:
+        lineFeed();
+        if (mode.newline)
+            cursor.column = 0;
+        break;
+    case 0x0d:
+        cursor.column = 0;
+        cursor.pendingWrap = false;
+        break;
+    case 0x0e:
+        cursor.charsets.shifted = 1;
+        break;
+    case 0x0f:
+        cursor.charsets.shifted = 0;
+        break;
+    case 0x84: // IND
+        lineFeed();
+        break;
+    case 0x85: // NEL
+        lineFeed();
+        cursor.column = 0;
+        break;
+    case 0x88: // HTS
+        tabStops[size_t(cursor.column)] = true;
+        break;
+    case 0x8d: // RI
+        reverseIndex();
+        break;
+    case 0x8e: // SS2
+    case 0x8f: // SS3
+        singleShift = control - 0x8c;
+        break;
+    case 0x9a: // DECID
+        reply("\x1b[?62;22c");
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalCore::esc(const VtIntermediates &intermediates, char final)
+{
+    lastGraphic = 0;
+    changed();
+    const std::string_view bytes = intermediates.bytes();
+    if (intermediates.none()) {
+        switch (final) {
+        case '7': saveCursor(); break;
+        case '8': restoreCursor(); break;
+        case '=': mode.keypad = true; break;
+        case '>': mode.keypad = false; break;
+        case 'c': resetState(true); break;
+        case 'n': cursor.charsets.shifted = 2; break;
+        case 'o': cursor.charsets.shifted = 3; break;
+        default: break;
+        }
+    } else if (bytes.size() == 1 && intermediates.marker() == 0) {
+        const char kind = bytes[0];
+        if (kind >= '(' && kind <= '+')
+            cursor.charsets.designated[size_t(kind - '(')] = final == '0' || final == 'A' ? final : 'B';
+        else if (kind >= '-' && kind <= '/')
+            cursor.charsets.designated[size_t(kind - ',')] = 'B';
+        else if (kind == '#' && final == '8')
+            alignmentTest();
+    }
+}
+
+void TerminalCore::resetState(bool full)
+{
+    const int rows = cells.rows();
+    const int columns = cells.columns();
+    const Cursor kept = cursor;
+    const Modes before = mode;
+    cursor = Cursor();
+    saved[0] = saved[1] = Cursor();
+    mode = Modes();
+    scrollTop = 0;
+    scrollBottom = rows;
+    singleShift = -1;
+    lastGraphic = 0;
+    if (full) {
+        if (cells.alternate()) {
+            cells.erase(0, rows, 0, columns, Cell(), false);
+            cells.setAlternate(false);
+        }
+        cells.erase(0, rows, 0, columns, Cell(), false);
+        tabStops.assign(size_t(columns), false);
+        for (int c = 0; c < columns; c += 8)
+            tabStops[size_t(c)] = true;
+        initialPalette();
+    } else {
+        // A soft reset keeps the cursor where it is, the screens and what is on them.
+        cursor.row = kept.row;
+        cursor.column = kept.column;
+        mode.reverseVideo = before.reverseVideo;
+        mode.mouse = before.mouse;
+        mode.mouseEncoding = before.mouseEncoding;
+        mode.bracketedPaste = before.bracketedPaste;
+        mode.focusEvents = before.focusEvents;
+        mode.cursorShape = before.cursorShape;
+        mode.cursorBlinks = before.cursorBlinks;
+    }
+    changed();
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "inputencoder.h"
+#include "terminalgrid.h"
+#include "vtparser.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// What a program's output does to a terminal, as xterm does it: the parser's actions applied to
+// the grid, the cursor and the modes. Replies to the program's queries wait in a buffer of
+// ReplyBudget bytes until taken; while nobody takes them, later ones are dropped.
+class TerminalCore final : public VtHandler
+{
+public:
+    static constexpr int ReplyBudget = 1024;
+    static constexpr int TitleLimit = 256;
+    using Cell = TerminalCell;
+    using Rgb = quint32; // 0xffRRGGBB
+
+    using MouseTracking = InputModes::MouseTracking;
+    using MouseEncoding = InputModes::MouseEncoding;
+    enum class CursorShape : quint8 { Block, Underline, Bar };
+    struct Modes
+    {
+        bool cursorKeys = false; // DECCKM: cursor keys send SS3
+        bool keypad = false; // DECKPAM: the keypad sends SS3
+        bool insert = false; // IRM
+        bool newline = false; // LNM: LF also returns, Return sends CR LF
+        bool autowrap = true; // DECAWM
+        bool origin = false; // DECOM
+        bool reverseVideo = false; // DECSCNM
+        bool cursorVisible = true; // DECTCEM
+        bool cursorBlinks = false;
+        bool reverseWrap = false;
+        bool backarrowSendsBackspace = false; // DECBKM
+        bool bracketedPaste = false;
+        bool focusEvents = false;
+        bool alternateScroll = false;
+        bool synchronizedOutput = false;
+        MouseTracking mouse = MouseTracking::Off;
+        MouseEncoding mouseEncoding = MouseEncoding::Default;
+        CursorShape cursorShape = CursorShape::Block;
+    };
+    // What happened since the last call of takeEvents().
+    struct Events
+    {
+        bool changed = false;
+        bool title = false;
+        bool bell = false;
+        bool clipboard = false;
+        bool replies = false;
+    };
+
+    TerminalCore(int rows, int columns);
+    ~TerminalCore() override;
+
+    void feed(const char *bytes, size_t size) { parser.feed(bytes, size); }
+    void resize(int rows, int columns);
+
+    const TerminalGrid &grid() const { return cells; }
+    TerminalGrid &grid() { return cells; }
+    int cursorRow() const { return cursor.row; }
+    int cursorColumn() const { return cursor.column; }
+    const Modes &modes() const { return mode; }
+    bool alternate() const { return cells.alternate(); }
+    const QString &title() const { return windowTitle; }
+    // What the program last put on the clipboard (OSC 52); it can never read it.
+    const QByteArray &clipboard() const { return clipboardText; }
+    Events takeEvents();
+    const QByteArray &pendingReplies() const { return replies; }
+    QByteArray takeReplies();
+
+    Rgb defaultForeground() const { return foregroundRgb; }
+    Rgb defaultBackground() const { return backgroundRgb; }
+    Rgb paletteColour(int index) const { return palette[size_t(index & 0xff)]; }
+    Rgb rgb(const TerminalColour &colour, bool foreground) const;
+
+    // VtHandler
+    void print(const char32_t *chars, std::size_t count) override;
+    void execute(unsigned char control) override;
+    void csi(const VtParams &params, const VtIntermediates &intermediates, char final) override;
+    void esc(const VtIntermediates &intermediates, char final) override;
+    void osc(std::string_view payload, bool endedByBell) override;
+    void dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
+             std::string_view payload) override;
+
+private:
+    // Which character set each of G0-G3 is; 'B' ASCII, '0' DEC line drawing, 'A' British.
+    struct Charsets
+    {
+        std::array<char, 4> designated{{'B', 'B', 'B', 'B'}};
+        quint8 shifted = 0; // the set in GL: 0 after SI, 1 after SO, 2 and 3 by LS2, LS3
+    };
+    struct Cursor
+    {
+        int row = 0;
+        int column = 0;
+        // A character filled the last column: the next one goes to the next line first.
+        bool pendingWrap = false;
+        Cell pen; // the attributes and colours new characters take; ch unused
+        Charsets charsets;
+        bool origin = false;
+    };
+
+    // terminalcore.cpp: characters and controls.
+    void printSlow(char32_t c);
+    void printAscii(const char32_t *chars, size_t count);
+    void putWide(char32_t c, int width);
+    void addMark(char32_t mark);
+    void wrapNow();
+    Cell penCell() const;
+    void clearWideAt(TerminalGrid::Row &row, int column);
+    void lineFeed();
+    void reverseIndex();
+    void tab(int count);
+    void resetState(bool full);
+    void changed() { events.changed = true; }
+
+    // terminalcorecsi.cpp: the control sequences.
+    void dispatchCsi(const VtParams &params, char final);
+    void dispatchPrivateCsi(const VtParams &params, char marker, char final);
+    void dispatchIntermediateCsi(const VtParams &params, char intermediate, char final);
+    void moveTo(int row, int column);
+    void moveBy(int rows, int columns);
+    int top() const { return scrollTop; }
+    int bottom() const { return scrollBottom; }
+    bool insideRegion() const { return cursor.row >= scrollTop && cursor.row < scrollBottom; }
+    void eraseDisplay(int how, bool selective);
+    void eraseLine(int how, bool selective);
+    void eraseCharacters(int count);
+    void insertCharacters(int count);
+    void deleteCharacters(int count);
+    void insertLines(int count);
+    void deleteLines(int count);
+    void setRegion(int first, int last);
+    void tabClear(int how);
+    void repeat(int count);
+    void alignmentTest();
+    void deviceStatus(int which, bool dec);
+
+    // terminalcoremodes.cpp: modes, attributes, the saved cursor and the alternate screen.
+    void setModes(const VtParams &params, bool dec, bool on);
+    void setDecMode(int mode, bool on);
+    int decModeState(int mode) const;
+    void reportMode(int mode, bool dec);
+    void selectGraphics(const VtParams &params);
+    int extendedColour(const VtParams &params, int index, TerminalColour *colour) const;
+    void saveCursor();
+    void restoreCursor();
+    void switchScreen(bool alternateOn, bool clear);
+    void setCursorStyle(int style);
+
+    // terminalcorestrings.cpp: OSC and DCS strings, replies and colours.
+    void reply(const QByteArray &bytes);
+    void setTitle(std::string_view text);
+    void paletteCommand(std::string_view text, bool endedByBell);
+    void resetPalette(std::string_view text);
+    void dynamicColour(int which, std::string_view text, bool endedByBell);
+    void clipboardCommand(std::string_view text);
+    void requestSetting(std::string_view setting);
+    QByteArray colourReply(const QByteArray &prefix, Rgb colour, bool endedByBell) const;
+    void initialPalette();
+
+    TerminalGrid cells;
+    VtParser parser{*this};
+    Cursor cursor;
+    // The cursors DECSC saved, one for each screen, as xterm keeps them.
+    Cursor saved[2];
+    Modes mode;
+    int scrollTop = 0;
+    int scrollBottom = 0; // past the last row of the region
+    std::vector<bool> tabStops;
+    // The character a REP repeats; 0 when the last action was not printing one.
+    char32_t lastGraphic = 0;
+    // A single shift (SS2, SS3): the set the next character comes from, or -1.
+    int singleShift = -1;
+    // The primary screen's cursor rows while the alternate screen is shown (for resizes).
+    TerminalGrid::Cursors hiddenCursors;
+
+    QString windowTitle;
+    QByteArray clipboardText;
+    QByteArray replies;
+    Events events;
+    std::array<Rgb, 256> palette{};
+    Rgb foregroundRgb = 0;
+    Rgb backgroundRgb = 0;
+};

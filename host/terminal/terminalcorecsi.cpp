@@ -1,0 +1,319 @@
+#include "terminalcore.h"
+
+void TerminalCore::csi(const VtParams &params, const VtIntermediates &intermediates, char final)
+{
+    changed();
+    const std::string_view bytes = intermediates.bytes();
+    if (intermediates.none())
+        dispatchCsi(params, final);
+    else if (bytes.empty())
+        dispatchPrivateCsi(params, intermediates.marker(), final);
+    else if (bytes.size() == 1 && intermediates.marker() == 0)
+        dispatchIntermediateCsi(params, bytes[0], final);
+    else if (bytes == "$" && intermediates.marker() == '?' && final == 'p')
+        reportMode(params.at(0), true);
+    // A repeat repeats only a character printed right before it.
+    if (final != 'b' || !intermediates.none())
+        lastGraphic = 0;
+}
+
+void TerminalCore::dispatchCsi(const VtParams &params, char final)
+{
+    const int n = params.valueOr(0, 1);
+    const int rows = cells.rows();
+    switch (final) {
+    case '@': insertCharacters(n); break;
+    case 'A': moveBy(-n, 0); break;
+    case 'B': case 'e': moveBy(n, 0); break;
+    case 'C': case 'a': moveBy(0, n); break;
+    case 'D': moveBy(0, -n); break;
+    case 'E': moveBy(n, 0); cursor.column = 0; break;
+    case 'F': moveBy(-n, 0); cursor.column = 0; break;
+    case 'G': case '`': moveTo(cursor.origin ? cursor.row - scrollTop : cursor.row, n - 1); break;
+    case 'H': case 'f': moveTo(params.valueOr(0, 1) - 1, params.valueOr(1, 1) - 1); break;
+    case 'I': tab(std::min(n, cells.columns())); break;
+    case 'Z': tab(-std::min(n, cells.columns())); break;
+    case 'J': eraseDisplay(params.at(0), false); break;
+    case 'K': eraseLine(params.at(0), false); break;
+    case 'L': insertLines(n); break;
+    case 'M': deleteLines(n); break;
+    case 'P': deleteCharacters(n); break;
+    case 'S': cells.scroll(scrollTop, scrollBottom, std::min(n, rows), cursor.pen, true); break;
+    case 'T':
+        if (params.count() <= 1) // with more, it is a mouse tracking request
+            cells.scroll(scrollTop, scrollBottom, -std::min(n, rows), cursor.pen, false);
+        break;
+    case 'X': eraseCharacters(n); break;
+    case 'b': repeat(n); break;
+    case 'c':
+        if (params.at(0) == 0)
+            reply("\x1b[?62;22c");
+        break;
+    case 'd': moveTo(n - 1, cursor.column); break;
+    case 'g': tabClear(params.at(0)); break;
+    case 'h': setModes(params, false, true); break;
+    case 'l': setModes(params, false, false); break;
+    case 'm': selectGraphics(params); break;
+    case 'n': deviceStatus(params.at(0), false); break;
+    case 'r': setRegion(params.valueOr(0, 1), params.valueOr(1, rows)); break;
+    case 's': saveCursor(); break;
+    case 'u': restoreCursor(); break;
+    case 't':
+        // Only the size in characters; the title is never reported back.
+        if (params.at(0) == 18)
+            reply("\x1b[8;" + QByteArray::number(rows) + ';'
+                  + QByteArray::number(cells.columns()) + 't');
+        break;
+    default: break;
+    }
+}
+
+void TerminalCore::dispatchPrivateCsi(const VtParams &params, char marker, char final)
+{
+    if (marker == '?') {
+        switch (final) {
+        case 'h': setModes(params, true, true); break;
+        case 'l': setModes(params, true, false); break;
+        case 'J': eraseDisplay(params.at(0), true); break;
+        case 'K': eraseLine(params.at(0), true); break;
+        case 'n': deviceStatus(params.at(0), true); break;
+        default: break;
+        }
+    } else if (marker == '>' && final == 'c' && params.at(0) == 0) {
+        reply("\x1b[>1;10;0c");
+    }
+}
+
+void TerminalCore::dispatchIntermediateCsi(const VtParams &params, char intermediate, char final)
+{
+    if (intermediate == ' ' && final == 'q') {
+        setCursorStyle(params.at(0));
+    } else if (intermediate == '"' && final == 'q') {
+        if (params.at(0) == 1)
+            cursor.pen.attributes |= Cell::Protected;
+        else
+            cursor.pen.attributes &= quint16(~Cell::Protected);
+    } else if (intermediate == '!' && final == 'p') {
+        resetState(false);
+    } else if (intermediate == '$' && final == 'p') {
+        reportMode(params.at(0), false);
+    }
+}
+
+// row and column as the program counts them: from the region's top in origin mode.
+void TerminalCore::moveTo(int row, int column)
+{
+    int first = 0;
+    int last = cells.rows() - 1;
+    if (cursor.origin) {
+        first = scrollTop;
+        last = scrollBottom - 1;
+    }
+    cursor.row = std::clamp(first + std::clamp(row, 0, TerminalGrid::MaximumSize), first, last);
+    cursor.column = std::clamp(column, 0, cells.columns() - 1);
+    cursor.pendingWrap = false;
+}
+
+// Vertical moves stop at the region's margins when they start inside it.
+void TerminalCore::moveBy(int rows, int columns)
+{
+    rows = std::clamp(rows, -TerminalGrid::MaximumSize, TerminalGrid::MaximumSize);
+    columns = std::clamp(columns, -TerminalGrid::MaximumSize, TerminalGrid::MaximumSize);
+    if (rows < 0)
+        cursor.row = std::max(cursor.row >= scrollTop ? scrollTop : 0, cursor.row + rows);
+    else if (rows > 0)
+        cursor.row = std::min(cursor.row < scrollBottom ? scrollBottom - 1 : cells.rows() - 1,
+                              cursor.row + rows);
+    cursor.column = std::clamp(cursor.column + columns, 0, cells.columns() - 1);
+    cursor.pendingWrap = false;
+}
+
+void TerminalCore::eraseDisplay(int how, bool selective)
+{
+    const int rows = cells.rows();
+    const int columns = cells.columns();
+    cursor.pendingWrap = false;
+    switch (how) {
+    case 0:
+        eraseLine(0, selective);
+        cells.erase(cursor.row + 1, rows, 0, columns, cursor.pen, selective);
+        break;
+    case 1:
+        cells.erase(0, cursor.row, 0, columns, cursor.pen, selective);
+        eraseLine(1, selective);
+        break;
+    case 2:
+        cells.erase(0, rows, 0, columns, cursor.pen, selective);
+        break;
+    case 3:
+        if (!selective)
+            cells.clearScrollback();
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalCore::eraseLine(int how, bool selective)
+{
+    const int columns = cells.columns();
+    int from = how == 0 ? cursor.column : 0;
+    int to = how == 1 ? cursor.column + 1 : columns;
+    if (how < 0 || how > 2)
+        return;
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    // A wide character cut by the range goes whole.
+    if (from > 0 && row.cells[size_t(from)].ch == Cell::WideTail)
+        --from;
+    if (to < columns && row.cells[size_t(to)].ch == Cell::WideTail)
+        ++to;
+    cells.erase(cursor.row, cursor.row + 1, from, to, cursor.pen, selective);
+    cursor.pendingWrap = false;
+}
+
+void TerminalCore::eraseCharacters(int count)
+{
+    const int columns = cells.columns();
+    int from = cursor.column;
+    int to = cursor.column + std::min(count, columns);
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    if (from > 0 && row.cells[size_t(from)].ch == Cell::WideTail)
+        --from;
+    if (to < columns && row.cells[size_t(to)].ch == Cell::WideTail)
+        ++to;
+    cells.erase(cursor.row, cursor.row + 1, from, std::min(to, columns), cursor.pen, false);
+    cursor.pendingWrap = false;
+}
+
+void TerminalCore::insertCharacters(int count)
+{
+    const int columns = cells.columns();
+    const int column = cursor.column;
+    count = std::min(count, columns - column);
+    cursor.pendingWrap = false;
+    if (count <= 0)
+        return;
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    clearWideAt(row, column);
+    // The cells that fall off the end, a wide character cut there included.
+    clearWideAt(row, columns - count);
+    std::move_backward(row.cells.begin() + column, row.cells.end() - count, row.cells.end());
+    if (row.used > column)
+        row.used = std::min(columns, row.used + count);
+    for (int c = column; c < column + count; ++c)
+        row.cells[size_t(c)] = Cell();
+    cells.erase(cursor.row, cursor.row + 1, column, column + count, cursor.pen, false);
+    cells.damage(cursor.row, cursor.row);
+}
+
+void TerminalCore::deleteCharacters(int count)
+{
+    const int columns = cells.columns();
+    const int column = cursor.column;
+    count = std::min(count, columns - column);
+    cursor.pendingWrap = false;
+    if (count <= 0)
+        return;
+    TerminalGrid::Row &row = cells.row(cursor.row);
+    clearWideAt(row, column);
+    if (column + count < columns)
+        clearWideAt(row, column + count);
+    std::move(row.cells.begin() + column + count, row.cells.end(), row.cells.begin() + column);
+    for (int c = columns - count; c < columns; ++c)
+        row.cells[size_t(c)] = Cell();
+    if (row.used > column)
+        row.used = std::max(column, row.used - count);
+    cells.erase(cursor.row, cursor.row + 1, columns - count, columns, cursor.pen, false);
+    cells.damage(cursor.row, cursor.row);
+}
+
+void TerminalCore::insertLines(int count)
+{
+    if (!insideRegion())
+        return;
+    cells.scroll(cursor.row, scrollBottom, -std::min(count, scrollBottom - cursor.row),
+                 cursor.pen, false);
+    cursor.column = 0;
+    cursor.pendingWrap = false;
+}
+
+void TerminalCore::deleteLines(int count)
+{
+    if (!insideRegion())
+        return;
+    cells.scroll(cursor.row, scrollBottom, std::min(count, scrollBottom - cursor.row),
+                 cursor.pen, false);
+    cursor.column = 0;
+    cursor.pendingWrap = false;
+}
+
+// first and last count from 1; a region of less than two rows is refused, as xterm does.
+void TerminalCore::setRegion(int first, int last)
+{
+    last = std::min(last, cells.rows());
+    if (first >= last)
+        return;
+    scrollTop = first - 1;
+    scrollBottom = last;
+    moveTo(0, 0);
+}
+
+void TerminalCore::tabClear(int how)
+{
+    if (how == 0)
+        tabStops[size_t(cursor.column)] = false;
+    else if (how == 3)
+        std::fill(tabStops.begin(), tabStops.end(), false);
+}
+
+void TerminalCore::repeat(int count)
+{
+    const char32_t c = lastGraphic;
+    if (c == 0)
+        return;
+    count = std::min(count, cells.rows() * cells.columns());
+    char32_t run[64];
+    std::fill(std::begin(run), std::end(run), c);
+    const int width = c < 0x7f ? 1 : -1;
+    while (count > 0) {
+        const int take = std::min(count, int(std::size(run)));
+        if (width == 1 && !mode.insert)
+            printAscii(run, size_t(take));
+        else
+            for (int i = 0; i < take; ++i)
+                printSlow(c);
+        count -= take;
+    }
+    lastGraphic = 0;
+}
+
+void TerminalCore::alignmentTest()
+{
+    scrollTop = 0;
+    scrollBottom = cells.rows();
+    cursor.origin = false;
+    for (int r = 0; r < cells.rows(); ++r) {
+        TerminalGrid::Row &row = cells.row(r);
+        std::fill(row.cells.begin(), row.cells.end(), Cell());
+        for (Cell &cell : row.cells)
+            cell.ch = U'E';
+        row.used = cells.columns();
+        row.wraps = false;
+    }
+    cells.damage(0, cells.rows() - 1);
+    moveTo(0, 0);
+}
+
+void TerminalCore::deviceStatus(int which, bool dec)
+{
+    const int row = cursor.origin ? cursor.row - scrollTop : cursor.row;
+    const QByteArray position = QByteArray::number(row + 1) + ';' + QByteArray::number(cursor.column + 1);
+    if (which == 5 && !dec)
+        reply("\x1b[0n");
+    else if (which == 6 && !dec)
+        reply("\x1b[" + position + 'R');
+    else if (which == 6)
+        reply("\x1b[?" + position + ";1R");
+    else if (which == 15 && dec)
+        reply("\x1b[?13n");
+}
