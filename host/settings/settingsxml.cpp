@@ -125,11 +125,9 @@ void appendStartTag(QByteArray *out, const SettingsNode &node)
     }
 }
 
-} // namespace
-
-bool read(QIODevice *device, SettingsNode *root, QString *error)
+// Reads up to the <settings> start tag and tells how its names are kept.
+bool readRoot(QXmlStreamReader &xml, bool *latinNames, QString *error)
 {
-    QXmlStreamReader xml(device);
     if (!xml.readNextStartElement()) {
         *error = located(xml, QStringLiteral("not well-formed XML: %1").arg(xml.errorString()));
         return false;
@@ -140,67 +138,107 @@ bool read(QIODevice *device, SettingsNode *root, QString *error)
         return false;
     }
     const QString version = xml.attributes().value(VersionAttribute).toString();
-    const bool latinNames = version.isEmpty() || version == LatinNamesVersion;
+    *latinNames = version.isEmpty() || version == LatinNamesVersion;
+    return true;
+}
 
-    // The elements still open, <settings> first; each is added to its parent when it closes.
-    // Read with a stack of our own, so that no file can make the reader recurse.
-    std::vector<SettingsNode> open(1);
+// The name and value of the <element> whose start tag the reader stands on.
+bool readElement(const QXmlStreamReader &xml, bool latinNames, SettingsNode *node, QString *error)
+{
+    const QXmlStreamAttributes attributes = xml.attributes();
+    if (attributes.hasAttribute(HexNameAttribute)) {
+        const QByteArray hex = attributes.value(HexNameAttribute).toString().toLatin1();
+        node->name = QByteArray::fromHex(hex);
+        if (hex.size() % 2 != 0 || node->name.toHex() != hex.toLower()) {
+            *error = located(xml, QStringLiteral("not a settings file: hexname \"%1\" is not "
+                                                 "hexadecimal bytes")
+                                      .arg(QString::fromLatin1(hex.left(40))));
+            return false;
+        }
+    } else {
+        const QString name = attributes.value(NameAttribute).toString();
+        // A version 1 file loads as it always did; a character no version 1 host wrote can only
+        // have been put there by hand, as UTF-8.
+        node->name = latinNames && isLatin1(name) ? name.toLatin1() : name.toUtf8();
+    }
+    if (attributes.hasAttribute(ValueAttribute)) {
+        bool ok = false;
+        const qint32 value = attributes.value(ValueAttribute).toString().trimmed().toInt(&ok);
+        node->hasValue = ok;
+        node->value = ok ? value : 0;
+    }
+    return true;
+}
+
+// The elements still open, <settings> first; each is added to its parent when it closes. A
+// stack of our own, so that no file can make the reader recurse.
+class OpenElements
+{
+public:
+    explicit OpenElements(bool latinNames) : latinNames(latinNames), open(1) {}
+
+    bool start(const QXmlStreamReader &xml, QString *error)
+    {
+        if (++depth > MaximumDepth) {
+            *error = located(xml, QStringLiteral("nested deeper than %1 levels").arg(MaximumDepth));
+            return false;
+        }
+        if (skipped > 0 || xml.name() != ElementTag) {
+            ++skipped;
+            return true;
+        }
+        SettingsNode node;
+        if (!readElement(xml, latinNames, &node, error))
+            return false;
+        open.push_back(std::move(node));
+        return true;
+    }
+
+    void end()
+    {
+        if (depth == 0)
+            return; // </settings>; reading on finds anything after it
+        --depth;
+        if (skipped > 0) {
+            --skipped;
+            return;
+        }
+        SettingsNode done = std::move(open.back());
+        open.pop_back();
+        open.back().children.append(std::move(done));
+    }
+
+    SettingsNode takeRoot() { return std::move(open.front()); }
+
+private:
+    const bool latinNames;
+    std::vector<SettingsNode> open;
     int depth = 0;
     // Levels of a tag other than <element> that is being skipped, with what it holds.
     int skipped = 0;
+};
+
+} // namespace
+
+bool read(QIODevice *device, SettingsNode *root, QString *error)
+{
+    QXmlStreamReader xml(device);
+    bool latinNames = false;
+    if (!readRoot(xml, &latinNames, error))
+        return false;
+    OpenElements open(latinNames);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (++depth > MaximumDepth) {
-                *error = located(xml, QStringLiteral("nested deeper than %1 levels").arg(MaximumDepth));
-                return false;
-            }
-            if (skipped > 0 || xml.name() != ElementTag) {
-                ++skipped;
-                continue;
-            }
-            SettingsNode node;
-            const QXmlStreamAttributes attributes = xml.attributes();
-            if (attributes.hasAttribute(HexNameAttribute)) {
-                const QByteArray hex = attributes.value(HexNameAttribute).toString().toLatin1();
-                node.name = QByteArray::fromHex(hex);
-                if (hex.size() % 2 != 0 || node.name.toHex() != hex.toLower()) {
-                    *error = located(xml, QStringLiteral("not a settings file: hexname \"%1\" is "
-                                                         "not hexadecimal bytes")
-                                              .arg(QString::fromLatin1(hex.left(40))));
-                    return false;
-                }
-            } else {
-                const QString name = attributes.value(NameAttribute).toString();
-                // A version 1 file loads as it always did; a character no version 1 host wrote
-                // can only have been put there by hand, as UTF-8.
-                node.name = latinNames && isLatin1(name) ? name.toLatin1() : name.toUtf8();
-            }
-            if (attributes.hasAttribute(ValueAttribute)) {
-                bool ok = false;
-                const qint32 value = attributes.value(ValueAttribute).toString().trimmed().toInt(&ok);
-                node.hasValue = ok;
-                node.value = ok ? value : 0;
-            }
-            open.push_back(std::move(node));
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (depth == 0)
-                continue; // </settings>; reading on finds anything after it
-            --depth;
-            if (skipped > 0) {
-                --skipped;
-                continue;
-            }
-            SettingsNode done = std::move(open.back());
-            open.pop_back();
-            open.back().children.append(std::move(done));
-        }
+        if (token == QXmlStreamReader::StartElement && !open.start(xml, error))
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            open.end();
     }
     if (xml.hasError()) {
         *error = located(xml, QStringLiteral("not well-formed XML: %1").arg(xml.errorString()));
         return false;
     }
-    *root = std::move(open.front());
+    *root = open.takeRoot();
     return true;
 }
 
