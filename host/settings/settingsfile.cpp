@@ -122,7 +122,9 @@ FileKind readOpened(int fd, qint64 maximumSize, QByteArray *bytes, FileStamp *st
         return FileKind::Special;
     }
     if (status.st_size > maximumSize) {
-        *reason = QStringLiteral("%1 (%2 bytes)").arg(oversizedReason(maximumSize)).arg(qint64(status.st_size));
+        *reason = QStringLiteral("%1 (%2 bytes)")
+                      .arg(oversizedReason(maximumSize))
+                      .arg(qint64(status.st_size));
         return FileKind::Unreadable;
     }
     return readAtMost(fd, qint64(status.st_size), maximumSize, bytes, reason);
@@ -143,8 +145,8 @@ int createTemporary(const QByteArray &target, QByteArray *name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = temporaryName(target);
-        const int fd = ::open(name->constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+        const int fd = ::open(name->constData(), flags, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -175,7 +177,8 @@ int writeAll(int fd, const QByteArray &bytes, const SystemCalls &calls)
 // The rename reaches the disk with the folder; a folder that cannot be synced has still renamed.
 void syncFolderOf(const QByteArray &target)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
+    const QString path = QFile::decodeName(target);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -270,8 +273,8 @@ bool isTemporaryOf(const QString &path, const QString &fileName)
         return false;
     for (qsizetype i = prefix.size(); i < fileName.size(); ++i) {
         const char16_t c = fileName.at(i).unicode();
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letter)
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(c >= '0' && c <= '9'))
             return false;
     }
     return true;
@@ -282,7 +285,8 @@ int removeStaleTemporaries(const QString &path, std::chrono::milliseconds age)
     const QFileInfo file(path);
     const QDir folder = file.absoluteDir();
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const qint64 newestStaleNs = std::chrono::duration_cast<std::chrono::nanoseconds>(now - age).count();
+    const qint64 newestStaleNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - age).count();
     int removed = 0;
     // Not a name filter: the file's own name may hold a wildcard's characters.
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -207,7 +207,8 @@ void tst_HostSettings::sizeChangesBetweenCalls()
         qint32 size = call.size;
         QVERIFY(reader.elementName(buffer.data(), &size));
         QCOMPARE(QByteArray(buffer.constData()), call.copied);
-        QVERIFY2(buffer.mid(call.copied.size() + 1) == QByteArray(900 - call.copied.size() - 1, '\x7f'),
+        const qsizetype rest = buffer.size() - call.copied.size() - 1;
+        QVERIFY2(buffer.right(rest) == QByteArray(rest, '\x7f'),
                  qPrintable(QStringLiteral("wrote past a size of %1").arg(call.size)));
         if (call.next)
             reader.nextElement();
@@ -232,9 +233,10 @@ void tst_HostSettings::sizeChangesBetweenCalls()
     private:
         SettingsTreeReader &inner;
     };
-    QVERIFY(HostTest::writeFile(settingsPath, mouseActionsFile(integer("Max", "2") + integer("ID", "1088")
-                                                              + integer("Act", "3") + integer("ID", "2113")
-                                                              + integer("Act", "7"))));
+    QVERIFY(HostTest::writeFile(
+        settingsPath, mouseActionsFile(integer("Max", "2") + integer("ID", "1088")
+                                       + integer("Act", "3") + integer("ID", "2113")
+                                       + integer("Act", "7"))));
     SettingsStore store(settingsPath);
     QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
     SettingsTreeReader fromFile(store.root(), 0);
@@ -727,9 +729,10 @@ void tst_HostSettings::specialFileIsLeftAlone()
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(after.st_mode, before.st_mode);
     QVERIFY2(!QFileInfo::exists(settingsPath + QStringLiteral(".lock")), "a lock was put beside it");
-    if (QFileInfo(settingsPath).isDir())
-        QCOMPARE(QDir(settingsPath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-                 QStringList{QStringLiteral("kept")});
+    if (QFileInfo(settingsPath).isDir()) {
+        const QDir::Filters all = QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden;
+        QCOMPARE(QDir(settingsPath).entryList(all), QStringList{QStringLiteral("kept")});
+    }
 }
 
 void tst_HostSettings::oversizedFileIsRefused()

@@ -42,14 +42,17 @@ bool saveAsAnotherProgram(const QString &path, const QByteArray &bytes)
 {
     const QString temporary = path + QStringLiteral(".other");
     return HostTest::writeFile(temporary, bytes)
-           && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
+           && ::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(path).constData())
+                  == 0;
 }
 
 bool setAge(const QString &path, int seconds)
 {
     const timespec then{std::time(nullptr) - seconds, 0};
     const timespec times[2] = {then, then};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    const QByteArray encoded = QFile::encodeName(path);
+    return ::utimensat(AT_FDCWD, encoded.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The calls of a save with one of them failing, as a full or failing disk makes them.
@@ -221,7 +224,8 @@ void tst_SettingsSave::fullFileSystem()
     const QByteArray before = HostTest::readFile(path);
 
     const QString fillerPath = mountPoint + QStringLiteral("/filler");
-    const int filler = ::open(QFile::encodeName(fillerPath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int filler = ::open(QFile::encodeName(fillerPath).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     QVERIFY(filler >= 0);
     const QByteArray page(4096, 'f');
     off_t filled = 0;
@@ -236,7 +240,8 @@ void tst_SettingsSave::fullFileSystem()
     QCOMPARE(store.problem(),
              QStringLiteral("Settings not saved to %1: %2").arg(path, reasonOf(ENOSPC)));
     QCOMPARE(HostTest::readFile(path), before);
-    QCOMPARE(entriesOf(mountPoint), (QStringList{QStringLiteral("filler"), QStringLiteral("settings.xml")}));
+    QCOMPARE(entriesOf(mountPoint),
+             (QStringList{QStringLiteral("filler"), QStringLiteral("settings.xml")}));
 
     QVERIFY(QFile::remove(fillerPath));
     QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
@@ -313,7 +318,8 @@ void tst_SettingsSave::writeLimit()
     const QByteArray head = "<settings version=\"2\"><element name=\"Other Program\">";
     const QByteArray element = "<element name=\"x\" value=\"1\"/>";
     const QByteArray tail = "</element></settings>";
-    const qsizetype count = (SettingsStore::MaximumFileSize - head.size() - tail.size()) / element.size();
+    const qsizetype count =
+        (SettingsStore::MaximumFileSize - head.size() - tail.size()) / element.size();
     const QByteArray content = head + element.repeated(count) + tail;
     QVERIFY(content.size() <= SettingsStore::MaximumFileSize);
     QVERIFY(HostTest::writeFile(settingsPath, content));
@@ -359,7 +365,8 @@ void tst_SettingsSave::staleTemporaryFile()
     QFETCH(bool, folder);
     QFETCH(bool, removed);
     const QString path = scratch->filePath(name);
-    QVERIFY(folder ? QDir().mkpath(path) : HostTest::writeFile(path, "<?xml version=\"1.0\"?>\n<sett"));
+    QVERIFY(folder ? QDir().mkpath(path)
+                   : HostTest::writeFile(path, "<?xml version=\"1.0\"?>\n<sett"));
     QVERIFY(setAge(path, ageSeconds));
 
     SettingsStore store(settingsPath);

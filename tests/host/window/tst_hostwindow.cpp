@@ -964,14 +964,16 @@ void tst_HostWindow::failedSaveIsShown()
                                                            "it alone")));
     const auto window = newWindow();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Settings not saved to ")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Settings not saved to ")));
     window->resetAction()->trigger();
-    const QPointer<QMessageBox> box = window->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
+    const QPointer<QMessageBox> box =
+        window->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
     QVERIFY2(box && box->isVisible(), "no warning box");
     const QString problem = box->text();
     box->close();
-    QVERIFY2(problem.startsWith(QStringLiteral("Settings not saved to %1: it is a folder").arg(settingsPath)),
-             qPrintable(problem));
+    const QString expected = QStringLiteral("Settings not saved to %1: it is a folder");
+    QVERIFY2(problem.startsWith(expected.arg(settingsPath)), qPrintable(problem));
     QCOMPARE(window->statusBar()->currentMessage(), problem);
     QVERIFY(QFileInfo(settingsPath).isDir());
     QCOMPARE(QDir(settingsPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
