@@ -1,8 +1,9 @@
 // Drives the host's settings file with each input: read it (setting a bad file aside), let a tool
 // load and save, read the saved file again and save once more. After every input: a bad file is
 // reported in one line and set aside unchanged, a good one is left as it was, what was saved
-// reads back to the same tree, and saving the same tree again gives the same bytes. Nothing may
-// crash or hang (libFuzzer's -timeout).
+// reads back to the same tree, saving the same tree again gives the same bytes, and a save leaves
+// neither its lock nor a temporary file behind nor takes itself for another program's. Nothing
+// may crash or hang (libFuzzer's -timeout).
 //
 // Input layout: byte 0 even: the rest is the file as it stands. Byte 0 odd: the rest builds a
 // tree (below), which SettingsXml writes and reads back before it goes through the file.
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -42,7 +44,7 @@ const QList<QByteArray> &names()
         "caf\xe9",                                  // Latin-1, no UTF-8
         "<&> \"quoted\" 'single'",                  // XML's special characters
         "  padded  ", "tab\there\nline\r", "\x01\x1f\x7f",
-        "\xed\xa0\x80 surrogate, \xef\xbf\xbf U+FFFF, \xc0\x80 overlong",
+        "\xed\xa0\x80 surrogate, \xef\xbf\xbf U+FFFF, \xc0\x80 and \xe0\x80\xaf overlong",
         QByteArray(), "]]>", "hexname",
     };
     return list;
@@ -209,6 +211,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(store.saveTool(&tool), "saving failed: %s", qPrintable(store.problem()));
     const QByteArray saved = fileBytes(path);
     FUZZ_CHECK(otherThanTool(store.root()) == othersBefore, "saving changed another tool's element");
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    QStringList expected{QStringLiteral("settings.xml")};
+    if (!good)
+        expected.append(QStringLiteral("settings.xml.bad"));
+    FUZZ_CHECK(left == expected, "a save left files behind: %s",
+               qPrintable(left.join(QLatin1Char(' '))));
+    FUZZ_CHECK(store.refresh() == SettingsStore::Change::None, "a save was taken for another's");
 
     SettingsStore reread(path);
     FUZZ_CHECK(reread.read(SettingsStore::BadFile::Leave), "the saved file does not read: %s",
