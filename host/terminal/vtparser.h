@@ -36,7 +36,10 @@ public:
         const int value = at(index);
         return value == 0 ? fallback : value;
     }
-    bool isOmitted(int index) const { return index < 0 || index >= count() || !bit(present, index); }
+    bool isOmitted(int index) const
+    {
+        return index < 0 || index >= count() || !bit(present, index);
+    }
     bool isSubParameter(int index) const
     {
         return index >= 0 && index < count() && bit(subParameters, index);
