@@ -18,6 +18,11 @@ charwidth_packages=(unicode-data python3)
 terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
                          time)
 
+# The checks of the desktop entry and the AppStream metadata, which the test suite runs too.
+desktop_check_packages=(desktop-file-utils appstream)
+# What scripts/package adds: the package build and lintian.
+package_packages=(dpkg-dev fakeroot lintian "${desktop_check_packages[@]}")
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"

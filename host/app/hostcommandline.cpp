@@ -1,9 +1,11 @@
 #include "hostcommandline.h"
 
+#include "hostdata.h"
 #include "hostvocabulary.h"
 #include "senttohostlog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cctype>
@@ -191,7 +193,10 @@ HostCommandLine::Outcome HostCommandLine::readProgram()
 
 QString HostCommandLine::helpText() const
 {
-    return parser.helpText() + QLatin1String(ProgramHelp);
+    const QString page = QDir(HostData::folder()).filePath(QStringLiteral("mouseactionplugin.html"));
+    return parser.helpText() + QLatin1String(ProgramHelp)
+           + QStringLiteral("\nHelp pages: %1\n")
+                 .arg(QFileInfo(page).isFile() ? page : QStringLiteral("not installed"));
 }
 
 QString HostCommandLine::versionText() const

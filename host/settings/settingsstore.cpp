@@ -158,7 +158,11 @@ bool SettingsStore::saveTool(TVRE::ToolInterface *tool)
     if (writer.tooDeep())
         return reportNotSaved(QStringLiteral("the tool's settings are nested deeper than %1 levels")
                                   .arg(SettingsXml::MaximumDepth));
+    return saveElements(written);
+}
 
+bool SettingsStore::saveElements(const SettingsNode &written)
+{
     // Refused before a lock file is put beside a folder or a device.
     QString reason;
     if (SettingsFile::kindOf(path, &reason) == SettingsFile::FileKind::Special)

@@ -50,6 +50,9 @@ public:
     // elements in the file as it now stands, then replaces the file. False, with problem() set,
     // when nothing was written: the file is then as it was.
     bool saveTool(TVRE::ToolInterface *tool);
+    // The same for elements of the host's own: written's children replace the elements of
+    // their names.
+    bool saveElements(const SettingsNode &written);
 
     // Reads the file again when it changed since this store last read or saved it. Reloaded:
     // root() holds the new settings, for the tools to load. Unusable: problem() says why, and

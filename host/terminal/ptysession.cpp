@@ -295,6 +295,8 @@ void PtySession::hangUp()
         ::nanosleep(&nap, nullptr);
     }
     ::kill(-group, SIGKILL);
+    // A child still between fork and setsid has no group of its own yet.
+    ::kill(group, SIGKILL);
     int status = 0;
     ::waitpid(group, &status, 0);
     pidFd.reset();

@@ -175,7 +175,19 @@ void ActionExecutor::copy()
 
 void ActionExecutor::paste()
 {
-    sendText(Paste, clipboardText(), tr("The clipboard is empty"),
+    const bool primary = !pasteClipboard && QGuiApplication::clipboard()->supportsSelection();
+    pasteFrom(primary ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
+void ActionExecutor::pasteFrom(QClipboard::Mode mode)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection()) {
+        emit noted(tr("This system has no primary selection"));
+        return;
+    }
+    sendText(Paste, clipboard->text(mode),
+             mode == QClipboard::Selection ? tr("Nothing is selected") : tr("The clipboard is empty"),
              [this](const QString &text) { return pasteBytes(text); });
 }
 
@@ -289,7 +301,7 @@ void ActionExecutor::send(int action, const QByteArray &bytes)
         return;
     }
     session->write(bytes);
-    log->send(actionText(action), QString::fromUtf8(bytes));
+    log->send(actionText(action), bytes);
     emit sent();
 }
 

@@ -4,6 +4,7 @@
 #include "terminalselection.h"
 
 #include <QByteArray>
+#include <QClipboard>
 #include <QObject>
 #include <QString>
 
@@ -35,8 +36,16 @@ public:
     QByteArray macroText() const { return macro; }
     void setMacroText(const QByteArray &text) { macro = text; }
 
+    // What Paste inserts: the primary selection where the platform has one, as X11 terminals
+    // do, unless told to use the clipboard.
+    bool pastesClipboard() const { return pasteClipboard; }
+    void setPastesClipboard(bool on) { pasteClipboard = on; }
+
     // hit is where the click was.
     void execute(int action, const TerminalHit &hit);
+    // The menu's Copy, and its pastes of the clipboard or of the primary selection.
+    void copyToClipboard() { copySelection(); }
+    void pasteFrom(QClipboard::Mode mode);
     // The pointer moved with the button of the last click held, and that button went up.
     void drag(const TerminalHit &hit);
     void release();
@@ -92,5 +101,6 @@ private:
     SentToHostLog *log;
     int features;
     QByteArray macro;
+    bool pasteClipboard = false;
     Drag dragging = Drag::None;
 };

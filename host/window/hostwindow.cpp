@@ -4,18 +4,22 @@
 #include "actionexecutor.h"
 #include "browserhelpviewer.h"
 #include "hostcodes.h"
+#include "hostdata.h"
 #include "senttohostlog.h"
 #include "ptysession.h"
 #include "terminalinput.h"
 #include "terminalscreen.h"
 #include "terminalview.h"
 #include "toolinterface.h"
+#include "windowsettings.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QFontDialog>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -40,11 +44,14 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       terminal(new TerminalView(terminalScreen, input)),
       log(new SentToHostLog),
       executor(new ActionExecutor(terminalScreen, ptySession, log, this)),
-      help(new BrowserHelpViewer(QCoreApplication::applicationDirPath(), this)),
+      help(new BrowserHelpViewer(HostData::folder(), this)),
       eventLabel(new QLabel),
       actionLabel(new QLabel(QStringLiteral("-")))
 {
     setWindowTitle(defaultTitle());
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("mouseactions-host"),
+                                   QIcon(HostData::iconFile())));
+    defaultFont = terminal->font();
     executor->setFeatures(features);
     executor->setMacroText(options.macro);
     setCentralWidget(buildPanes());
@@ -137,9 +144,11 @@ void HostWindow::loadSettings()
     if (!store.read(SettingsStore::BadFile::SetAside))
         reportProblem(store.problem());
     store.loadTool(mouseTool.get());
+    loadHostSettings();
     connect(&follower, &SettingsFollower::reloaded, this, [this] {
         mouseTool->reset();
         store.loadTool(mouseTool.get());
+        loadHostSettings();
         statusBar()->showMessage(tr("Settings reloaded from %1").arg(store.filePath()), 5000);
     });
     connect(&follower, &SettingsFollower::problem, this, &HostWindow::reportProblem);
@@ -175,26 +184,109 @@ void HostWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
+                                const QList<QKeySequence> &keys,
+                                const std::function<void()> &run)
+{
+    QAction *action = menu->addAction(text);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, run);
+    windowKeys += keys;
+    return action;
+}
+
 void HostWindow::buildMenus()
 {
-    const auto command = [this](QMenu *menu, const QString &text, void (HostWindow::*run)()) {
-        QAction *action = menu->addAction(text);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    QAction *quit = file->addAction(tr("&Quit"));
     // Control+Q belongs to the terminal's program.
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, &QWidget::close);
+    addCommand(file, tr("&Quit"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)},
+               [this] { close(); });
+    buildEditMenu(menuBar()->addMenu(tr("&Edit")));
+    buildViewMenu(menuBar()->addMenu(tr("&View")));
 
     QMenu *settingsMenu = menuBar()->addMenu(tr("&Settings"));
-    configureCommand = command(settingsMenu, tr("&Mouse Actions..."), &HostWindow::configureTool);
-    resetCommand = command(settingsMenu, tr("&Reset to Defaults"), &HostWindow::resetToDefaults);
+    configureCommand = addCommand(settingsMenu, tr("&Mouse Actions..."), {},
+                                  [this] { configureTool(); });
+    resetCommand = addCommand(settingsMenu, tr("&Reset to Defaults..."), {},
+                              [this] { askToResetDefaults(); });
 
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
-    aboutCommand = command(helpMenu, tr("About the &Plugin"), &HostWindow::showAboutPlugin);
+    aboutCommand = addCommand(helpMenu, tr("About the &Plugin"), {}, [this] { showAboutPlugin(); });
+    addCommand(helpMenu, tr("About the &Host"), {}, [this] { showAboutHost(); });
+    terminal->setWindowKeys(windowKeys);
+}
+
+void HostWindow::buildEditMenu(QMenu *edit)
+{
+    addCommand(edit, tr("&Copy"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+               [this] { executor->copyToClipboard(); });
+    addCommand(edit, tr("&Paste"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+               [this] { executor->pasteFrom(QClipboard::Clipboard); });
+    addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+               [this] { executor->pasteFrom(QClipboard::Selection); });
+    edit->addSeparator();
+    pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
+    pasteClipboardCommand->setCheckable(true);
+    pasteClipboardCommand->setToolTip(
+        tr("Paste bindings insert the clipboard instead of the primary selection"));
+    connect(pasteClipboardCommand, &QAction::toggled, this, [this](bool on) {
+        executor->setPastesClipboard(on);
+        saveHostSettings();
+    });
+}
+
+void HostWindow::buildViewMenu(QMenu *view)
+{
+    logCommand = view->addAction(tr("Sent to Host &Log"));
+    logCommand->setCheckable(true);
+    logCommand->setChecked(options.showLog);
+    connect(logCommand, &QAction::toggled, logBox, &QWidget::setVisible);
+    view->addSeparator();
+    addCommand(view, tr("&Larger Font"),
+               {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+               [this] { setFontSize(fontSize() + 1); });
+    addCommand(view, tr("&Smaller Font"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+               [this] { setFontSize(fontSize() - 1); });
+    addCommand(view, tr("&Default Font Size"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+               [this] { setFontSize(defaultFont.pointSize()); });
+    addCommand(view, tr("&Font..."), {}, [this] { chooseFont(); });
+    view->addSeparator();
+    addCommand(view, tr("Scroll &Up a Page"), {QKeySequence(Qt::SHIFT | Qt::Key_PageUp)},
+               [this] { terminal->scrollBy(terminalScreen->rows() - 1); });
+    addCommand(view, tr("Scroll Do&wn a Page"), {QKeySequence(Qt::SHIFT | Qt::Key_PageDown)},
+               [this] { terminal->scrollBy(1 - terminalScreen->rows()); });
+    addCommand(view, tr("Scroll to the &Top"), {QKeySequence(Qt::SHIFT | Qt::Key_Home)},
+               [this] { terminal->scrollBy(terminalScreen->scrollbackLines()); });
+    addCommand(view, tr("Scroll to the &Bottom"), {QKeySequence(Qt::SHIFT | Qt::Key_End)},
+               [this] { terminal->scrollToBottom(); });
+}
+
+int HostWindow::fontSize() const
+{
+    return terminal->font().pointSize();
+}
+
+void HostWindow::setFontSize(int points)
+{
+    QFont font = terminal->font();
+    font.setPointSize(qBound(MinimumFontSize, points, MaximumFontSize));
+    applyFont(font);
+}
+
+void HostWindow::chooseFont()
+{
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, terminal->font(), this, tr("Terminal Font"),
+                                            QFontDialog::MonospacedFonts);
+    if (chosen)
+        applyFont(font);
+}
+
+void HostWindow::applyFont(const QFont &font)
+{
+    terminal->setFont(font);
+    statusBar()->showMessage(tr("Font: %1, %2 pt").arg(font.family()).arg(font.pointSize()), 3000);
+    saveHostSettings();
 }
 
 void HostWindow::settingsChanged()
@@ -221,6 +313,34 @@ void HostWindow::resetToDefaults()
 {
     mouseTool->reset();
     saveSettings();
+}
+
+void HostWindow::askToResetDefaults()
+{
+    auto *question = new QMessageBox(
+        QMessageBox::Question, tr("Reset to Defaults"),
+        tr("Replace every mouse binding with the defaults and save them?"),
+        QMessageBox::Reset | QMessageBox::Cancel, this);
+    question->setObjectName(QStringLiteral("resetQuestion"));
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, this, [this](int answer) {
+        if (answer == QMessageBox::Reset)
+            resetToDefaults();
+    });
+    question->open();
+}
+
+void HostWindow::showAboutHost()
+{
+    QMessageBox::about(
+        this, tr("About %1").arg(QCoreApplication::applicationName()),
+        tr("<p><b>%1 %2</b></p><p>The reference terminal host of the mouse actions tool plugin: "
+           "a terminal whose clicks are looked up in the plugin's bindings.</p>"
+           "<p>Free software under the MIT licence; its text is in %3.</p>")
+            .arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion(),
+                 HostData::licenceFile().toHtmlEscaped()));
 }
 
 void HostWindow::showAboutPlugin()
@@ -253,6 +373,33 @@ void HostWindow::onProgramFinished(int code, bool crashed)
     terminal->viewport()->update();
     if (!options.hold)
         close();
+}
+
+void HostWindow::loadHostSettings()
+{
+    const WindowSettings settings = WindowSettings::read(store.root());
+    QFont font = defaultFont;
+    if (settings.fontSize > 0) {
+        font.setFamily(settings.fontFamily);
+        font.setPointSize(qBound(MinimumFontSize, settings.fontSize, MaximumFontSize));
+    }
+    if (terminal->font() != font)
+        terminal->setFont(font);
+    const QSignalBlocker quiet(pasteClipboardCommand);
+    pasteClipboardCommand->setChecked(settings.pasteClipboard);
+    executor->setPastesClipboard(settings.pasteClipboard);
+}
+
+void HostWindow::saveHostSettings()
+{
+    WindowSettings settings;
+    if (terminal->font() != defaultFont) {
+        settings.fontFamily = terminal->font().family();
+        settings.fontSize = terminal->font().pointSize();
+    }
+    settings.pasteClipboard = executor->pastesClipboard();
+    if (!store.saveElements(settings.written()))
+        reportProblem(store.problem());
 }
 
 void HostWindow::saveSettings()

@@ -11,13 +11,19 @@
 #include <QMainWindow>
 
 #include <QByteArray>
+#include <QFont>
+#include <QKeySequence>
+#include <QList>
 #include <QString>
+
+#include <functional>
 
 class BrowserHelpViewer;
 class PtySession;
 class QAction;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class SentToHostLog;
 class TerminalInput;
 class TerminalScreen;
@@ -73,14 +79,24 @@ public:
     // The display name of the last click's action in the status bar, "-" for none.
     QString shownAction() const;
 
-    // The menu's commands.
+    // The menu's commands. resetToDefaults does not ask; the menu's command asks first.
     void configureTool();
     void resetToDefaults();
+    void askToResetDefaults();
     void showAboutPlugin();
+    void showAboutHost();
+    // The terminal's font, in points, kept in the settings file.
+    int fontSize() const;
+    void setFontSize(int points);
+    void applyFont(const QFont &font);
+    static constexpr int MinimumFontSize = 4;
+    static constexpr int MaximumFontSize = 72;
 
     QAction *configureAction() const { return configureCommand; }
     QAction *resetAction() const { return resetCommand; }
     QAction *aboutAction() const { return aboutCommand; }
+    QAction *logAction() const { return logCommand; }
+    QAction *pasteClipboardAction() const { return pasteClipboardCommand; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -92,7 +108,14 @@ private:
     void loadSettings();
     void startProgram();
     QString defaultTitle() const;
+    QAction *addCommand(QMenu *menu, const QString &text, const QList<QKeySequence> &keys,
+                        const std::function<void()> &run);
     void buildMenus();
+    void buildEditMenu(QMenu *edit);
+    void buildViewMenu(QMenu *view);
+    void chooseFont();
+    void loadHostSettings();
+    void saveHostSettings();
     void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
     void saveSettings();
@@ -117,6 +140,10 @@ private:
     QAction *configureCommand = nullptr;
     QAction *resetCommand = nullptr;
     QAction *aboutCommand = nullptr;
+    QAction *logCommand = nullptr;
+    QAction *pasteClipboardCommand = nullptr;
+    QList<QKeySequence> windowKeys;
+    QFont defaultFont;
     bool ended = false;
     QString endText;
     QString startError;

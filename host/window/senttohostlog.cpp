@@ -37,8 +37,28 @@ QString SentToHostLog::visible(const QString &text)
     return shown;
 }
 
-void SentToHostLog::send(const QString &actionName, const QString &text)
+QString SentToHostLog::describe(const QByteArray &bytes)
 {
-    texts.append(text);
-    appendPlainText(QStringLiteral("%1: \"%2\"").arg(actionName, visible(text)));
+    qsizetype control = 0;
+    qsizetype escapes = 0;
+    for (const char c : bytes) {
+        const uchar byte = uchar(c);
+        escapes += byte == 0x1b;
+        control += byte < 0x20 || byte == 0x7f;
+    }
+    QStringList kinds;
+    if (const qsizetype text = bytes.size() - control; text > 0)
+        kinds << tr("%1 of text").arg(text);
+    if (control - escapes > 0)
+        kinds << tr("%1 control").arg(control - escapes);
+    if (escapes > 0)
+        kinds << (escapes == 1 ? tr("1 escape") : tr("%1 escapes").arg(escapes));
+    const QString count = bytes.size() == 1 ? tr("1 byte") : tr("%1 bytes").arg(bytes.size());
+    return kinds.isEmpty() ? count : count + QStringLiteral(": ") + kinds.join(QStringLiteral(", "));
+}
+
+void SentToHostLog::send(const QString &actionName, const QByteArray &bytes)
+{
+    texts.append(QString::fromUtf8(bytes));
+    appendPlainText(QStringLiteral("%1: %2").arg(actionName, describe(bytes)));
 }

@@ -12,12 +12,15 @@ class SentToHostLog : public QPlainTextEdit
 public:
     explicit SentToHostLog(QWidget *parent = nullptr);
 
-    // Records text as sent by the action named; control characters show as escapes.
-    void send(const QString &actionName, const QString &text);
+    // Records bytes as sent by the action named. The line shows only how many bytes of which
+    // kind: what is pasted may be a password.
+    void send(const QString &actionName, const QByteArray &bytes);
     // Everything sent, one entry per send, as the application would receive it.
     QStringList sentTexts() const { return texts; }
 
     static QString visible(const QString &text);
+    // "12 bytes: 10 of text, 2 control", the kinds there are.
+    static QString describe(const QByteArray &bytes);
 
 private:
     QStringList texts;

@@ -354,7 +354,9 @@ bool TerminalView::event(QEvent *event)
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers held = key->modifiers();
-        if ((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
+        const QKeySequence pressed(int(held & ~Qt::KeypadModifier) | key->key());
+        if (((held & Qt::ControlModifier) && (held & Qt::ShiftModifier))
+            || windowKeys.contains(pressed))
             return QAbstractScrollArea::event(event);
         event->accept();
         return true;

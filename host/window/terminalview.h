@@ -4,6 +4,8 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QKeySequence>
+#include <QList>
 #include <QRawFont>
 #include <QTimer>
 
@@ -34,6 +36,10 @@ public:
     int scrollOffset() const { return offset; }
     void scrollBy(int lines);
     void scrollToBottom();
+
+    // Keys the window's commands take even while the terminal has the focus; of the rest, only
+    // Control+Shift combinations are not the program's.
+    void setWindowKeys(const QList<QKeySequence> &keys) { windowKeys = keys; }
 
     // Whether output waits for the next frame to be shown.
     bool framePending() const { return frameTimer.isActive(); }
@@ -80,4 +86,5 @@ private:
     bool syncing = false;
     QTimer frameTimer;
     QElapsedTimer sinceFrame;
+    QList<QKeySequence> windowKeys;
 };

@@ -3,6 +3,7 @@
 #include "hostcommandline.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QProcess>
@@ -413,7 +414,7 @@ void tst_HostCommandLine::screenshots()
 }
 
 // Installs into a scratch prefix, moves the installed tree and runs the host from there: it must
-// find the plugin relative to itself, not in the build tree.
+// find the plugin and its help pages relative to itself, not in the build tree.
 void tst_HostCommandLine::installedHostFindsInstalledPlugin()
 {
     const QString prefix = scratch->filePath(QStringLiteral("installed"));
@@ -424,21 +425,47 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
 
     const QString moved = scratch->filePath(QStringLiteral("moved"));
     QVERIFY(QDir().rename(prefix, moved));
-    const QDir bin(QDir(moved).filePath(QStringLiteral(MOUSEACTIONS_BINDIR)));
-    const QString host = bin.filePath(QStringLiteral("mouseactions-host"));
-    QVERIFY2(QFileInfo(bin.filePath(QStringLiteral("doc/mouse_actions.html"))).isFile(),
-             "help page not installed beside the host");
-    QVERIFY2(QFileInfo(bin.filePath(QStringLiteral("mouseactionplugin.html"))).isFile(),
-             "help page not installed beside the host");
-    const QString plugin = QDir(moved).filePath(
+    const QDir root(moved);
+    const QString plugin = root.filePath(
         QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"));
-    QVERIFY2(QFileInfo(plugin).isFile(), qPrintable(plugin));
+    const QString data = QStringLiteral(MOUSEACTIONS_DATA_INSTALL_DIR);
+    const QString share = QStringLiteral(MOUSEACTIONS_DATADIR);
+    const QStringList installed = {
+        QStringLiteral(MOUSEACTIONS_BINDIR "/mouseactions-host"),
+        QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"),
+        data + QStringLiteral("/mouseactionplugin.html"),
+        data + QStringLiteral("/doc/mouse_actions.html"),
+        data + QStringLiteral("/mouseactions-host.png"),
+        share + QStringLiteral("/applications/mouseactions-host.desktop"),
+        share + QStringLiteral("/metainfo/com.quorvix.MouseActionsHost.metainfo.xml"),
+        share + QStringLiteral("/icons/hicolor/scalable/apps/mouseactions-host.svg"),
+        share + QStringLiteral("/icons/hicolor/48x48/apps/mouseactions-host.png"),
+        QStringLiteral(MOUSEACTIONS_MANDIR "/man1/mouseactions-host.1.gz"),
+        share + QStringLiteral("/doc/mouseactions-host/copyright"),
+        share + QStringLiteral("/doc/mouseactions-host/changelog.gz"),
+    };
+    QStringList tree;
+    QDirIterator files(moved, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        tree << root.relativeFilePath(files.next());
+    tree.sort();
+    QStringList expected = installed;
+    expected.sort();
+    QCOMPARE(tree, expected);
+    QVERIFY(QImage(root.filePath(share + QStringLiteral("/icons/hicolor/48x48/apps/"
+                                                         "mouseactions-host.png")))
+                .size() == QSize(48, 48));
 
+    const QString host = root.filePath(QStringLiteral(MOUSEACTIONS_BINDIR "/mouseactions-host"));
     const QStringList listing = {QStringLiteral("--list"), QStringLiteral("--settings"),
                                  settingsPath};
     const Run found = run(host, listing);
     QVERIFY2(found.exitCode == 0, found.errors().constData());
     QCOMPARE(found.out, QString::fromLatin1(DefaultTable));
+    const Run help = run(host, {QStringLiteral("--help")});
+    QVERIFY2(help.out.contains(QStringLiteral("Help pages: %1\n")
+                                   .arg(root.filePath(data + QStringLiteral("/mouseactionplugin.html")))),
+             qPrintable(help.out));
 
     QVERIFY(QFile::remove(plugin));
     const Run missing = run(host, listing);

@@ -14,6 +14,7 @@
 #include "terminalview.h"
 #include "toolinterface.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
@@ -151,6 +152,15 @@ qreal useFractionalAdvance(QFont *font)
             break;
     }
     return advance;
+}
+
+// Settings > Reset to Defaults asks first; this gives the answer.
+void answerReset(HostWindow *window, QMessageBox::StandardButton answer)
+{
+    window->resetAction()->trigger();
+    auto *question = window->findChild<QMessageBox *>(QStringLiteral("resetQuestion"));
+    QVERIFY2(question && question->isVisible(), "no question before the reset");
+    question->button(answer)->click();
 }
 
 } // namespace
@@ -859,7 +869,7 @@ void tst_HostWindow::settingsRoundTrip()
         const auto second = newWindow();
         QVERIFY(second.get() != first.get());
         QCOMPARE(HostTest::bindingsOf(second->tool()), saved);
-        second->resetAction()->trigger();
+        answerReset(second.get(), QMessageBox::Reset);
         QCOMPARE(HostTest::bindingsOf(second->tool()), HostTest::defaultBindings());
     }
     const auto third = newWindow();
@@ -916,7 +926,7 @@ void tst_HostWindow::corruptFileAtStart()
     QCOMPARE(HostTest::readFile(badPath), corrupt);
     QVERIFY2(!QFile::exists(settingsPath), "the bad file is still in its place");
 
-    window->resetAction()->trigger();
+    answerReset(window.get(), QMessageBox::Reset);
     SettingsStore saved(settingsPath);
     QVERIFY2(saved.read(SettingsStore::BadFile::Leave), qPrintable(saved.problem()));
     QCOMPARE(HostTest::readFile(badPath), corrupt);
@@ -966,7 +976,7 @@ void tst_HostWindow::failedSaveIsShown()
 
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Settings not saved to ")));
-    window->resetAction()->trigger();
+    answerReset(window.get(), QMessageBox::Reset);
     const QPointer<QMessageBox> box =
         window->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
     QVERIFY2(box && box->isVisible(), "no warning box");

@@ -1,0 +1,64 @@
+#include "windowsettings.h"
+
+namespace {
+
+constexpr char FontName[] = "Font";
+constexpr char PasteName[] = "Paste";
+// Sizes outside these are taken for a damaged file.
+constexpr int SmallestSize = 1;
+constexpr int LargestSize = 200;
+
+const SettingsNode *child(const SettingsNode &node, const char *name)
+{
+    for (const SettingsNode &each : node.children) {
+        if (each.name == name)
+            return &each;
+    }
+    return nullptr;
+}
+
+SettingsNode valued(const char *name, qint32 value)
+{
+    SettingsNode node;
+    node.name = name;
+    node.hasValue = true;
+    node.value = value;
+    return node;
+}
+
+} // namespace
+
+WindowSettings WindowSettings::read(const SettingsNode &root)
+{
+    WindowSettings settings;
+    const SettingsNode *host = child(root, ElementName);
+    if (!host)
+        return settings;
+    // The font's size is its value, its family the name of its one child.
+    if (const SettingsNode *font = child(*host, FontName);
+        font && font->hasValue && font->value >= SmallestSize && font->value <= LargestSize
+        && font->children.size() == 1 && !font->children.constFirst().name.isEmpty()) {
+        settings.fontSize = font->value;
+        settings.fontFamily = QString::fromUtf8(font->children.constFirst().name);
+    }
+    if (const SettingsNode *paste = child(*host, PasteName); paste && paste->hasValue)
+        settings.pasteClipboard = paste->value == 1;
+    return settings;
+}
+
+SettingsNode WindowSettings::written() const
+{
+    SettingsNode host;
+    host.name = ElementName;
+    if (fontSize > 0 && !fontFamily.isEmpty()) {
+        SettingsNode font = valued(FontName, fontSize);
+        SettingsNode family;
+        family.name = fontFamily.toUtf8();
+        font.children.append(family);
+        host.children.append(font);
+    }
+    host.children.append(valued(PasteName, pasteClipboard ? 1 : 0));
+    SettingsNode root;
+    root.children.append(host);
+    return root;
+}

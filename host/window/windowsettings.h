@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settingsnode.h"
+
+#include <QString>
+
+// What the window keeps in the settings file beside the tool's element: the terminal's font and
+// what the Paste action inserts. One element of the host's own, so a tool never meets it.
+struct WindowSettings
+{
+    static constexpr char ElementName[] = "Mouse actions host";
+
+    // Empty family, or a size of 0: the default.
+    QString fontFamily;
+    int fontSize = 0;
+    bool pasteClipboard = false;
+
+    // From the host's element among root's children; the defaults where it is missing or
+    // holds something else.
+    static WindowSettings read(const SettingsNode &root);
+    // A root holding the host's element alone, for SettingsStore::saveElements.
+    SettingsNode written() const;
+
+    bool operator==(const WindowSettings &other) const
+    {
+        return fontFamily == other.fontFamily && fontSize == other.fontSize
+               && pasteClipboard == other.pasteClipboard;
+    }
+};

@@ -1,0 +1,274 @@
+#include "windowtestsupport.h"
+
+#include "actionexecutor.h"
+#include "hostwindow.h"
+#include "pluginconnection.h"
+#include "ptysession.h"
+#include "senttohostlog.h"
+#include "settingsstore.h"
+#include "terminalscreen.h"
+#include "terminalselection.h"
+#include "terminalview.h"
+#include "windowsettings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(SettingsNode)
+Q_DECLARE_METATYPE(WindowSettings)
+
+namespace {
+
+SettingsNode node(const QByteArray &name, std::optional<qint32> value = std::nullopt,
+                  const QList<SettingsNode> &children = {})
+{
+    SettingsNode made;
+    made.name = name;
+    made.hasValue = value.has_value();
+    made.value = value.value_or(0);
+    made.children = children;
+    return made;
+}
+
+SettingsNode rootWith(const QList<SettingsNode> &hostChildren)
+{
+    return node("settings", std::nullopt, {node("Mouse Actions"),
+                                           node(WindowSettings::ElementName, std::nullopt,
+                                                hostChildren)});
+}
+
+WindowSettings settings(const QString &family, int size, bool pasteClipboard)
+{
+    WindowSettings made;
+    made.fontFamily = family;
+    made.fontSize = size;
+    made.pasteClipboard = pasteClipboard;
+    return made;
+}
+
+} // namespace
+
+// The window's menus and keys, and what it keeps of them in the settings file.
+class tst_WindowCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void windowSettings_data();
+    void windowSettings();
+    void resetAsksFirst_data();
+    void resetAsksFirst();
+    void fontKeys();
+    void logHiddenUnlessAsked();
+    void logShowsNoText();
+    void copyAndPasteKeys();
+    void scrollKeys();
+
+private:
+    std::unique_ptr<HostWindow> newWindow(const QByteArray &command, bool showLog = false);
+    QString received() const { return QString::fromUtf8(QByteArray::fromHex(HostTest::readFile(probeOut))); }
+    QByteArray probeCommand() const
+    {
+        return "'" + HostTest::probeExecutable().toLocal8Bit() + "' '" + probeOut.toLocal8Bit() + "'";
+    }
+
+    PluginConnection plugin;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString settingsPath;
+    QString probeOut;
+};
+
+void tst_WindowCommands::initTestCase()
+{
+    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+}
+
+void tst_WindowCommands::init()
+{
+    scratch = std::make_unique<QTemporaryDir>();
+    QVERIFY2(scratch->isValid(), "no temporary folder");
+    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    probeOut = scratch->filePath(QStringLiteral("probe"));
+}
+
+std::unique_ptr<HostWindow> tst_WindowCommands::newWindow(const QByteArray &command, bool showLog)
+{
+    TerminalOptions terminal;
+    terminal.program = PtyProgram::shellCommand(command);
+    terminal.showLog = showLog;
+    auto window = std::make_unique<HostWindow>(plugin, settingsPath, TVRE::AllHostFeatures, terminal);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    return window;
+}
+
+void tst_WindowCommands::windowSettings_data()
+{
+    QTest::addColumn<SettingsNode>("root");
+    QTest::addColumn<WindowSettings>("expected");
+    const SettingsNode family = node("Mono Face");
+    QTest::newRow("no element: the defaults") << node("settings") << WindowSettings();
+    QTest::newRow("a font and the clipboard for Paste")
+        << rootWith({node("Font", 13, {family}), node("Paste", 1)})
+        << settings(QStringLiteral("Mono Face"), 13, true);
+    QTest::newRow("a family in UTF-8")
+        << rootWith({node("Font", 9, {node("Caf\xc3\xa9 Mono")})})
+        << settings(QStringLiteral("Caf\u00e9 Mono"), 9, false);
+    QTest::newRow("a size out of range: the default font")
+        << rootWith({node("Font", 5000, {family}), node("Paste", 1)})
+        << settings(QString(), 0, true);
+    QTest::newRow("a font without a family: the default font")
+        << rootWith({node("Font", 12)}) << WindowSettings();
+    QTest::newRow("a font of two families: the default font")
+        << rootWith({node("Font", 12, {family, family})}) << WindowSettings();
+    QTest::newRow("Paste with no value: the primary selection")
+        << rootWith({node("Paste")}) << WindowSettings();
+}
+
+void tst_WindowCommands::windowSettings()
+{
+    QFETCH(SettingsNode, root);
+    QFETCH(WindowSettings, expected);
+    const WindowSettings read = WindowSettings::read(root);
+    QVERIFY(read == expected);
+    QVERIFY(WindowSettings::read(read.written()) == read);
+}
+
+void tst_WindowCommands::resetAsksFirst_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("Cancel: nothing changes") << QMessageBox::Cancel;
+    QTest::newRow("Reset: the defaults, saved") << QMessageBox::Reset;
+}
+
+void tst_WindowCommands::resetAsksFirst()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    const auto window = newWindow("exec sleep 600");
+    const int before = window->tool()->actionForEvent(TVRE::SingleClick, 0, TVRE::MiddleButton);
+    window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::SendCr);
+    window->resetAction()->trigger();
+    auto *question = window->findChild<QMessageBox *>(QStringLiteral("resetQuestion"));
+    QVERIFY2(question && question->isVisible(), "no question before the reset");
+    QVERIFY(QFile::exists(settingsPath) == false);
+    question->button(answer)->click();
+    const bool reset = answer == QMessageBox::Reset;
+    QCOMPARE(window->tool()->actionForEvent(TVRE::SingleClick, 0, TVRE::MiddleButton),
+             reset ? before : int(TVRE::ActionCode::SendCr));
+    QCOMPARE(QFile::exists(settingsPath), reset);
+}
+
+// Control+= and Control+- step the size, Control+0 brings the default back, and the size
+// chosen is the next window's.
+void tst_WindowCommands::fontKeys()
+{
+    int chosen = 0;
+    int standard = 0;
+    {
+        const auto window = newWindow("exec sleep 600");
+        TerminalView *view = window->view();
+        standard = window->fontSize();
+        const QSize cell = view->cellSize();
+        QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(window->fontSize(), standard + 2);
+        QVERIFY(view->cellSize().height() > cell.height());
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(window->fontSize(), standard + 1);
+        QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(window->fontSize(), standard);
+        QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+        chosen = window->fontSize();
+    }
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
+    QCOMPARE(WindowSettings::read(store.root()).fontSize, chosen);
+    const auto next = newWindow("exec sleep 600");
+    QCOMPARE(next->fontSize(), chosen);
+    QCOMPARE(chosen, standard + 1);
+}
+
+void tst_WindowCommands::logHiddenUnlessAsked()
+{
+    const auto window = newWindow("exec sleep 600");
+    auto *box = window->findChild<QGroupBox *>();
+    QVERIFY(box && box->isAncestorOf(window->sentLog()));
+    QVERIFY(!box->isVisible());
+    window->logAction()->trigger();
+    QVERIFY(box->isVisible());
+    const auto asked = newWindow("exec sleep 600", true);
+    QVERIFY(asked->sentLog()->isVisible());
+    QVERIFY(asked->logAction()->isChecked());
+}
+
+// A pasted password must not show: the log says how many bytes of which kind, never which.
+void tst_WindowCommands::logShowsNoText()
+{
+    const auto window = newWindow(probeCommand(), true);
+    QTRY_VERIFY(window->screen()->text(4, 0, 6) == QLatin1String("ready>"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("hunter2\n"));
+    QTest::keyClick(window->view(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(received(), QStringLiteral("hunter2\r"));
+    const QString shown = window->sentLog()->toPlainText();
+    QVERIFY2(!shown.contains(QLatin1String("hunter")), qPrintable(shown));
+    QCOMPARE(shown, QStringLiteral("Paste: 8 bytes: 7 of text, 1 control"));
+}
+
+void tst_WindowCommands::copyAndPasteKeys()
+{
+    const auto window = newWindow(probeCommand());
+    QTRY_VERIFY(window->screen()->text(4, 0, 6) == QLatin1String("ready>"));
+    const qint64 top = window->screen()->linesScrolledOff();
+    window->screen()->setSelection(
+        TerminalSelection(TerminalSelection::Mode::Stream, {top + 0, 0}, {top + 0, 5}));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window->view(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("total"));
+    QTest::keyClick(window->view(), Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(received(), QStringLiteral("total"));
+    // Shift+Insert is the primary selection's, where there is one.
+    QTest::keyClick(window->view(), Qt::Key_Insert, Qt::ShiftModifier);
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QTRY_COMPARE(received(), QStringLiteral("totaltotal"));
+    else
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("This system has no primary selection"));
+}
+
+// Shift with Page Up, Page Down, Home and End scroll the scrollback and reach no program.
+void tst_WindowCommands::scrollKeys()
+{
+    const auto window = newWindow("seq 1 200; exec " + probeCommand());
+    QTRY_VERIFY(window->screen()->scrollbackLines() >= 180);
+    QTRY_VERIFY(window->screen()->text(window->screen()->cursor().y(), 0, 6) == QLatin1String("ready>"));
+    TerminalView *view = window->view();
+    const int page = window->screen()->rows() - 1;
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
+    QCOMPARE(view->scrollOffset(), page);
+    QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(view->scrollOffset(), page);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(view->scrollOffset(), window->screen()->scrollbackLines());
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(view->scrollOffset(), 0);
+    window->session()->write(QByteArray("."));
+    QTRY_COMPARE(received(), QStringLiteral("."));
+}
+
+QTEST_MAIN(tst_WindowCommands)
+#include "tst_windowcommands.moc"
