@@ -89,6 +89,8 @@ TerminalScreen::Key screenKey(const QKeyEvent &event)
         return Key::PageUp;
     case Qt::Key_PageDown:
         return Key::PageDown;
+    case Qt::Key_Clear: // the keypad's 5 with NumLock off
+        return keypad ? Key::Begin : Key::None;
     default:
         break;
     }
@@ -100,25 +102,6 @@ TerminalScreen::Key screenKey(const QKeyEvent &event)
 QByteArray characterBytes(char32_t c, int mods)
 {
     return QByteArray::fromStdString(InputEncoder::characterBytes(c, mods));
-}
-
-// Shift and Control on Return, Tab, Backspace and Escape: most programs know only the keys' own
-// bytes, and Control+Backspace as ^H.
-QByteArray keyWithModifiers(TerminalScreen *screen, TerminalScreen::Key key, int mods)
-{
-    switch (key) {
-    case Key::Backspace:
-        if (mods & TerminalScreen::ControlKey)
-            return QByteArray((mods & TerminalScreen::AltKey) ? "\x1b\x08" : "\x08");
-        return screen->keyBytes(key, mods & TerminalScreen::AltKey);
-    case Key::Enter:
-    case Key::Escape:
-        return screen->keyBytes(key, mods & TerminalScreen::AltKey);
-    case Key::Tab:
-        return screen->keyBytes(key, mods & ~TerminalScreen::ControlKey);
-    default:
-        return screen->keyBytes(key, mods);
-    }
 }
 
 } // namespace
@@ -154,7 +137,7 @@ void TerminalInput::keyPress(QKeyEvent *event)
     const int mods = screenModifiers(event->modifiers());
     QByteArray bytes;
     if (const TerminalScreen::Key key = screenKey(*event); key != TerminalScreen::Key::None) {
-        bytes = keyWithModifiers(screen, key, mods);
+        bytes = screen->keyBytes(key, mods);
     } else if ((mods & (TerminalScreen::ControlKey | TerminalScreen::AltKey)) && event->key() >= Qt::Key_Space
                && event->key() <= Qt::Key_AsciiTilde) {
         // Control and Alt combinations by the key, since the text of Control+letter differs

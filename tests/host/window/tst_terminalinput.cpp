@@ -43,6 +43,7 @@ private slots:
 
 void tst_TerminalInput::keys_data()
 {
+    QTest::addColumn<QByteArray>("modes"); // what the program wrote before
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("text"); // as the X11 platform gives it
@@ -51,9 +52,14 @@ void tst_TerminalInput::keys_data()
     const int shift = Qt::ShiftModifier;
     const int control = Qt::ControlModifier;
     const int alt = Qt::AltModifier;
-    const auto row = [](const char *name, int key, int modifiers, const QString &text,
-                        const QByteArray &bytes) {
-        QTest::newRow(name) << key << modifiers << text << bytes;
+    const int keypad = Qt::KeypadModifier;
+    const auto inModes = [](const char *name, const QByteArray &modes, int key, int modifiers,
+                            const QString &text, const QByteArray &bytes) {
+        QTest::newRow(name) << modes << key << modifiers << text << bytes;
+    };
+    const auto row = [&](const char *name, int key, int modifiers, const QString &text,
+                         const QByteArray &bytes) {
+        inModes(name, QByteArray(), key, modifiers, text, bytes);
     };
     row("a letter", Qt::Key_A, 0, QStringLiteral("a"), "a");
     row("an accented letter", Qt::Key_Eacute, 0, QStringLiteral("\u00e9"), "\xc3\xa9");
@@ -95,15 +101,36 @@ void tst_TerminalInput::keys_data()
     row("Control+Left", Qt::Key_Left, control, QString(), "\x1b[1;5D");
     row("Shift+Up", Qt::Key_Up, shift, QString(), "\x1b[1;2A");
     row("F5", Qt::Key_F5, 0, QString(), "\x1b[15~");
+    row("keypad 5 without NumLock", Qt::Key_Clear, keypad, QString(), "\x1b[E");
+    row("keypad Home without NumLock", Qt::Key_Home, keypad, QString(), "\x1b[H");
+    row("keypad 5", Qt::Key_5, keypad, QStringLiteral("5"), "5");
+    row("keypad Enter", Qt::Key_Enter, keypad, QStringLiteral("\r"), "\r");
+    // The program's modes.
+    inModes("application cursor keys: Up", "\x1b[?1h", Qt::Key_Up, 0, QString(), "\x1bOA");
+    inModes("application cursor keys: keypad 5 without NumLock", "\x1b[?1h", Qt::Key_Clear,
+            keypad, QString(), "\x1bOE");
+    inModes("application cursor keys: Control+Up", "\x1b[?1h", Qt::Key_Up, control, QString(),
+            "\x1b[1;5A");
+    inModes("application keypad: 5", "\x1b=", Qt::Key_5, keypad, QStringLiteral("5"), "\x1bOu");
+    inModes("application keypad: Enter", "\x1b=", Qt::Key_Enter, keypad, QStringLiteral("\r"),
+            "\x1bOM");
+    inModes("application keypad: Return", "\x1b=", Qt::Key_Return, 0, QStringLiteral("\r"), "\r");
+    inModes("application keypad: a digit", "\x1b=", Qt::Key_5, 0, QStringLiteral("5"), "5");
+    inModes("backarrow mode: Backspace", "\x1b[?67h", Qt::Key_Backspace, 0,
+            QStringLiteral("\x08"), "\x08");
+    inModes("backarrow mode: Control+Backspace", "\x1b[?67h", Qt::Key_Backspace, control,
+            QStringLiteral("\x08"), "\x7f");
 }
 
 void tst_TerminalInput::keys()
 {
+    QFETCH(QByteArray, modes);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     TerminalScreen screen(24, 80);
+    screen.write(modes);
     TerminalInput input(&screen);
     QSignalSpy sent(&input, &TerminalInput::programBytes);
     QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
