@@ -121,6 +121,10 @@ void HostWindow::connectParts()
     });
     connect(ptySession, &PtySession::finished, this, &HostWindow::onProgramFinished);
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
+    connect(input, &TerminalInput::clickToProgram, this,
+            [this](quint8 click, quint8 modifiers, quint8 button) {
+                showClick(click, modifiers, button, tr("to the program"));
+            });
     connect(input, &TerminalInput::hostDrag, executor, &ActionExecutor::drag);
     connect(input, &TerminalInput::hostRelease, executor, &ActionExecutor::release);
     connect(executor, &ActionExecutor::sent, terminal, &TerminalView::scrollToBottom);
@@ -349,16 +353,21 @@ void HostWindow::showAboutPlugin()
     dialog.exec();
 }
 
-void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
-                               const TerminalHit &hit)
+void HostWindow::showClick(quint8 click, quint8 modifiers, quint8 button, const QString &outcome)
 {
-    const int action = mouseTool->actionForEvent(click, modifiers, button);
     const QString held = modifiers ? HostCodes::modifierName(modifiers) + QLatin1Char('+')
                                    : QString();
     eventLabel->setText(tr("%1%2 %3 click:")
                             .arg(held, HostCodes::buttonName(button),
                                  HostCodes::clickName(click)));
-    actionLabel->setText(HostCodes::actionText(action));
+    actionLabel->setText(outcome);
+}
+
+void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
+                               const TerminalHit &hit)
+{
+    const int action = mouseTool->actionForEvent(click, modifiers, button);
+    showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
 }
 

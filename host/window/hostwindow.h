@@ -76,7 +76,8 @@ public:
     // What the host exits with: the program's status, 128 + N after signal N as shells say it,
     // 0 when the window closed first.
     int exitStatus() const { return status; }
-    // The display name of the last click's action in the status bar, "-" for none.
+    // The display name of the last click's action in the status bar, "-" for none, "to the
+    // program" for a click the program took.
     QString shownAction() const;
 
     // The menu's commands. resetToDefaults does not ask; the menu's command asks first.
@@ -116,6 +117,7 @@ private:
     void chooseFont();
     void loadHostSettings();
     void saveHostSettings();
+    void showClick(quint8 click, quint8 modifiers, quint8 button, const QString &outcome);
     void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
     void saveSettings();

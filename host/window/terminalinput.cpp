@@ -178,14 +178,17 @@ void TerminalInput::mousePress(QMouseEvent *event, const TerminalHit &hit)
     event->accept();
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const int button = reportButton(event->button());
+    const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
     if (screen->mouseReporting() && !shift) {
         owner = Owner::Program;
-        if (enabled && button)
+        if (enabled && button) {
             send(screen->mouseBytes(hit.cell.y(), hit.cell.x(), button, true,
                                     screenModifiers(event->modifiers())));
+            if (codes.button != 0)
+                emit clickToProgram(codes.click, codes.modifiers, codes.button);
+        }
         return;
     }
-    const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
     if (codes.button == 0)
         return;
     owner = Owner::Host;
@@ -208,6 +211,12 @@ void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
     if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
         send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(),
                                     screenModifiers(event->modifiers())));
+}
+
+void TerminalInput::dragTo(const TerminalHit &hit)
+{
+    if (owner == Owner::Host)
+        emit hostDrag(hit);
 }
 
 void TerminalInput::mouseRelease(QMouseEvent *event, const TerminalHit &hit)

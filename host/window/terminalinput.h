@@ -39,11 +39,18 @@ public:
 
     static int screenModifiers(Qt::KeyboardModifiers modifiers);
 
+    // Whether a gesture of the host's is under way, and a move of it that no mouse event
+    // brought: the view scrolled under a pointer held past its edge.
+    bool draggingForHost() const { return owner == Owner::Host; }
+    void dragTo(const TerminalHit &hit);
+
 signals:
     void programBytes(const QByteArray &bytes);
     // A key that reached the program: the view goes back to the live screen.
     void typed();
-    // codes as the plugin's actionForEvent takes them.
+    // codes as the plugin's actionForEvent takes them. A click the program asked for goes to it,
+    // and clickToProgram says so.
+    void clickToProgram(quint8 click, quint8 modifiers, quint8 button);
     void hostClick(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void hostDrag(const TerminalHit &hit);
     void hostRelease();

@@ -20,6 +20,9 @@ namespace {
 // About 60 frames a second while output streams in.
 constexpr int FrameInterval = 16;
 
+constexpr int EdgeScrollMilliseconds = 50;
+constexpr int EdgeScrollMostLines = 10;
+
 QPoint eventPosition(const QMouseEvent *event)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -155,6 +158,8 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    edgeTimer.setInterval(EdgeScrollMilliseconds);
+    connect(&edgeTimer, &QTimer::timeout, this, &TerminalView::scrollAtEdge);
     updateMetrics();
 
     frameTimer.setSingleShot(true);
@@ -393,12 +398,35 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
-    input->mouseMove(event, hitAt(eventPosition(event)));
+    dragPosition = eventPosition(event);
+    input->mouseMove(event, hitAt(dragPosition));
+    const bool pastEdge = dragPosition.y() < 0 || dragPosition.y() >= viewport()->height();
+    if (pastEdge && input->draggingForHost()) {
+        if (!edgeTimer.isActive())
+            edgeTimer.start();
+    } else {
+        edgeTimer.stop();
+    }
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
+    edgeTimer.stop();
     input->mouseRelease(event, hitAt(eventPosition(event)));
+}
+
+// A line a step, more the farther past the edge the pointer is.
+void TerminalView::scrollAtEdge()
+{
+    if (!input->draggingForHost()) {
+        edgeTimer.stop();
+        return;
+    }
+    const bool above = dragPosition.y() < 0;
+    const int past = above ? -dragPosition.y() : dragPosition.y() - viewport()->height() + 1;
+    const int lines = qBound(1, past / qMax(1, cell.height()) + 1, EdgeScrollMostLines);
+    scrollBy(above ? lines : -lines);
+    input->dragTo(hitAt(dragPosition));
 }
 
 void TerminalView::wheelEvent(QWheelEvent *event)

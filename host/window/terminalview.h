@@ -73,6 +73,7 @@ private:
     void frame();
     void syncScrollBar();
     void paintLine(QPainter &painter, int row, int line);
+    void scrollAtEdge();
 
     TerminalScreen *screen;
     TerminalInput *input;
@@ -87,4 +88,8 @@ private:
     QTimer frameTimer;
     QElapsedTimer sinceFrame;
     QList<QKeySequence> windowKeys;
+    // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
+    // past the screen.
+    QTimer edgeTimer;
+    QPoint dragPosition;
 };

@@ -42,6 +42,8 @@ const QPoint Selected[] = {QPoint(41, 1), QPoint(46, 1)};
 const QString StartPrimary = QStringLiteral("before");
 // The "t" of "beta_release".
 const QPoint OnWord(43, 2);
+// What the status bar shows for a click that went to the program.
+const QString ToProgram = QStringLiteral("to the program");
 // Written after each case: everything the program got before it came from the case.
 const char Sentinel = '\x1f';
 
@@ -389,19 +391,19 @@ void tst_HostWindow::clicks_data()
         << right << none << int(DoubleClick) << OnWord << noDrag << "Cursor Select" << alpha
         << alpha << alpha << nothing;
 
-    // A program that asked for the mouse gets the clicks, and the plugin is not asked ("" is
-    // the status bar before any lookup); Shift gives them back, looked up without Shift.
+    // A program that asked for the mouse gets the clicks, and the plugin is not asked: the
+    // status bar says where the click went. Shift gives them back, looked up without Shift.
     QTest::newRow("mouse reports: a Left click goes to the program")
         << mouse << all << -1 << twoLines << left << none << int(Click) << OnWord << noDrag
-        << "" << alpha << twoLines << StartPrimary
+        << ToProgram << alpha << twoLines << StartPrimary
         << QByteArray("\x1b[<0;44;3M\x1b[<0;44;3m");
     QTest::newRow("mouse reports: a Right double click goes to the program")
         << mouse << all << -1 << twoLines << right << none << int(DoubleClick) << OnWord << noDrag
-        << "" << alpha << twoLines << StartPrimary
+        << ToProgram << alpha << twoLines << StartPrimary
         << QByteArray("\x1b[<2;44;3M\x1b[<2;44;3m\x1b[<2;44;3M\x1b[<2;44;3m");
     QTest::newRow("mouse reports: a Control+Left drag goes to the program")
         << mouse << all << -1 << twoLines << left << control << int(Drag) << OnWord << along
-        << "" << alpha << twoLines << StartPrimary
+        << ToProgram << alpha << twoLines << StartPrimary
         << QByteArray("\x1b[<16;44;3M\x1b[<16;48;3m");
     QTest::newRow("mouse reports: Shift+Left drag selects, looked up as Left")
         << mouse << all << -1 << twoLines << left << shift << int(Drag) << OnWord << along
@@ -459,7 +461,8 @@ void tst_HostWindow::clicks()
         QCOMPARE(system->text(QClipboard::Selection), primary);
     // The log shows what actions wrote, and only that.
     const QStringList logged = window->sentLog()->sentTexts();
-    QCOMPARE(logged.join(QString()).toUtf8(), shown.isEmpty() ? QByteArray() : received);
+    const bool byAction = !shown.isEmpty() && shown != ToProgram;
+    QCOMPARE(logged.join(QString()).toUtf8(), byAction ? received : QByteArray());
 }
 
 // Whatever the advance, the cell drawn at column 74 is the cell a click there hits.

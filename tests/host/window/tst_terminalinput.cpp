@@ -91,6 +91,7 @@ void tst_TerminalInput::keys_data()
     row("Shift+Return", Qt::Key_Return, shift, QStringLiteral("\r"), "\r");
     row("Control+Return", Qt::Key_Return, control, QStringLiteral("\r"), "\r");
     row("Alt+Return", Qt::Key_Return, alt, QStringLiteral("\r"), "\x1b\r");
+    row("keypad Enter is Return", Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), "\r");
     row("Control+Tab", Qt::Key_Tab, control, QStringLiteral("\t"), "\t");
     row("Shift+Tab", Qt::Key_Backtab, shift, QString(), "\x1b[Z");
     row("Backspace", Qt::Key_Backspace, 0, QStringLiteral("\x08"), "\x7f");

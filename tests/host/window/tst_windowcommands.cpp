@@ -29,6 +29,13 @@ Q_DECLARE_METATYPE(WindowSettings)
 
 namespace {
 
+void moveHeld(QWidget *target, const QPoint &position)
+{
+    QMouseEvent move(QEvent::MouseMove, position, target->mapToGlobal(position), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
+
 SettingsNode node(const QByteArray &name, std::optional<qint32> value = std::nullopt,
                   const QList<SettingsNode> &children = {})
 {
@@ -76,6 +83,8 @@ private slots:
     void logShowsNoText();
     void copyAndPasteKeys();
     void scrollKeys();
+    void dragPastTheTop();
+    void clickToProgramIsShown();
 
 private:
     std::unique_ptr<HostWindow> newWindow(const QByteArray &command, bool showLog = false);
@@ -268,6 +277,42 @@ void tst_WindowCommands::scrollKeys()
     QCOMPARE(view->scrollOffset(), 0);
     window->session()->write(QByteArray("."));
     QTRY_COMPARE(received(), QStringLiteral("."));
+}
+
+// A selection dragged past the top scrolls the scrollback under it and grows past the screen.
+void tst_WindowCommands::dragPastTheTop()
+{
+    const auto window = newWindow("seq 1 200; exec sleep 600");
+    TerminalScreen *screen = window->screen();
+    QTRY_VERIFY(screen->scrollbackLines() >= 170);
+    TerminalView *view = window->view();
+    QWidget *target = view->viewport();
+    const QPoint start = HostTest::pointAt(view, QPoint(0, 2));
+    QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, start);
+    moveHeld(target, QPoint(start.x(), -3 * view->cellSize().height()));
+    QTRY_VERIFY(view->scrollOffset() >= screen->rows());
+    QTRY_VERIFY(window->actions()->selectedText().count(QLatin1Char('\n')) > screen->rows());
+    QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(start.x(), -3 * view->cellSize().height()));
+    const QString selected = window->actions()->selectedText();
+    // From the line dragged to down to the third line of the screen, where the press was.
+    QVERIFY2(selected.endsWith(screen->text(1, 0, screen->columns()).trimmed() + QLatin1Char('\n')),
+             qPrintable(selected.right(40)));
+}
+
+// While the program has the mouse, the status bar says a click went to it, not what the
+// last binding was.
+void tst_WindowCommands::clickToProgramIsShown()
+{
+    const auto window = newWindow("'" + HostTest::probeExecutable().toLocal8Bit() + "' '"
+                                  + probeOut.toLocal8Bit() + "' mouse");
+    QTRY_VERIFY(window->screen()->mouseReporting());
+    QTest::mouseClick(window->view()->viewport(), Qt::RightButton, Qt::NoModifier,
+                      HostTest::pointAt(window->view(), QPoint(2, 2)));
+    QCOMPARE(window->shownAction(), QStringLiteral("to the program"));
+    QTest::mouseClick(window->view()->viewport(), Qt::RightButton, Qt::ShiftModifier,
+                      HostTest::pointAt(window->view(), QPoint(2, 2)));
+    QCOMPARE(window->shownAction(), QStringLiteral("Copy"));
 }
 
 QTEST_MAIN(tst_WindowCommands)
