@@ -14,6 +14,10 @@ fuzz_packages=(clang libclang-rt-dev)
 bench_packages=(python3)
 # What regenerating the terminal's character width table (scripts/charwidth-table) reads.
 charwidth_packages=(unicode-data python3)
+# Only to regenerate the terminal's differential corpus (scripts/terminal-corpus), not to run
+# its tests: the independent emulator, vttest and the programs whose output it records.
+corpus_packages=(python3 python3-pyte vttest vim less man-db htop procps mc nano dialog git
+                 util-linux)
 # The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
 terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
                          time)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -191,6 +193,8 @@ private slots:
     void cancel();
     void parameterAccessors_data();
     void parameterAccessors();
+    void recordedStreams_data();
+    void recordedStreams();
     void printRunsAreBoundedAndHandedOnAtOnce();
     void unfinishedCharacterWaitsForTheNextRead();
     void resetDropsAnUnfinishedSequence();
@@ -495,6 +499,27 @@ void TestVtParser::parameterAccessors()
     QTEST(params.isOmitted(index), "omitted");
     QTEST(params.isSubParameter(index), "subParameter");
     QTEST(params.subParameterCount(index), "subParameterCount");
+}
+
+// What vttest and real programs wrote (the differential corpus): each gives the same calls in
+// any pieces as whole.
+void TestVtParser::recordedStreams_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    const QDir corpus(QStringLiteral(MOUSEACTIONS_TERMINAL_CORPUS));
+    const QStringList names = corpus.entryList({QStringLiteral("*.bytes")}, QDir::Files);
+    QVERIFY2(names.size() >= 100, qPrintable(corpus.path() + ": too few streams"));
+    for (const QString &name : names) {
+        QFile file(corpus.filePath(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QTest::newRow(qPrintable(name)) << file.readAll();
+    }
+}
+
+void TestVtParser::recordedStreams()
+{
+    QFETCH(QByteArray, input);
+    checkEverySplit(input, parsedInPieces(input, {}));
 }
 
 void TestVtParser::printRunsAreBoundedAndHandedOnAtOnce()
