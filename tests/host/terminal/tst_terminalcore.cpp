@@ -1,0 +1,492 @@
+#include "terminalscreen.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+// The terminal core as a program meets it: each control function and each behaviour it
+// follows from xterm, one row each, every stream fed whole and again a byte at a time.
+class tst_TerminalCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void screen_data();
+    void screen();
+    void attributes_data();
+    void attributes();
+    void replies_data();
+    void replies();
+    void repliesAreBounded();
+    void scrollback();
+    void titleAndClipboard();
+};
+
+namespace {
+
+using Screen = TerminalScreen;
+
+void feed(Screen &screen, const QByteArray &bytes, bool byteByByte)
+{
+    if (!byteByByte) {
+        screen.write(bytes);
+        return;
+    }
+    for (const char c : bytes)
+        screen.write(&c, 1);
+}
+
+QStringList shown(const Screen &screen)
+{
+    QStringList lines;
+    for (int line = 0; line < screen.rows(); ++line)
+        lines << screen.text(line, 0, screen.columns());
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The modes that differ from a fresh terminal's, in a fixed order.
+QString modes(const Screen &screen)
+{
+    using Tracking = TerminalCore::MouseTracking;
+    using Encoding = TerminalCore::MouseEncoding;
+    const TerminalCore::Modes &m = screen.modes();
+    QStringList on;
+    const auto flag = [&on](bool set, const char *name) {
+        if (set)
+            on << QLatin1String(name);
+    };
+    flag(screen.altScreen(), "alt");
+    flag(m.insert, "insert");
+    flag(m.newline, "newline");
+    flag(!m.autowrap, "noautowrap");
+    flag(m.origin, "origin");
+    flag(m.reverseVideo, "reverse");
+    flag(!m.cursorVisible, "hidden");
+    flag(m.cursorKeys, "cursorkeys");
+    flag(m.keypad, "keypad");
+    flag(m.bracketedPaste, "paste");
+    flag(m.focusEvents, "focus");
+    flag(m.mouse == Tracking::Press, "mouse=9");
+    flag(m.mouse == Tracking::PressRelease, "mouse=1000");
+    flag(m.mouse == Tracking::ButtonMotion, "mouse=1002");
+    flag(m.mouse == Tracking::AnyMotion, "mouse=1003");
+    flag(m.mouseEncoding == Encoding::Utf8, "utf8");
+    flag(m.mouseEncoding == Encoding::Sgr, "sgr");
+    flag(m.mouseEncoding == Encoding::Urxvt, "urxvt");
+    flag(m.cursorShape == TerminalCore::CursorShape::Underline, "underline");
+    flag(m.cursorShape == TerminalCore::CursorShape::Bar, "bar");
+    flag(m.cursorBlinks, "blink");
+    return on.join(QLatin1Char(' '));
+}
+
+// What holds whatever the program wrote.
+void checkInvariants(const Screen &screen)
+{
+    const QPoint cursor = screen.cursor();
+    QVERIFY(cursor.x() >= 0 && cursor.x() < screen.columns());
+    QVERIFY(cursor.y() >= 0 && cursor.y() < screen.rows());
+    QVERIFY(screen.scrollbackLines() <= Screen::ScrollbackLimit);
+    for (int line = -screen.scrollbackLines(); line < screen.rows(); ++line) {
+        int count = 0;
+        const Screen::Cell *cells = screen.lineCells(line, &count);
+        QVERIFY(count <= screen.columns());
+        for (int c = 0; c < count; ++c) {
+            const bool head = cells[c].ch != Screen::WideTail && cells[c].width == 2;
+            if (head)
+                QVERIFY2(c + 1 < count && cells[c + 1].ch == Screen::WideTail, "a head alone");
+            if (cells[c].ch == Screen::WideTail)
+                QVERIFY2(c > 0 && cells[c - 1].width == 2 && cells[c - 1].ch != Screen::WideTail,
+                         "a tail alone");
+        }
+        screen.text(line, 0, screen.columns());
+    }
+}
+
+QString colourName(const TerminalColour &colour)
+{
+    switch (colour.kind) {
+    case TerminalColour::Indexed: return QStringLiteral("i%1").arg(colour.red);
+    case TerminalColour::Rgb:
+        return QStringLiteral("#%1%2%3")
+            .arg(colour.red, 2, 16, QLatin1Char('0'))
+            .arg(colour.green, 2, 16, QLatin1Char('0'))
+            .arg(colour.blue, 2, 16, QLatin1Char('0'));
+    default: return QStringLiteral("default");
+    }
+}
+
+const QString wide = QString::fromUtf8("\xe4\xb8\xad"); // takes two columns
+
+} // namespace
+
+void tst_TerminalCore::screen_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QSize>("size"); // columns x rows
+    QTest::addColumn<QStringList>("lines"); // of the screen, without the empty ones at the end
+    QTest::addColumn<QPoint>("cursor");
+    QTest::addColumn<QString>("modes");
+
+    const QSize size(10, 4);
+    const auto row = [size](const char *name, const QByteArray &stream, const QStringList &lines,
+                            const QPoint &cursor, const QString &modes = QString()) {
+        QTest::newRow(name) << stream << size << lines << cursor << modes;
+    };
+    const QByteArray four = "1\r\n2\r\n3\r\n4";
+
+    // Printing and the wrap.
+    row("text", "abc", {"abc"}, {3, 0});
+    row("autowrap", "0123456789ab", {"0123456789", "ab"}, {2, 1});
+    row("a full line leaves the wrap pending on the last column", "0123456789", {"0123456789"},
+        {9, 0});
+    row("CR ends the pending wrap", "0123456789\rX", {"X123456789"}, {1, 0});
+    row("erase in line ends the pending wrap", "0123456789\x1b[KX", {"012345678X"}, {9, 0});
+    row("the pending wrap is kept across save and restore", "0123456789\x1b" "7\x1b[H\x1b" "8X",
+        {"0123456789", "X"}, {1, 1});
+    row("without autowrap the last column is written over", "\x1b[?7l0123456789abc",
+        {"012345678c"}, {9, 0}, "noautowrap");
+    row("backspace from a pending wrap", "0123456789\bX", {"01234567X9"}, {9, 0});
+    row("a wide character that does not fit goes to the next line",
+        "012345678\xe4\xb8\xad", {"012345678", wide}, {2, 1});
+    row("without autowrap a wide character that does not fit is not shown",
+        "\x1b[?7l012345678\xe4\xb8\xad", {"012345678"}, {9, 0}, "noautowrap");
+    row("writing over the left half of a wide character clears the right",
+        "\xe4\xb8\xad" "b\x1b[1GX", {"X b"}, {1, 0});
+    row("writing over the right half of a wide character clears the left",
+        "\xe4\xb8\xad" "b\x1b[2GX", {" Xb"}, {2, 0});
+    row("every combining mark of a cell is kept", "o\xcc\x82\xcc\x81!",
+        {QString::fromUtf8("o\xcc\x82\xcc\x81!")}, {2, 0});
+    row("a mark after a character in the last column stays with it", "012345678e\xcc\x81",
+        {QString::fromUtf8("012345678e\xcc\x81")}, {9, 0});
+    row("C1 controls written as UTF-8 are dropped", "It\xc2\x92s", {"Its"}, {3, 0});
+    row("a C1 control as UTF-8 in insert mode", "\x1b[4h\xc2\x98" "a", {"a"}, {1, 0}, "insert");
+
+    // Cursor movement.
+    row("CUP", "\x1b[2;3HX", {"", "  X"}, {3, 1});
+    row("CUP past the screen is clamped", "\x1b[99;99HX", {"", "", "", "         X"}, {9, 3});
+    row("CUU, CUD, CUF, CUB", "\x1b[3;5H\x1b[AX\x1b[2BY\x1b[3CZ\x1b[9DW",
+        {"", "    X", "", "W    Y   Z"}, {1, 3});
+    row("CNL and CPL", "a\x1b[2Eb\x1b[Fc", {"a", "c", "b"}, {1, 1});
+    row("CHA, VPA and HPA", "\x1b[5GX\x1b[3dY\x1b[2`Z", {"    X", "", " Z   Y"}, {2, 2});
+    row("HPR and VPR", "\x1b[2aX\x1b[1eY", {"  X", "   Y"}, {4, 1});
+    row("origin mode counts from the region and stays in it",
+        "\x1b[2;3r\x1b[?6h\x1b[1;1HX\x1b[9;1HY", {"", "X", "Y"}, {1, 2}, "origin");
+    row("CUU stops at the region's top", "\x1b[2;3r\x1b[3;1H\x1b[5AX", {"", "X"}, {1, 1});
+
+    // Tabs.
+    row("tab", "a\tb", {"a       b"}, {9, 0});
+    row("HTS sets a tab stop", "\x1b[3G\x1bH\x1b[G\tX", {"  X"}, {3, 0});
+    row("TBC 3 clears every stop", "\x1b[3g\tX", {"         X"}, {9, 0});
+    row("CHT and CBT", "\x1b[2IX\x1b[ZY", {"        YX"}, {9, 0});
+
+    // Erase.
+    row("ED below", "abc\r\ndef\r\nghi\x1b[2;2H\x1b[J", {"abc", "d"}, {1, 1});
+    row("ED above", "abc\r\ndef\r\nghi\x1b[2;2H\x1b[1J", {"", "  f", "ghi"}, {1, 1});
+    row("ED all", "abc\x1b[2J", {}, {3, 0});
+    row("EL to the left", "abcdef\x1b[1;3H\x1b[1K", {"   def"}, {2, 0});
+    row("EL all", "abc\x1b[2K", {}, {3, 0});
+    row("ECH", "abcdef\x1b[1;2H\x1b[2X", {"a  def"}, {1, 0});
+    row("selective erase keeps protected cells", "\x1b[1\"qab\x1b[0\"qcd\x1b[1;1H\x1b[?K",
+        {"ab"}, {0, 0});
+    row("ED erases protected cells too", "\x1b[1\"qab\x1b[2J", {}, {2, 0});
+    row("DECSED", "\x1b[1\"qab\x1b[0\"q\r\ncd\x1b[?2J", {"ab"}, {2, 1});
+    row("EL through a wide character erases it whole", "ab\xe4\xb8\xad\x1b[1;4H\x1b[K", {"ab"},
+        {3, 0});
+
+    // Insert and delete.
+    row("ICH", "abcdef\x1b[1;2H\x1b[2@", {"a  bcdef"}, {1, 0});
+    row("ICH pushes cells off the end", "0123456789\x1b[1;1H\x1b[3@", {"   0123456"}, {0, 0});
+    row("DCH", "abcdef\r\x1b[2P", {"cdef"}, {0, 0});
+    row("insert mode", "abc\r\x1b[4hX", {"Xabc"}, {1, 0}, "insert");
+    row("IL inside a region of three rows", four + "\x1b[1;3r\x1b[2;1H\x1b[L",
+        {"1", "", "2", "4"}, {0, 1});
+    row("DL inside a region of three rows", four + "\x1b[1;3r\x1b[1;1H\x1b[M",
+        {"2", "3", "", "4"}, {0, 0});
+    row("IL below the region does nothing", four + "\x1b[1;2r\x1b[4;1H\x1b[L",
+        {"1", "2", "3", "4"}, {0, 3});
+    row("IL on a pending wrap", "0123456789\x1b[L", {"", "0123456789"}, {0, 0});
+
+    // Scrolling and regions.
+    row("SU", "1\r\n2\r\n3\x1b[S", {"2", "3"}, {1, 2});
+    row("SD", "1\r\n2\r\n3\x1b[T", {"", "1", "2", "3"}, {1, 2});
+    row("LF at the region's bottom scrolls the region", "\x1b[2;3r\x1b[3;1Ha\nb",
+        {"", "a", " b"}, {2, 2});
+    row("RI at the region's top scrolls it down", "\x1b[2;3r\x1b[2;1Ha\x1bMb", {"", " b", "a"},
+        {2, 1});
+    row("a region whose top is not above its bottom is refused", "a\x1b[3;3rb\x1b[3;2rc",
+        {"abc"}, {3, 0});
+    row("IND and NEL", "a\x1b" "Db\x1b" "Ec", {"a", " b", "c"}, {1, 2});
+    row("LNM", "\x1b[20ha\nb", {"a", "b"}, {1, 1}, "newline");
+
+    // Character sets.
+    row("DEC line drawing", "\x1b(0lqkxyz}~\x1b(Bq",
+        {QString::fromUtf8("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\xe2\x94\x82\xe2\x89\xa4\xe2\x89\xa5"
+                           "\xc2\xa3\xc2\xb7q")},
+        {9, 0});
+    row("SO and SI switch between G0 and G1", "\x1b)0a\x0eq\x0fq",
+        {QString::fromUtf8("a\xe2\x94\x80q")}, {3, 0});
+    row("the British set", "\x1b(A#", {QString::fromUtf8("\xc2\xa3")}, {1, 0});
+    row("ESC 7 and ESC 8 keep the character sets", "\x1b" "7\x1b(0\x1b" "8q", {"q"}, {1, 0});
+    row("1049 keeps the character sets", "\x1b[?1049h\x1b(0\x1b[?1049lq", {"q"}, {1, 0});
+    row("the shift is saved with the cursor", "\x1b)0\x1b" "7\x0e\x1b" "8q", {"q"}, {1, 0});
+    row("SS2 takes one character from G2", "\x1b*0\x1bNqq",
+        {QString::fromUtf8("\xe2\x94\x80q")}, {2, 0});
+
+    // Modes: every parameter of a sequence counts.
+    row("ncurses' mouse modes, SGR first", "\x1b[?1006;1000h", {}, {0, 0}, "mouse=1000 sgr");
+    row("mouse modes, SGR last", "\x1b[?1000;1006h", {}, {0, 0}, "mouse=1000 sgr");
+    row("the last tracking mode wins", "\x1b[?1002h\x1b[?1003h", {}, {0, 0}, "mouse=1003");
+    row("X10 mouse", "\x1b[?9h", {}, {0, 0}, "mouse=9");
+    row("UTF-8 and urxvt encodings", "\x1b[?1005h\x1b[?1015;1002h", {}, {0, 0}, "mouse=1002 urxvt");
+    row("any mouse mode reset turns reports off", "\x1b[?1002h\x1b[?1000l", {}, {0, 0});
+    row("focus, paste, cursor keys, keypad", "\x1b[?1004;2004;1h\x1b=", {}, {0, 0},
+        "cursorkeys keypad paste focus");
+    row("hidden cursor and reverse video", "\x1b[?25;5h\x1b[?25l", {}, {0, 0}, "reverse hidden");
+    row("cursor shapes", "\x1b[4 q", {}, {0, 0}, "underline");
+    row("a blinking bar", "\x1b[5 q", {}, {0, 0}, "bar blink");
+    row("a private mode without its marker is another mode", "\x1b[2004h", {}, {0, 0});
+
+    // The alternate screens and the saved cursor.
+    row("47 switches without moving the cursor", "main\x1b[?47halt", {"    alt"}, {7, 0}, "alt");
+    row("47 back", "main\x1b[?47halt\x1b[?47l", {"main"}, {7, 0});
+    row("47 keeps what the alternate screen shows", "\x1b[?47hx\x1b[?47l\x1b[?47h", {"x"}, {1, 0},
+        "alt");
+    row("1047 clears the alternate screen on the way back", "\x1b[?1047hx\x1b[?1047l\x1b[?47h", {},
+        {1, 0}, "alt");
+    row("1048 saves and restores the cursor", "ab\x1b[?1048h\x1b[3;3Hc\x1b[?1048lX",
+        {"abX", "", "  c"}, {3, 0});
+    row("1049 restores the screen and the cursor", "ab\x1b[?1049h\x1b[2;2Hfull\x1b[?1049lX",
+        {"abX"}, {3, 0});
+    row("1049 clears the alternate screen", "\x1b[?1049hx\x1b[?1049l\x1b[?1049h", {}, {0, 0},
+        "alt");
+    row("CSI s and CSI u", "ab\x1b[s\x1b[3;3Hc\x1b[uX", {"abX", "", "  c"}, {3, 0});
+
+    // REP.
+    row("REP", "a\x1b[3b", {"aaaa"}, {4, 0});
+    row("REP before any character does nothing", "\x1b[b\x1b[5b", {}, {0, 0});
+    row("REP after REP does not repeat again", "a\x1b[2b\x1b[2b", {"aaa"}, {3, 0});
+    row("REP after another control does not repeat", "a\x1b[m\x1b[2b", {"a"}, {1, 0});
+    row("REP of a line-drawing character", "\x1b(0q\x1b[2b",
+        {QString::fromUtf8("\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80")}, {3, 0});
+    row("REP of a huge count fills the screen at most", "a\x1b[65535b",
+        {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa", "a"}, {1, 3});
+
+    // Resets and the alignment test.
+    row("RIS", "\x1b[?1049h\x1b[?1000;1006h\x1b[4hab\x1b" "c", {}, {0, 0});
+    row("DECSTR resets modes, not the cursor",
+        "\x1b[?1h\x1b[4h\x1b[?25l\x1b[2;3r\x1b[3;3H\x1b[!pX", {"", "", "  X"}, {3, 2});
+    row("DECALN", "\x1b[2;3r\x1b#8", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
+        {0, 0});
+
+    // Strings.
+    row("a hyperlink's text shows", "\x1b]8;;http://example.com\x1b\\link\x1b]8;;\x1b\\",
+        {"link"}, {4, 0});
+    row("a title is not text", "\x1b]2;title\x07" "ab", {"ab"}, {2, 0});
+
+    // Output that crashed or hung the host before.
+    row("17 parameters", "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16mX", {"X"}, {1, 0});
+    row("a DECRQSS for a setting nobody knows", "\x1bP$q\"p\x1b\\\x1bP$qxyz\x1b\\X", {"X"},
+        {1, 0});
+    row("more parameters than are kept",
+        QByteArray("\x1b[") + QByteArray("1;").repeated(200) + "31mX", {"X"}, {1, 0});
+    row("a huge count", "ab\x1b[99999999@\x1b[99999999P\x1b[99999999L\x1b[99999999;99999999H",
+        {}, {9, 3});
+}
+
+void tst_TerminalCore::screen()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, lines);
+    QFETCH(QPoint, cursor);
+    QFETCH(QString, modes);
+    for (const bool pieces : {false, true}) {
+        Screen screen(size.height(), size.width());
+        feed(screen, stream, pieces);
+        QCOMPARE(shown(screen), lines);
+        QCOMPARE(screen.cursor(), cursor);
+        QCOMPARE(::modes(screen), modes);
+        checkInvariants(screen);
+    }
+}
+
+void tst_TerminalCore::attributes_data()
+{
+    QTest::addColumn<QByteArray>("stream"); // then "x"
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<int>("underline");
+    QTest::addColumn<QString>("foreground");
+    QTest::addColumn<QString>("background");
+
+    using C = TerminalCell;
+    const QString none = QStringLiteral("default");
+    const auto row = [](const char *name, const QByteArray &stream, int attributes, int underline,
+                        const QString &foreground, const QString &background) {
+        QTest::newRow(name) << stream << attributes << underline << foreground << background;
+    };
+    row("plain", "", 0, 0, none, none);
+    row("bold", "\x1b[1m", C::Bold, 0, none, none);
+    row("bold takes the bright colour", "\x1b[1;31m", C::Bold, 0, "i9", none);
+    row("dim", "\x1b[2m", C::Dim, 0, none, none);
+    row("concealed", "\x1b[8m", C::Concealed, 0, none, none);
+    row("22 ends bold and dim", "\x1b[1;2;22m", 0, 0, none, none);
+    row("italic, blink, reverse, strike", "\x1b[3;5;7;9m",
+        C::Italic | C::Blink | C::Reverse | C::Strike, 0, none, none);
+    row("underline", "\x1b[4m", C::Underline, C::Single, none, none);
+    row("curly underline", "\x1b[4:3m", C::Underline, C::Curly, none, none);
+    row("4:0 ends the underline", "\x1b[4m\x1b[4:0m", 0, 0, none, none);
+    row("double underline", "\x1b[21m", C::Underline, C::Double, none, none);
+    row("24 ends the underline", "\x1b[4:5;24m", 0, 0, none, none);
+    row("8 colours", "\x1b[32;43m", 0, 0, "i2", "i3");
+    row("bright colours", "\x1b[90;107m", 0, 0, "i8", "i15");
+    row("256 colours", "\x1b[38;5;196m", 0, 0, "i196", none);
+    row("256 colours, colons", "\x1b[38:5:196m", 0, 0, "i196", none);
+    row("true colour", "\x1b[38;2;1;2;3m", 0, 0, "#010203", none);
+    row("true colour, colons with a colour space", "\x1b[38:2::1:2:3m", 0, 0, "#010203", none);
+    row("true colour, colons without one", "\x1b[48:2:1:2:3m", 0, 0, none, "#010203");
+    row("a colour, then bold", "\x1b[38:5:196;1m", C::Bold, 0, "i196", none);
+    row("a colour cut short is ignored", "\x1b[38;2;1m", 0, 0, none, none);
+    row("the underline's colour takes its own parameters", "\x1b[58:2::1:2:3;1m", C::Bold, 0,
+        none, none);
+    row("39 and 49", "\x1b[31;41;39;49m", 0, 0, none, none);
+    row("0 keeps the protection", "\x1b[1\"q\x1b[1;31m\x1b[0m", C::Protected, 0, none, none);
+    row("17 parameters", "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m",
+        C::Bold | C::Dim | C::Italic | C::Underline | C::Blink | C::Reverse | C::Concealed
+            | C::Strike,
+        C::Single, none, none);
+}
+
+void tst_TerminalCore::attributes()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(int, attributes);
+    QFETCH(int, underline);
+    QFETCH(QString, foreground);
+    QFETCH(QString, background);
+    for (const bool pieces : {false, true}) {
+        Screen screen(2, 10);
+        feed(screen, stream + "x", pieces);
+        const Screen::Cell cell = screen.cell(0, 0);
+        QCOMPARE(cell.ch, char32_t(U'x'));
+        QCOMPARE(int(cell.attributes), attributes);
+        QCOMPARE(int(cell.underlineStyle), underline);
+        QCOMPARE(colourName(cell.foreground), foreground);
+        QCOMPARE(colourName(cell.background), background);
+    }
+}
+
+void tst_TerminalCore::replies_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("replies");
+
+    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?62;22c");
+    QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>1;10;0c");
+    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?62;22c");
+    QTest::newRow("DSR") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
+    QTest::newRow("CPR") << QByteArray("ab\x1b[6n") << QByteArray("\x1b[1;3R");
+    QTest::newRow("CPR in origin mode") << QByteArray("\x1b[2;3r\x1b[?6h\x1b[2;2H\x1b[6n")
+                                        << QByteArray("\x1b[2;2R");
+    QTest::newRow("DECXCPR") << QByteArray("\x1b[?6n") << QByteArray("\x1b[?1;1;1R");
+    QTest::newRow("DECRQM, set") << QByteArray("\x1b[?2004h\x1b[?2004$p")
+                                 << QByteArray("\x1b[?2004;1$y");
+    QTest::newRow("DECRQM, unknown") << QByteArray("\x1b[?9999$p") << QByteArray("\x1b[?9999;0$y");
+    QTest::newRow("DECRQM, ANSI") << QByteArray("\x1b[4$p") << QByteArray("\x1b[4;2$y");
+    QTest::newRow("DECRQSS SGR") << QByteArray("\x1b[1;31m\x1bP$qm\x1b\\")
+                                 << QByteArray("\x1bP1$r0;1;38:5:1m\x1b\\");
+    QTest::newRow("DECRQSS region") << QByteArray("\x1b[2;3r\x1bP$qr\x1b\\")
+                                    << QByteArray("\x1bP1$r2;3r\x1b\\");
+    QTest::newRow("DECRQSS cursor style") << QByteArray("\x1b[4 q\x1bP$q q\x1b\\")
+                                          << QByteArray("\x1bP1$r4 q\x1b\\");
+    QTest::newRow("DECRQSS protection") << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\")
+                                        << QByteArray("\x1bP1$r1\"q\x1b\\");
+    QTest::newRow("DECRQSS conformance level") << QByteArray("\x1bP$q\"p\x1b\\")
+                                               << QByteArray("\x1bP1$r65;1\"p\x1b\\");
+    QTest::newRow("DECRQSS unknown") << QByteArray("\x1bP$qxyz\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+    QTest::newRow("XTGETTCAP") << QByteArray("\x1bP+q544e\x1b\\") << QByteArray("\x1bP0+r\x1b\\");
+    QTest::newRow("palette entry") << QByteArray("\x1b]4;1;?\x07")
+                                   << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07");
+    QTest::newRow("palette entry set") << QByteArray("\x1b]4;1;#ff0000\x1b\\\x1b]4;1;?\x1b\\")
+                                       << QByteArray("\x1b]4;1;rgb:ffff/0000/0000\x1b\\");
+    QTest::newRow("palette entry reset")
+        << QByteArray("\x1b]4;1;#ff0000;2;#00ff00\x07\x1b]104;1\x07\x1b]4;1;?;2;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;2;rgb:0000/ffff/0000\x07");
+    QTest::newRow("background set") << QByteArray("\x1b]11;rgb:ff/80/00\x07\x1b]11;?\x07")
+                                    << QByteArray("\x1b]11;rgb:ffff/8080/0000\x07");
+    QTest::newRow("both default colours")
+        << QByteArray("\x1b]10;?;?\x07")
+        << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    QTest::newRow("size") << QByteArray("\x1b[18t") << QByteArray("\x1b[8;4;10t");
+    QTest::newRow("the title is never reported") << QByteArray("\x1b]2;x\x07\x1b[21t\x1b[20t")
+                                                 << QByteArray();
+    QTest::newRow("the clipboard is never read") << QByteArray("\x1b]52;c;?\x07") << QByteArray();
+}
+
+void tst_TerminalCore::replies()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, replies);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QCOMPARE(screen.pendingReplies(), replies);
+    }
+}
+
+// A program that asks and never reads gets a few answers, not memory without end.
+void tst_TerminalCore::repliesAreBounded()
+{
+    Screen screen(4, 10);
+    QSignalSpy pending(&screen, &Screen::repliesPending);
+    screen.write(QByteArray("\x1b[c").repeated(50000));
+    QVERIFY(!screen.pendingReplies().isEmpty());
+    QVERIFY(screen.pendingReplies().size() <= Screen::ReplyBudget);
+    QCOMPARE(pending.count(), 1);
+    screen.takeReplies();
+    screen.write(QByteArray("\x1b[5n"));
+    QCOMPARE(screen.takeReplies(), QByteArray("\x1b[0n"));
+}
+
+void tst_TerminalCore::scrollback()
+{
+    Screen screen(3, 10);
+    screen.write(QByteArray("1\r\n2\r\n3\r\n4\r\n5"));
+    QCOMPARE(screen.scrollbackLines(), 2);
+    // Erasing the screen keeps the scrollback; E3 clears it.
+    screen.write(QByteArray("\x1b[2J"));
+    QCOMPARE(screen.scrollbackLines(), 2);
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("2"));
+    screen.write(QByteArray("\x1b[3J"));
+    QCOMPARE(screen.scrollbackLines(), 0);
+    // Lines scrolled off a region at the top go to the scrollback, off one lower do not; nor
+    // do lines deleted.
+    screen.write(QByteArray("\x1b[H\x1b[2Ja\r\nb\r\nc\x1b[1;2r\x1b[2;1H\n"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+    QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
+    screen.write(QByteArray("\x1b[r\x1b[2;3r\x1b[3;1H\n\x1b[r\x1b[H\x1b[M"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+    // The alternate screen keeps none.
+    screen.write(QByteArray("\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5\x1b[?1049l"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+}
+
+void tst_TerminalCore::titleAndClipboard()
+{
+    Screen screen(4, 10);
+    QSignalSpy titles(&screen, &Screen::titleChanged);
+    QSignalSpy clipboard(&screen, &Screen::clipboardSet);
+    screen.write(QByteArray("\x1b]1;icon\x07"));
+    QCOMPARE(titles.count(), 0);
+    screen.write(QByteArray("\x1b]0;one\x07\x1b]2;tw\x01o\x1b\\"));
+    QCOMPARE(screen.title(), QStringLiteral("two"));
+    screen.write(QByteArray("\x1b]52;c;aGVsbG8=\x07"));
+    QCOMPARE(clipboard.count(), 1);
+    QCOMPARE(clipboard.at(0).at(0).toString(), QStringLiteral("hello"));
+    screen.write(QByteArray("\x1b]52;c;?\x07"));
+    QCOMPARE(clipboard.count(), 1);
+    QVERIFY(screen.pendingReplies().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_TerminalCore)
+#include "tst_terminalcore.moc"
