@@ -167,12 +167,14 @@ int TerminalGrid::resize(int rows, int columns, Cursors &cursors)
     const int shift = resizeRing(primary, true, rows, cursors);
     const int alternateShift = resizeRing(secondary, false, rows, cursors);
     for (std::vector<Row> *ring : {&primary, &secondary}) {
-        for (Row &row : *ring) {
-            row.cells.resize(size_t(columns));
-            row.used = std::min(row.used, columns);
-            // A wide character whose right half was cut off.
-            if (columns < width && row.used > 0 && row.cells[size_t(row.used - 1)].width == 2)
-                row.cells[size_t(row.used - 1)] = Cell();
+        for (Row &row : *ring)
+            cutRow(row, columns);
+    }
+    // No line is longer than the screen, those in the scrollback neither.
+    if (columns < width) {
+        for (int line = 0; line < scrollback.size(); ++line) {
+            if (scrollback[line].used > columns)
+                cutRow(scrollback[line], columns);
         }
     }
     primaryRows = Rows(std::move(primary));
@@ -181,6 +183,17 @@ int TerminalGrid::resize(int rows, int columns, Cursors &cursors)
     width = columns;
     setAlternate(onAlternate);
     return onAlternate ? alternateShift : shift;
+}
+
+void TerminalGrid::cutRow(Row &row, int columns)
+{
+    const bool cut = row.used > columns;
+    row.cells.resize(size_t(columns));
+    row.used = std::min(row.used, columns);
+    // A wide character whose right half was cut off.
+    Cell &last = row.cells[size_t(columns - 1)];
+    if (cut && last.ch != Cell::WideTail && last.width == 2)
+        last = Cell();
 }
 
 // While the alternate screen is shown, the primary screen's cursor stays where it was saved,

@@ -152,6 +152,7 @@ private:
     void blank(Row &row, int from, int to, const Cell &blank, bool keepProtected);
     void pushLine(const Row &row);
     Row takeBackLine();
+    static void cutRow(Row &row, int columns);
     int resizeRing(std::vector<Row> &ring, bool primary, int rows, Cursors &cursors);
     int dropRows(std::vector<Row> &ring, bool primary, int rows, int cursorRow);
     int addRows(std::vector<Row> &ring, bool primary, int rows, const Cursors &cursors);

@@ -283,18 +283,30 @@ void tst_TerminalGrid::resize()
         QCOMPARE(int(grid.row(r).cells.size()), columns);
 }
 
+// Both halves of a wide character, or neither; and no line longer than the screen, in the
+// scrollback neither.
 void tst_TerminalGrid::resizeCutsWideCharacters()
 {
-    TerminalGrid grid(2, 4);
-    TerminalGrid::Row &row = grid.row(0);
-    row.cells[2].ch = 0x4e2d;
-    row.cells[2].width = 2;
-    row.cells[3].ch = TerminalCell::WideTail;
-    row.used = 4;
+    TerminalGrid grid(2, 5);
+    const auto putWide = [](TerminalGrid::Row &row, int column) {
+        row.cells[size_t(column)].ch = 0x4e2d;
+        row.cells[size_t(column)].width = 2;
+        row.cells[size_t(column + 1)] = row.cells[size_t(column)];
+        row.cells[size_t(column + 1)].ch = TerminalCell::WideTail;
+        row.used = std::max(row.used, column + 2);
+    };
+    putWide(grid.row(0), 2);
+    grid.scroll(0, 2, 1, Cell(), true);
+    putWide(grid.row(0), 0);
+    putWide(grid.row(1), 2);
     TerminalGrid::Cursors cursors;
     grid.resize(2, 3, cursors);
-    QCOMPARE(grid.row(0).used, 3);
-    QCOMPARE(grid.row(0).cells[2].ch, char32_t(0));
+    QCOMPARE(grid.row(0).used, 2);
+    QCOMPARE(grid.row(0).cells[1].ch, TerminalCell::WideTail);
+    QCOMPARE(grid.row(1).used, 3);
+    QCOMPARE(grid.row(1).cells[2].ch, char32_t(0));
+    QCOMPARE(grid.line(-1)->used, 3);
+    QCOMPARE(grid.line(-1)->cells[2].ch, char32_t(0));
 }
 
 void tst_TerminalGrid::scrollbackIsCapped()

@@ -1,0 +1,147 @@
+// Drives the terminal core with each input twice: whole, and cut at points the input chooses
+// (a byte at a time for short inputs). Both runs must leave the same screen, scrollback,
+// cursor, modes, title and replies. After the whole run: the cursor is on the screen, the two
+// halves of every wide character are together, no line is longer than the screen, the
+// scrollback keeps within its limit, every line's text can be read, and the replies within
+// their budget. Nothing may crash or hang.
+//
+// Input layout: byte 0 picks the size (bits 0-2: rows less one, bits 3-6: columns / 4), bit 7
+// resizes to the other way round halfway through. Byte 1 seeds the cuts. The stream is the rest.
+
+#include "fuzzsupport.h"
+#include "terminalcore.h"
+#include "terminalmarks.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t LongestBytewise = 2048;
+
+void checkInvariants(const TerminalCore &core)
+{
+    const TerminalGrid &grid = core.grid();
+    FUZZ_CHECK(core.cursorRow() >= 0 && core.cursorRow() < grid.rows(), "cursor row %d of %d",
+               core.cursorRow(), grid.rows());
+    FUZZ_CHECK(core.cursorColumn() >= 0 && core.cursorColumn() < grid.columns(),
+               "cursor column %d of %d", core.cursorColumn(), grid.columns());
+    FUZZ_CHECK(grid.scrollbackLines() <= TerminalGrid::ScrollbackLimit, "scrollback of %d",
+               grid.scrollbackLines());
+    FUZZ_CHECK(core.pendingReplies().size() <= TerminalCore::ReplyBudget, "replies of %lld",
+               static_cast<long long>(core.pendingReplies().size()));
+    FUZZ_CHECK(core.title().size() <= TerminalCore::TitleLimit, "a title of %lld",
+               static_cast<long long>(core.title().size()));
+    for (int line = -grid.scrollbackLines(); line < grid.rows(); ++line) {
+        const TerminalGrid::Row *row = grid.line(line);
+        FUZZ_CHECK(row, "line %d missing", line);
+        FUZZ_CHECK(row->used >= 0 && row->used <= grid.columns()
+                       && row->used <= int(row->cells.size()),
+                   "line %d uses %d cells of %d", line, row->used, grid.columns());
+        if (line >= 0)
+            FUZZ_CHECK(int(row->cells.size()) == grid.columns(), "row %d has %zu cells", line,
+                       row->cells.size());
+        for (int c = 0; c < int(row->cells.size()); ++c) {
+            const TerminalCell &cell = row->cells[size_t(c)];
+            const bool tail = cell.ch == TerminalCell::WideTail;
+            if (!tail && cell.width == 2)
+                FUZZ_CHECK(c + 1 < int(row->cells.size())
+                               && row->cells[size_t(c + 1)].ch == TerminalCell::WideTail,
+                           "a wide character without its right half at %d,%d", line, c);
+            if (tail)
+                FUZZ_CHECK(c > 0 && row->cells[size_t(c - 1)].width == 2
+                               && row->cells[size_t(c - 1)].ch != TerminalCell::WideTail,
+                           "a right half alone at %d,%d", line, c);
+            FUZZ_CHECK(tail || cell.ch <= 0x10ffff, "cell %#x", unsigned(cell.ch));
+            char32_t marks[TerminalMarks::PerCell];
+            const int count = TerminalMarks::read(cell.combining, marks);
+            FUZZ_CHECK(count >= 0 && count <= TerminalMarks::PerCell, "%d marks", count);
+            FUZZ_CHECK(c < row->used || (cell.ch == 0 && count == 0),
+                       "text past the used cells at %d,%d", line, c);
+        }
+    }
+}
+
+// Everything a program can observe or the view shows, as one string.
+std::string snapshot(const TerminalCore &core)
+{
+    const TerminalGrid &grid = core.grid();
+    std::string out;
+    const auto put = [&out](const void *data, size_t size) {
+        out.append(static_cast<const char *>(data), size);
+    };
+    for (int line = -grid.scrollbackLines(); line < grid.rows(); ++line) {
+        const TerminalGrid::Row *row = grid.line(line);
+        put(&row->used, sizeof row->used);
+        out += row->wraps ? 'w' : '-';
+        for (int c = 0; c < row->used; ++c)
+            put(&row->cells[size_t(c)], sizeof(TerminalCell));
+    }
+    const int cursor[2] = {core.cursorRow(), core.cursorColumn()};
+    put(cursor, sizeof cursor);
+    const TerminalCore::Modes &m = core.modes();
+    for (const bool flag : {m.cursorKeys, m.keypad, m.insert, m.newline, m.autowrap, m.origin,
+                            m.reverseVideo, m.cursorVisible, m.cursorBlinks, m.reverseWrap,
+                            m.backarrowSendsBackspace, m.bracketedPaste, m.focusEvents,
+                            m.alternateScroll, m.synchronizedOutput})
+        out += flag ? '1' : '0';
+    out += char('0' + int(m.mouse));
+    out += char('0' + int(m.mouseEncoding));
+    out += char('0' + int(m.cursorShape));
+    out += core.alternate() ? 'a' : 'p';
+    out += core.title().toStdString();
+    out += core.pendingReplies().toStdString();
+    out += core.clipboard().toStdString();
+    return out;
+}
+
+struct Run
+{
+    int rows;
+    int columns;
+    bool resizeHalfway;
+};
+
+std::string run(const Run &how, const QByteArray &stream, uint8_t seed, bool whole)
+{
+    TerminalCore core(how.rows, how.columns);
+    const auto feed = [&](qsizetype from, qsizetype to) {
+        qsizetype at = from;
+        uint32_t state = seed * 2654435761u + 1;
+        while (at < to) {
+            qsizetype piece = to - at;
+            if (!whole) {
+                state = state * 1103515245u + 12345u;
+                piece = stream.size() <= qsizetype(LongestBytewise) ? 1 : 1 + (state >> 16) % 97;
+            }
+            piece = std::min(piece, to - at);
+            core.feed(stream.constData() + at, size_t(piece));
+            at += piece;
+        }
+    };
+    const qsizetype middle = how.resizeHalfway ? stream.size() / 2 : stream.size();
+    feed(0, middle);
+    if (how.resizeHalfway) {
+        core.resize(how.columns / 4 + 1, how.rows * 4);
+        feed(middle, stream.size());
+    }
+    if (whole)
+        checkInvariants(core);
+    return snapshot(core);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    InputCursor input(data, size);
+    const uint8_t shape = input.byte();
+    const uint8_t seed = input.byte();
+    const QByteArray stream = input.rest();
+    const Run how{1 + (shape & 7), 1 + ((shape >> 3) & 15) * 4, (shape & 0x80) != 0};
+    const std::string whole = run(how, stream, seed, true);
+    const std::string pieces = run(how, stream, seed, false);
+    FUZZ_CHECK(whole == pieces, "another screen when fed in pieces (%zu against %zu bytes)",
+               whole.size(), pieces.size());
+    return 0;
+}
