@@ -1,27 +1,38 @@
 #!/usr/bin/env python3
-"""Bulk output through the reference host against the terminals users pick instead.
+"""Throughput of the reference host against the terminals users pick instead, workload by workload.
 
-Every terminal runs the same command, `seq 1 N && : > MARKER` under /bin/sh -c, in a window of
-80x24 cells with DejaVu Sans Mono 10 where the terminal lets us say so, on one Xvfb server, and
-exits when the command ends. Each run gets a fresh HOME and XDG folders, so no user's settings
-bias it. The variants run interleaved: one warm-up round, then REPS rounds, each in an order
-rotated by one from the last. A run counts only when the command finished (the marker exists)
-and the terminal exited by itself within the time limit.
+Every terminal takes the same output in a window of 80x24 cells with DejaVu Sans Mono 10 where the
+terminal lets us say so, on one private Xvfb, and exits when the command ends: `cat FILE` of each
+of the nine workload files (bench/terminal/workloads.py), and `seq 1 COUNT`. Wall time is the
+whole process, from start to exit. Each run gets a fresh HOME and XDG folders, so no user's
+settings bias it.
 
-The floor is libvterm alone taking the same bytes with nothing painted (bench/vtermfloor.cpp):
-the command on a pty read into libvterm's parser and state, which no terminal built on libvterm
-can skip; for reference also libvterm's own screen, that screen with a scrollback ring, the pty
-alone with the bytes dropped, and the bytes fed from memory, without the pty.
+Rounds: one warm-up round, which also checks each terminal's screen at the end of each workload
+(its window must show exactly what it shows after the workload's reference: the history fill and
+the same last lines), then REPS rounds. A round runs every workload, and for each workload every
+variant, both orders rotated by one from the last round. A run counts only when the command
+finished (its marker exists) and the terminal exited by itself within the time limit. A ratio is
+the median of the rounds' own ratios, with their min and max.
 
-Prints one table: each variant's median wall time with min and max, and the host's time divided
-by the variant's, per round (median of the rounds' ratios, with min and max). Writes the runs as
-JSON to --json.
+Hosts: `--host NAME=PATH`, repeatable, runs several host builds side by side in the same rounds
+(the first is the one the ratios are for; every other also gets its ratio to the first).
+
+Floors, in the same rounds: the pty alone (`--vtermfloor`: the command on a pty, the bytes read and
+dropped) and parsers alone on the same bytes in memory, as the pty delivers them (LF as CR LF):
+by default libvterm's parser with no one listening, and its parser with its state.
+`--floor "NAME=PROGRAM ARGS..."` adds another: it is run as `PROGRAM ARGS... --source memory
+--file FILE` and prints `seconds=S`, the time it took for the bytes after reading them.
+
+`--split` profiles the first host once per workload after the rounds (perf, task-clock) and splits
+its GUI thread's time into parsing, the cells, painting, the kernel, the rest, and waiting.
 """
 
 import argparse
 import json
 import os
 import platform
+import re
+import shlex
 import shutil
 import signal
 import statistics
@@ -30,10 +41,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import workloads  # noqa: E402
+import xwindows  # noqa: E402
+
 FONT = "DejaVu Sans Mono"
 FONT_SIZE = 10
 COLUMNS, LINES = 80, 24
 HISTORY = 10000
+TIME = "/usr/bin/time"
+PEERS = ["rxvt-unicode", "st", "alacritty", "qterminal", "xterm"]
+PTY_FLOOR = "pty alone"
 
 ALACRITTY_CONFIG = f"""\
 font:
@@ -46,6 +64,8 @@ window:
     lines: {LINES}
 scrolling:
   history: {HISTORY}
+cursor:
+  blinking: Never
 """
 
 # qterminal sizes its window in pixels, and takes the size only where it would save it at exit:
@@ -67,97 +87,60 @@ pos=@Point(0 0)
 """
 
 
-def terminal_commands(args):
-    """name -> (argv builder taking the shell text and the run's HOME, config writer or None)."""
+class Terminal:
+    """How to start one terminal on a shell command; exits: the window closes when it ends."""
+
+    def __init__(self, name, argv, configure=None, host=False):
+        self.name, self.build, self.configure, self.host = name, argv, configure, host
+
+    def argv(self, text, home, env, exits=True):
+        if self.configure:
+            self.configure(home)
+        if self.host:
+            env["QT_QPA_PLATFORM"] = "xcb"
+        return self.build(text, home, exits)
+
+    def program(self):
+        return self.build("true", "/", True)[0]
+
+
+def host_terminal(name, program):
+    def build(text, home, exits):
+        return [program, "--settings", os.path.join(home, "settings.xml"), "--command", text] + \
+            (["--exit-with-command"] if exits else [])
+    return Terminal(name, build, host=True)
+
+
+def peer_terminals():
     shell = ["/bin/sh", "-c"]
 
     def alacritty_config(home):
-        path = os.path.join(home, "alacritty.yml")
-        with open(path, "w") as f:
+        with open(os.path.join(home, "alacritty.yml"), "w") as f:
             f.write(ALACRITTY_CONFIG)
 
     def qterminal_config(home):
         folder = os.path.join(home, ".config", "qterminal.org")
-        os.makedirs(folder)
+        os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "qterminal.ini"), "w") as f:
             f.write(QTERMINAL_CONFIG)
 
-    def host(program):
-        return (lambda text, home: [program, "--settings", os.path.join(home, "settings.xml"),
-                                    "--command", text, "--exit-with-command"], None)
-
     st = shutil.which("stterm") or shutil.which("st") or "stterm"
-    others = {}
-    for extra in args.other_host:
-        name, _, program = extra.partition("=")
-        others[name] = host(program)
-    return {
-        HOST: host(args.host),
-        **others,
-        "rxvt-unicode": (
-            lambda text, home: ["urxvt", "-fn", f"xft:{FONT}:size={FONT_SIZE}",
-                                "-geometry", f"{COLUMNS}x{LINES}", "-sl", str(HISTORY),
-                                "-e"] + shell + [text], None),
-        "st": (
-            lambda text, home: [st, "-f", f"{FONT}:size={FONT_SIZE}",
-                                "-g", f"{COLUMNS}x{LINES}", "-e"] + shell + [text], None),
-        "alacritty": (
-            lambda text, home: ["alacritty", "--config-file", os.path.join(home, "alacritty.yml"),
-                                "-e"] + shell + [text], alacritty_config),
-        "qterminal": (
-            # qterminal splits its -e text into words itself.
-            lambda text, home: ["qterminal", "-e", "/bin/sh -c '" + text.replace("'", "'\\''")
-                                + "'"], qterminal_config),
-        "xterm": (
-            lambda text, home: ["xterm", "-fa", FONT, "-fs", str(FONT_SIZE),
-                                "-geometry", f"{COLUMNS}x{LINES}", "-sl", str(HISTORY),
-                                "-e"] + shell + [text], None),
-    }
-
-
-# name -> vtermfloor arguments. The first is the floor the goal is measured against: a terminal
-# built on libvterm must at least read the pty and run libvterm's parser and state; the host keeps
-# its own cells, so libvterm's screen is no lower bound for it and is shown for reference only.
-# The floor reads and parses on one thread; a terminal that reads on another can overlap the two
-# and come under it, down to the pty alone.
-FLOORS = {
-    "floor: pty -> libvterm state": ["--source", "pty", "--layer", "state"],
-    "floor: pty -> libvterm screen": ["--source", "pty", "--layer", "screen"],
-    "floor: pty -> screen + scrollback": ["--source", "pty", "--layer", "scrollback"],
-    "floor: pty alone, bytes dropped": ["--source", "pty", "--layer", "none"],
-    "floor: memory -> libvterm state": ["--source", "memory", "--layer", "state"],
-    "floor: memory -> libvterm screen": ["--source", "memory", "--layer", "screen"],
-}
-MAIN_FLOOR = "floor: pty -> libvterm state"
-HOST = "mouseactions-host"
-TIME = "/usr/bin/time"
-
-
-class XServer:
-    """An Xvfb of our own, on the display number asked for or the first free one."""
-
-    def __init__(self, display, screen):
-        read_end, write_end = os.pipe()
-        argv = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-                "-noreset"]
-        if display:
-            argv.insert(1, display)
-        self.process = subprocess.Popen(argv, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as reader:
-            number = reader.readline().strip()
-        if not number:
-            self.process.kill()
-            raise SystemExit("error: Xvfb did not start (display %s taken?)" % (display or "any"))
-        self.display = ":" + number
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
+    return [
+        Terminal("rxvt-unicode", lambda text, home, exits: [
+            "urxvt", "-fn", f"xft:{FONT}:size={FONT_SIZE}", "-geometry", f"{COLUMNS}x{LINES}",
+            "-sl", str(HISTORY), "-e"] + shell + [text]),
+        Terminal("st", lambda text, home, exits: [
+            st, "-f", f"{FONT}:size={FONT_SIZE}", "-g", f"{COLUMNS}x{LINES}", "-e"] + shell + [text]),
+        Terminal("alacritty", lambda text, home, exits: [
+            "alacritty", "--config-file", os.path.join(home, "alacritty.yml"), "-e"] + shell + [text],
+            alacritty_config),
+        # qterminal splits its -e text into words itself.
+        Terminal("qterminal", lambda text, home, exits: [
+            "qterminal", "-e", "/bin/sh -c " + shlex.quote(text)], qterminal_config),
+        Terminal("xterm", lambda text, home, exits: [
+            "xterm", "-fa", FONT, "-fs", str(FONT_SIZE), "-geometry", f"{COLUMNS}x{LINES}",
+            "-sl", str(HISTORY), "-e"] + shell + [text]),
+    ]
 
 
 def host_runs_commands(program):
@@ -188,17 +171,11 @@ def fresh_home(scratch, display):
     return home, env
 
 
-def argv_is_host(name, terminals):
-    return terminals[name][0]("true", "/")[0].endswith("mouseactions-host")
-
-
-def terminal_argv(name, terminals, text, home, env):
-    build, configure = terminals[name]
-    if configure:
-        configure(home)
-    if argv_is_host(name, terminals):
-        env["QT_QPA_PLATFORM"] = "xcb"
-    return build(text, home)
+def end_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def run_once(name, argv, env, timeout, marker):
@@ -211,16 +188,15 @@ def run_once(name, argv, env, timeout, marker):
         os.close(descriptor)
         argv = [TIME, "-f", "%M", "-o", rss_file] + argv
     start = time.monotonic()
-    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, start_new_session=True)
     deadline = start + timeout
-    status = usage = None
     while True:
         pid, status, usage = os.wait4(process.pid, os.WNOHANG)
         if pid:
             break
         if time.monotonic() > deadline:
-            os.killpg(process.pid, signal.SIGKILL)
+            end_group(process)
             os.wait4(process.pid, 0)
             print(f"  {name}: no exit within {timeout:.0f} s, killed", file=sys.stderr)
             if rss_file:
@@ -228,7 +204,7 @@ def run_once(name, argv, env, timeout, marker):
             return None
         time.sleep(0.002)
     wall = time.monotonic() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
+    code = os.waitstatus_to_exitcode(status)
     rss_kib = usage.ru_maxrss
     if rss_file:
         try:
@@ -237,118 +213,311 @@ def run_once(name, argv, env, timeout, marker):
         except (OSError, ValueError, IndexError):
             pass
         os.unlink(rss_file)
+    output = process.stdout.read().decode(errors="replace")
     errors = process.stderr.read().decode(errors="replace")
+    process.stdout.close()
     process.stderr.close()
     # The terminal's children of its own session (the shell) are gone with the pty.
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
+    end_group(process)
     if marker and not os.path.exists(marker):
-        print(f"  {name}: the command did not finish (exit {process.returncode})\n"
+        print(f"  {name}: the command did not finish (exit {code})\n"
               f"    {errors.strip()[-400:]}", file=sys.stderr)
         return None
-    if not marker and process.returncode != 0:
-        print(f"  {name}: exit {process.returncode}: {errors.strip()[-400:]}", file=sys.stderr)
+    if not marker and code != 0:
+        print(f"  {name}: exit {code}: {errors.strip()[-400:]}", file=sys.stderr)
         return None
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": rss_kib}
+    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": rss_kib,
+            "output": output}
 
 
-def fmt(seconds):
-    return f"{seconds:.2f} s"
+def floor_seconds(result):
+    found = re.search(r"seconds=([0-9.]+)", result["output"]) if result else None
+    return float(found.group(1)) if found else None
+
+
+class Workload:
+    def __init__(self, name, path, reference, count):
+        self.name, self.path, self.reference = name, path, reference
+        # What the terminal runs; seq writes its numbers, then the same kind of tail.
+        if name == "seq":
+            self.command = f"seq 1 {count} && cat {shlex.quote(path)}"
+            self.bytes_file = path.replace("seq.txt", "seq.bytes")
+        else:
+            self.command = f"cat {shlex.quote(path)}"
+            self.bytes_file = path
+
+    def size(self):
+        extra = os.path.getsize(self.path) if self.name == "seq" else 0
+        return os.path.getsize(self.bytes_file) + extra
+
+
+def write_seq_bytes(workload, count):
+    """seq's output as a file, for the floors that take the bytes from memory."""
+    if os.path.exists(workload.bytes_file):
+        with open(workload.bytes_file + ".count") as f:
+            if f.read().strip() == str(count):
+                return
+    with open(workload.bytes_file, "w") as f:
+        for start in range(1, count + 1, 100000):
+            f.write("".join(f"{i}\n" for i in range(start, min(count, start + 99999) + 1)))
+    with open(workload.bytes_file + ".count", "w") as f:
+        f.write(f"{count}\n")
+
+
+def screen_of(terminal, text, scratch, server, connection, timeout):
+    """The terminal's settled window after text ran, or a reason it has none."""
+    home, env = fresh_home(scratch, server.display)
+    marker = os.path.join(home, "done")
+    argv = terminal.argv(f"{text} && : > {marker} && exec sleep 600", home, env, exits=False)
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    deadline = time.monotonic() + timeout
+    try:
+        while not os.path.exists(marker):
+            if time.monotonic() > deadline or process.poll() is not None:
+                return None, "the command did not finish"
+            time.sleep(0.02)
+        window = xwindows.wait_for_window(connection, deadline)
+        if window is None:
+            return None, "no window"
+        shot = xwindows.settled_pixels(window, time.monotonic() + 15)
+        return (shot, "") if shot else (None, "window gone")
+    finally:
+        end_group(process)
+        process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def check_screen(terminal, workload, scratch, server, connection, timeout, keep):
+    shot, why = screen_of(terminal, workload.command, scratch, server, connection, timeout)
+    if shot is None:
+        return why
+    reference, why = screen_of(terminal, f"cat {shlex.quote(workload.reference)}", scratch,
+                               server, connection, timeout)
+    if reference is None:
+        return "reference: " + why
+    if shot == reference:
+        return ""
+    stem = os.path.join(keep, f"{terminal.name}-{workload.name}")
+    xwindows.save_ppm(stem + ".ppm", shot)
+    xwindows.save_ppm(stem + ".reference.ppm", reference)
+    return f"screen differs from the reference ({stem}.ppm)"
+
+
+# The GUI thread's self time by where it was spent. Order matters: the first match wins.
+SPLIT = [
+    ("parse", lambda dso, sym: "libvterm" in dso),
+    ("cells", lambda dso, sym: "TerminalScreen" in sym),
+    ("paint", lambda dso, sym: "TerminalView" in sym or any(
+        lib in dso for lib in ("libQt6Gui", "libQt5Gui", "libfreetype", "libharfbuzz",
+                               "libfontconfig", "libxcb", "libX11", "libpixman", "XcbQpa",
+                               "libpng"))),
+    ("kernel", lambda dso, sym: "kernel" in dso),
+    ("libc", lambda dso, sym: "libc.so" in dso or "libstdc++" in dso),
+]
+
+
+def host_split(terminal, workload, scratch, server, timeout):
+    """One profiled run: wall seconds and the GUI thread's seconds by part, with "wait".
+    The parts are self time: libvterm's own code is parse, the host's cell code (TerminalScreen,
+    also what libvterm calls back) is cells, the view and Qt's painting, fonts and X are paint."""
+    home, env = fresh_home(scratch, server.display)
+    marker = os.path.join(home, "done")
+    data = os.path.join(home, "perf.data")
+    argv = ["perf", "record", "-q", "-B", "-N", "-e", "task-clock", "-F", "4000", "-o", data, "--"] + \
+        terminal.argv(f"{workload.command} && : > {marker}", home, env)
+    process = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, timeout=timeout)
+    if process.returncode != 0 or not os.path.exists(marker):
+        shutil.rmtree(home, ignore_errors=True)
+        return None
+    script = subprocess.run(["perf", "script", "-i", data, "-F", "pid,tid,time,period,ip,sym,dso"],
+                            capture_output=True, text=True).stdout
+    shutil.rmtree(home, ignore_errors=True)
+    parts = {name: 0.0 for name, _ in SPLIT}
+    parts["other"] = 0.0
+    threads = {}
+    line_format = re.compile(
+        r"^\s*(\d+)/(\d+)\s+([0-9.]+):\s+(\d+)\s+[0-9a-f]+\s+(.*?)\s*\(([^()]*)\)\s*$")
+    host_pid = None
+    first = last = None
+    for line in script.splitlines():
+        found = line_format.match(line)
+        if not found:
+            continue
+        pid, tid, stamp, period, sym, dso = found.groups()
+        seconds = int(period) / 1e9
+        if pid == (host_pid or pid):
+            first = first if first is not None else float(stamp)
+            last = float(stamp)
+        threads[(pid, tid)] = threads.get((pid, tid), 0.0) + seconds
+        if host_pid is None:
+            host_pid = pid  # perf starts the host first: its main thread is the GUI thread
+        if pid != host_pid or tid != pid:
+            continue
+        for name, matches in SPLIT:
+            if matches(dso, sym):
+                parts[name] += seconds
+                break
+        else:
+            parts["other"] += seconds
+    gui = sum(parts.values())
+    # The host's life from its first sample to its last: perf's own start and end left out.
+    wall = (last - first) if first is not None else 0.0
+    parts["wait"] = max(0.0, wall - gui)
+    others = sum(s for (pid, tid), s in threads.items() if pid == host_pid and tid != pid)
+    return {"wall": wall, "gui": parts, "host_other_threads": others,
+            "children": sum(s for (pid, _), s in threads.items() if pid != host_pid)}
 
 
 def summary(values):
     return statistics.median(values), min(values), max(values)
 
 
+def ratio_text(values):
+    return "%.2f (%.2f..%.2f)" % summary(values) if values else "-"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--host", required=True, help="the mouseactions-host executable")
-    parser.add_argument("--floor", help="the mouseactions_vtermfloor executable")
+    parser.add_argument("--host", action="append", required=True, metavar="[NAME=]PATH",
+                        help="a build of mouseactions-host; repeat to run several side by side")
     parser.add_argument("--other-host", action="append", default=[], metavar="NAME=PATH",
-                        help="another build of the host to run beside it, e.g. before a change")
-    parser.add_argument("--reps", type=int, default=3, help="rounds after the warm-up (3)")
+                        help="the same as a further --host")
+    parser.add_argument("--vtermfloor", help="the mouseactions_vtermfloor executable")
+    parser.add_argument("--floor", action="append", default=[], metavar="NAME=PROGRAM ARGS",
+                        help="a parser floor: PROGRAM ARGS --source memory --file FILE")
+    parser.add_argument("--workloads", default="", help="comma-separated (default: all ten)")
+    parser.add_argument("--size-mb", type=float, default=30,
+                        help="MiB of each workload file (30; less for a quick look)")
     parser.add_argument("--count", type=int, default=2000000, help="seq 1 COUNT (2000000)")
+    parser.add_argument("--reps", type=int, default=3, help="rounds after the warm-up (3)")
     parser.add_argument("--timeout", type=float, default=120,
                         help="seconds one run may take before it is killed (120)")
     parser.add_argument("--display", default="", help="X display number to use, e.g. :112")
     parser.add_argument("--screen", default="1280x1024x24", help="Xvfb screen (1280x1024x24)")
     parser.add_argument("--only", default="",
                         help="comma-separated variants to run (default: all that are installed)")
+    parser.add_argument("--no-check", action="store_true", help="skip the screen checks")
+    parser.add_argument("--split", action="store_true", help="profile the host's time split")
+    parser.add_argument("--files", default="", help="folder for the workload files")
     parser.add_argument("--json", help="write every run here")
     args = parser.parse_args()
 
-    terminals = terminal_commands(args)
-    variants = []
-    for name, (build, _) in terminals.items():
-        program = build("true", "/")[0]
-        is_host = program.endswith("mouseactions-host")
-        if is_host and os.access(program, os.X_OK) and not host_runs_commands(program):
-            print(f"  {name}: {program} has no --command, left out", file=sys.stderr)
+    hosts = []
+    for spec in args.host + args.other_host:
+        name, _, program = spec.rpartition("=")
+        hosts.append(host_terminal(name or "mouseactions-host", program))
+    terminals = {}
+    for terminal in hosts + peer_terminals():
+        program = terminal.program()
+        if terminal.host and os.access(program, os.X_OK) and not host_runs_commands(program):
+            print(f"  {terminal.name}: {program} has no --command, left out", file=sys.stderr)
         elif shutil.which(program) or os.access(program, os.X_OK):
-            variants.append(name)
+            terminals[terminal.name] = terminal
         else:
-            print(f"  {name}: {program} not found, left out", file=sys.stderr)
-    if args.floor:
-        variants += list(FLOORS)
+            print(f"  {terminal.name}: {program} not found, left out", file=sys.stderr)
+    floors = {}
+    if args.vtermfloor:
+        floors["libvterm parser"] = [args.vtermfloor, "--layer", "parser"]
+        floors["libvterm parser+state"] = [args.vtermfloor, "--layer", "state"]
+    for spec in args.floor:
+        name, _, command = spec.partition("=")
+        floors[name] = shlex.split(command)
+    variants = list(terminals) + ([PTY_FLOOR] if args.vtermfloor else []) + list(floors)
     if args.only:
         wanted = [w.strip() for w in args.only.split(",")]
-        variants = [v for v in variants if any(v == w or v.startswith(w) for w in wanted)]
+        variants = [v for v in variants if v in wanted]
+    host_names = [t.name for t in hosts if t.name in variants]
+    peers = [v for v in variants if v in terminals and not terminals[v].host]
     if not variants:
         raise SystemExit("error: nothing to run")
 
+    files = args.files or os.path.join(tempfile.gettempdir(), "terminalbench-workloads")
+    paths = workloads.ensure(files, int(args.size_mb * 2**20))
+    names = workloads.NAMES + ["seq"]
+    if args.workloads:
+        names = [n for n in names if n in args.workloads.split(",")]
+    jobs = [Workload(n, paths[n][0], paths[n][1], args.count) for n in names]
+    for job in jobs:
+        if job.name == "seq":
+            write_seq_bytes(job, args.count)
+
     scratch = tempfile.mkdtemp(prefix="terminalbench-")
-    server = XServer(args.display, args.screen)
-    text_template = f"seq 1 {args.count} && : > %s"
-    probe_template = "sleep 0.3; stty size > %s"
-    runs = {name: [] for name in variants}
+    keep = os.path.join(files, "screens")
+    os.makedirs(keep, exist_ok=True)
+    server = xwindows.XServer(args.display, args.screen)
+    connection = xwindows.connect(server.display)
+    runs = {(j.name, v): [] for j in jobs for v in variants}
     rounds = []
+    checks = {}
+    splits = {}
+    load_start = os.getloadavg()
+
+    def run_variant(job, name, this_round):
+        home, env = fresh_home(scratch, server.display)
+        marker = os.path.join(home, "done")
+        if name == PTY_FLOOR:
+            argv = [args.vtermfloor, "--source", "pty", "--layer", "none", "--command",
+                    f"{job.command} && : > {marker}"]
+        elif name in floors:
+            argv = floors[name] + ["--source", "memory", "--file", job.bytes_file]
+            marker = None
+        else:
+            argv = terminals[name].argv(f"{job.command} && : > {marker}", home, env)
+        result = run_once(f"{job.name}/{name}", argv, env, args.timeout, marker)
+        shutil.rmtree(home, ignore_errors=True)
+        if result and (name in floors or name == PTY_FLOOR):
+            seconds = floor_seconds(result)
+            result = {"wall": seconds} if seconds else None
+        if result:
+            result.pop("output", None)
+            this_round[name] = result
+        return result
+
     try:
-        print(f"Xvfb {server.display} {args.screen}; command: /bin/sh -c "
-              f"'seq 1 {args.count} && : > MARKER'; {args.reps} rounds after a warm-up",
+        print(f"Xvfb {server.display} {args.screen}; workloads of {args.size_mb:g} MiB; "
+              f"{args.reps} rounds after a warm-up; load average {load_start[0]:.1f}",
               file=sys.stderr)
-        grids = {}
-        for name in variants:
-            if name in FLOORS:
-                continue
-            home, env = fresh_home(scratch, server.display)
-            size_file = os.path.join(home, "size")
-            argv = terminal_argv(name, terminals, probe_template % size_file, home, env)
-            if run_once(name + " (size)", argv, env, args.timeout, size_file):
-                with open(size_file) as f:
-                    rows, columns = f.read().split()
-                grids[name] = f"{columns}x{rows}"
-            shutil.rmtree(home, ignore_errors=True)
-        print("cells: " + ", ".join(f"{n} {g}" for n, g in grids.items()), file=sys.stderr)
         for round_index in range(args.reps + 1):
-            shift = round_index % len(variants)
-            order = variants[shift:] + variants[:shift]
+            shift = round_index
+            job_order = jobs[shift % len(jobs):] + jobs[:shift % len(jobs)]
+            order = variants[shift % len(variants):] + variants[:shift % len(variants)]
             label = "warm-up" if round_index == 0 else f"round {round_index}"
             print(f"{label}: " + ", ".join(order), file=sys.stderr)
-            this_round = {}
-            for name in order:
-                home, env = fresh_home(scratch, server.display)
-                marker = os.path.join(home, "done")
-                if name in FLOORS:
-                    argv = [args.floor, "--command", text_template % marker] + FLOORS[name]
-                    if "memory" in FLOORS[name]:
-                        argv += ["--count", str(args.count)]
-                        marker = None
-                else:
-                    argv = terminal_argv(name, terminals, text_template % marker, home, env)
-                result = run_once(name, argv, env, args.timeout, marker)
-                shutil.rmtree(home, ignore_errors=True)
-                if result:
-                    print(f"  {name}: {fmt(result['wall'])}", file=sys.stderr)
-                    this_round[name] = result
-                    if round_index > 0:
-                        runs[name].append(result)
-            if round_index > 0:
-                rounds.append(this_round)
+            for job in job_order:
+                this_round = {}
+                for name in order:
+                    if round_index == 0 and name in terminals and not args.no_check:
+                        why = check_screen(terminals[name], job, scratch, server, connection,
+                                           args.timeout, keep)
+                        checks[(job.name, name)] = why
+                        print(f"  {job.name}/{name}: screen {'ok' if not why else why}",
+                              file=sys.stderr)
+                    result = run_variant(job, name, this_round)
+                    if result:
+                        print(f"  {job.name}/{name}: {result['wall']:.2f} s", file=sys.stderr)
+                        if round_index > 0:
+                            runs[(job.name, name)].append(result)
+                if round_index > 0:
+                    rounds.append({"round": round_index, "workload": job.name,
+                                   "runs": this_round})
+        if args.split and host_names:
+            for job in jobs:
+                splits[job.name] = host_split(terminals[host_names[0]], job, scratch, server,
+                                              args.timeout)
     finally:
+        connection.close()
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
+
+    def per_round(workload, ours, theirs):
+        return [r["runs"][ours]["wall"] / r["runs"][theirs]["wall"] for r in rounds
+                if r["workload"] == workload and ours in r["runs"] and theirs in r["runs"]]
+
+    def median_wall(workload, name):
+        walls = [r["wall"] for r in runs[(workload, name)]]
+        return statistics.median(walls) if walls else None
 
     cpu = platform.processor() or platform.machine()
     try:
@@ -356,51 +525,82 @@ def main():
             cpu = next(line.split(":", 1)[1].strip() for line in f if line.startswith("model name"))
     except (OSError, StopIteration):
         pass
-    load = os.getloadavg()
-    print(f"\n{args.reps} rounds, seq 1 {args.count}, Xvfb {args.screen}, {os.cpu_count()} cores "
-          f"({cpu}), load average {load[0]:.1f} at the end")
-    print("| terminal | cells | median wall (min..max) | CPU user+sys | peak RSS "
-          "| ratio ours/theirs (min..max) |")
-    print("|---|---|---:|---:|---:|---:|")
-    for name in variants:
-        if not runs[name]:
-            print(f"| {name} | {grids.get(name, '')} | failed | | | |")
-            continue
-        wall = summary([r["wall"] for r in runs[name]])
-        cpu_time = statistics.median(r["cpu"] for r in runs[name])
-        rss = statistics.median(r["rss_kib"] for r in runs[name]) / 1024
-        ratios = [r[HOST]["wall"] / r[name]["wall"] for r in rounds if HOST in r and name in r]
-        ratio = "" if name == HOST or not ratios else \
-            "%.2f (%.2f..%.2f)" % summary(ratios)
-        print(f"| {name} | {grids.get(name, '-')} | {fmt(wall[0])} ({wall[1]:.2f}..{wall[2]:.2f}) "
-              f"| {fmt(cpu_time)} | {rss:.0f} MiB | {ratio} |")
+    load_end = os.getloadavg()
+    print(f"\n{args.reps} rounds after a warm-up, workloads of {args.size_mb:g} MiB and "
+          f"seq 1 {args.count}, Xvfb {args.screen}, {os.cpu_count()} cores ({cpu}), "
+          f"load average {load_start[0]:.1f} at the start, {load_end[0]:.1f} at the end")
+    print("Median wall seconds of the whole process; ratio: host over the fastest peer, the "
+          "median of the rounds' ratios (min..max).\n")
+    terminal_columns = host_names + peers
+    header = ["workload"] + terminal_columns + [f"{h} / fastest peer" for h in host_names]
+    if len(host_names) > 1:
+        header += [f"{h} / {host_names[0]}" for h in host_names[1:]]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * 1 + "---:|" * (len(header) - 1))
+    failures = []
+    for job in jobs:
+        cells = [job.name]
+        for name in terminal_columns:
+            wall = median_wall(job.name, name)
+            why = checks.get((job.name, name))
+            if why:
+                failures.append(f"{job.name}/{name}: {why}")
+            cells.append("failed" if wall is None else f"{wall:.2f}" + (" (!)" if why else ""))
+        timed_peers = [p for p in peers if median_wall(job.name, p) is not None]
+        fastest = min(timed_peers, key=lambda p: median_wall(job.name, p)) if timed_peers else None
+        for host in host_names:
+            cells.append(f"{ratio_text(per_round(job.name, host, fastest))} {fastest}"
+                         if fastest else "-")
+        for host in host_names[1:]:
+            cells.append(ratio_text(per_round(job.name, host, host_names[0])))
+        print("| " + " | ".join(cells) + " |")
+    if checks:
+        print("\nScreen at the end: " + ("every terminal showed the last lines of every workload"
+                                         if not failures else "(!) " + "; ".join(failures)))
 
-    goal = []
-    host_ratios = {}
-    for name in variants:
-        if name == HOST:
-            continue
-        ratios = [r[HOST]["wall"] / r[name]["wall"] for r in rounds if HOST in r and name in r]
-        if ratios:
-            host_ratios[name] = statistics.median(ratios)
-    theirs = [n for n in host_ratios if n not in FLOORS and not argv_is_host(n, terminals)]
-    if theirs:
-        slower = [n for n in theirs if host_ratios[n] >= 1]
-        goal.append("faster than every terminal: " + ("met" if not slower else
-                    "MISSED (not faster than " + ", ".join(slower) + ")"))
-    if MAIN_FLOOR in host_ratios:
-        goal.append(f"within 1.3x of the floor ({MAIN_FLOOR}): " +
-                    ("met" if host_ratios[MAIN_FLOOR] <= 1.3 else "MISSED") +
-                    f", {host_ratios[MAIN_FLOOR]:.2f}x")
-    if goal:
-        print("\nGoal: " + "; ".join(goal))
+    floor_names = [v for v in variants if v == PTY_FLOOR or v in floors]
+    if floor_names and host_names:
+        print("\nFloors: seconds for the same bytes (pty alone: the command on a pty, read and "
+              "dropped; parsers: from memory); host over the pty alone, per round.\n")
+        header = ["workload", "MB"] + floor_names + [host_names[0]]
+        if PTY_FLOOR in floor_names:
+            header.append(f"{host_names[0]} / pty alone")
+        print("| " + " | ".join(header) + " |")
+        print("|---|" + "---:|" * (len(header) - 1))
+        for job in jobs:
+            cells = [job.name, f"{job.size() / 1e6:.1f}"]
+            for name in floor_names + [host_names[0]]:
+                wall = median_wall(job.name, name)
+                cells.append("-" if wall is None else f"{wall:.3f}" if wall < 1 else f"{wall:.2f}")
+            if PTY_FLOOR in floor_names:
+                cells.append(ratio_text(per_round(job.name, host_names[0], PTY_FLOOR)))
+            print("| " + " | ".join(cells) + " |")
+
+    if splits:
+        parts = [n for n, _ in SPLIT] + ["other", "wait"]
+        print(f"\n{host_names[0]}'s GUI thread, one profiled run per workload (perf task-clock): "
+              "seconds of its own time by part; wait: wall time it was not running.\n")
+        print("| workload | wall | " + " | ".join(parts) + " | reader thread | cat/seq |")
+        print("|---|" + "---:|" * (len(parts) + 3))
+        for job in jobs:
+            split = splits.get(job.name)
+            if not split:
+                print(f"| {job.name} | failed |" + " |" * (len(parts) + 2))
+                continue
+            gui = split["gui"]
+            print(f"| {job.name} | {split['wall']:.2f} | " +
+                  " | ".join(f"{gui[p]:.2f}" for p in parts) +
+                  f" | {split['host_other_threads']:.2f} | {split['children']:.2f} |")
 
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"count": args.count, "reps": args.reps, "screen": args.screen,
-                       "cells": grids,
-                       "variants": variants, "rounds": rounds}, f, indent=1)
-    return 0 if all(runs[name] for name in variants) else 1
+            json.dump({"size_mb": args.size_mb, "count": args.count, "reps": args.reps,
+                       "screen": args.screen, "variants": variants, "hosts": host_names,
+                       "load": [load_start[0], load_end[0]],
+                       "checks": {f"{w}/{v}": why for (w, v), why in checks.items()},
+                       "splits": splits, "rounds": rounds}, f, indent=1)
+    complete = all(runs[key] for key in runs) and not failures
+    return 0 if complete else 1
 
 
 if __name__ == "__main__":
