@@ -18,9 +18,10 @@ charwidth_packages=(unicode-data python3)
 # its tests: the independent emulator, vttest and the programs whose output it records.
 corpus_packages=(python3 python3-pyte vttest vim less man-db htop procps mc nano dialog git
                  util-linux)
-# The terminal benchmark (scripts/bench-terminal): an X server and the terminals compared.
+# The terminal benchmark (scripts/bench-terminal): an X server, the terminals compared, the X
+# bindings its scripts drive XTest and XDamage with, and perf for the host's time split.
 terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xterm fonts-dejavu-core
-                         time)
+                         time python3-xlib linux-perf)
 
 # The checks of the desktop entry and the AppStream metadata, which the test suite runs too.
 desktop_check_packages=(desktop-file-utils appstream)

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Keystroke to screen: how long a terminal takes to show a typed key.
+
+Each terminal runs `cat` on one private Xvfb with no window manager, its window given the input
+focus. A key (`a`) is pressed through XTest, and the time runs from sending the press to the first
+XDamage report on the terminal's window or any of its children: the line discipline echoes the key,
+the terminal reads the echo and draws it. The key is released once that report came, and the next
+key follows after the window has been quiet for a while (a random extra pause, so that no timer of
+the terminal's falls into step with the keys).
+
+The control runs `stty -echo; exec cat`: nothing is echoed, so a terminal that draws nothing for
+a key it sends shows that the time measured is the echo's. Keys that drew nothing within the time
+limit count as misses.
+
+Sessions are interleaved: in each round every terminal gets a fresh window for PER_ROUND keys and
+one for the control, in an order rotated from the last round. The table gives, per terminal, the
+median with p10..p90 and min..max over all keys, and the first host's median over each other's.
+"""
+
+import argparse
+import os
+import random
+import select
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, XK
+from Xlib.ext import damage, xtest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import terminalbench  # noqa: E402
+import xwindows  # noqa: E402
+
+LIMIT = 0.2  # seconds a key may take to draw before it counts as a miss
+
+
+def windows_under(window):
+    found = [window]
+    for child in window.query_tree().children:
+        found += windows_under(child)
+    return found
+
+
+def is_damage(event):
+    # The extension registers a copy of the event class, so isinstance() would not match.
+    return type(event).__name__ == "DamageNotify"
+
+
+def drain(connection, quiet, longest=2.0):
+    """Takes every event until none came for quiet seconds (or for longest at most); whether any
+    was damage."""
+    damaged = False
+    deadline = time.perf_counter() + quiet
+    give_up = time.perf_counter() + longest
+    while time.perf_counter() < give_up:
+        while connection.pending_events():
+            if is_damage(connection.next_event()):
+                damaged = True
+                deadline = time.perf_counter() + quiet
+        left = deadline - time.perf_counter()
+        if left <= 0:
+            return damaged
+        select.select([connection], [], [], left)
+    return damaged
+
+
+def first_damage(connection, limit):
+    """Seconds until the next damage report, None when none came within limit."""
+    start = time.perf_counter()
+    while True:
+        while connection.pending_events():
+            if is_damage(connection.next_event()):
+                return time.perf_counter() - start
+        left = start + limit - time.perf_counter()
+        if left <= 0:
+            return None
+        select.select([connection], [], [], left)
+
+
+def session(terminal, text, keys, server, scratch, rng):
+    """Latencies (seconds, None for a miss) of keys typed into a fresh window running text."""
+    home, env = terminalbench.fresh_home(scratch, server.display)
+    argv = terminal.argv(text, home, env, exits=False)
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, start_new_session=True)
+    connection = xwindows.connect(server.display)
+    try:
+        window = xwindows.wait_for_window(connection, time.monotonic() + 30,
+                                          lambda: process.poll() is None)
+        if window is None:
+            print(f"  {terminal.name}: no window", file=sys.stderr)
+            return []
+        xwindows.settled_pixels(window, time.monotonic() + 10, quiet=0.5)
+        connection.damage_query_version()
+        for each in windows_under(window):
+            each.damage_create(damage.DamageReportRawRectangles)
+        geometry = window.get_geometry()
+        xtest.fake_input(connection, X.MotionNotify, x=geometry.x + geometry.width // 2,
+                         y=geometry.y + geometry.height // 2)
+        window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+        connection.sync()
+        drain(connection, 0.3)
+        code = connection.keysym_to_keycode(XK.string_to_keysym("a"))
+        latencies = []
+        for _ in range(keys):
+            drain(connection, 0.03 + rng.random() * 0.02)
+            xtest.fake_input(connection, X.KeyPress, code)
+            connection.flush()
+            latencies.append(first_damage(connection, LIMIT))
+            xtest.fake_input(connection, X.KeyRelease, code)
+            connection.flush()
+        return latencies
+    finally:
+        connection.close()
+        terminalbench.end_group(process)
+        process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", action="append", required=True, metavar="[NAME=]PATH",
+                        help="a build of mouseactions-host; repeat to run several side by side")
+    parser.add_argument("--peers", default="xterm,alacritty",
+                        help="comma-separated terminals beside the hosts (xterm,alacritty)")
+    parser.add_argument("--keys", type=int, default=120, help="keys per terminal (120)")
+    parser.add_argument("--per-round", type=int, default=20, help="keys per window (20)")
+    parser.add_argument("--display", default="", help="X display number to use, e.g. :113")
+    parser.add_argument("--screen", default="1280x1024x24", help="Xvfb screen (1280x1024x24)")
+    args = parser.parse_args()
+
+    terminals = []
+    for spec in args.host:
+        name, _, program = spec.rpartition("=")
+        terminals.append(terminalbench.host_terminal(name or "mouseactions-host", program))
+    wanted = args.peers.split(",") if args.peers else []
+    terminals += [t for t in terminalbench.peer_terminals() if t.name in wanted
+                  and shutil.which(t.program())]
+    rounds = max(1, -(-args.keys // args.per_round))
+    control_keys = max(1, args.per_round // 2)
+    rng = random.Random(7)
+    scratch = tempfile.mkdtemp(prefix="latency-")
+    server = xwindows.XServer(args.display, args.screen)
+    echoed = {t.name: [] for t in terminals}
+    silent = {t.name: [] for t in terminals}
+    load_start = os.getloadavg()
+    try:
+        for index in range(rounds):
+            order = terminals[index % len(terminals):] + terminals[:index % len(terminals)]
+            print(f"round {index + 1}: " + ", ".join(t.name for t in order), file=sys.stderr)
+            for terminal in order:
+                got = session(terminal, "exec cat", args.per_round, server, scratch, rng)
+                echoed[terminal.name] += got
+                control = session(terminal, "stty -echo; exec cat", control_keys, server,
+                                  scratch, rng)
+                silent[terminal.name] += control
+                drawn = [t for t in got if t is not None]
+                print(f"  {terminal.name}: median {statistics.median(drawn) * 1e3:.2f} ms"
+                      if drawn else f"  {terminal.name}: nothing drawn", file=sys.stderr)
+    finally:
+        server.stop()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    load_end = os.getloadavg()
+    print(f"\nKeystroke to first damage, `cat` in 80x24, Xvfb {args.screen}, {rounds} windows of "
+          f"{args.per_round} keys each, load average {load_start[0]:.1f} at the start, "
+          f"{load_end[0]:.1f} at the end\n")
+    first = terminals[0].name
+    print(f"| terminal | keys | median | p10..p90 | min..max | {first} / this | "
+          f"echo off: keys that drew within {LIMIT * 1e3:.0f} ms |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    medians = {}
+    for terminal in terminals:
+        drawn = [t * 1e3 for t in echoed[terminal.name] if t is not None]
+        if drawn:
+            medians[terminal.name] = statistics.median(drawn)
+    for terminal in terminals:
+        drawn = [t * 1e3 for t in echoed[terminal.name] if t is not None]
+        misses = len(echoed[terminal.name]) - len(drawn)
+        control = silent[terminal.name]
+        drew = sum(1 for t in control if t is not None)
+        if not drawn:
+            print(f"| {terminal.name} | 0 | failed | | | | {drew} of {len(control)} |")
+            continue
+        ratio = "" if terminal.name == first or first not in medians else \
+            f"{medians[first] / medians[terminal.name]:.2f}"
+        print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
+              f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
+              f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
+              f"{drew} of {len(control)} |")
+    complete = all(echoed[t.name] and None not in echoed[t.name] for t in terminals)
+    return 0 if complete else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
