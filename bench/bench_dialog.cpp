@@ -1,8 +1,9 @@
-// The settings dialog's constructor against building the same widget tree directly, labels and
-// buttons included ("widgets"), and against only its 48 lists with the same items in the same
-// layouts ("lists"). The difference from "widgets" is the dialog's own work: translating every
-// text (each list's names as it fills that list), feature filtering, one table lookup per list
-// and the connections.
+// The settings dialog's constructor against building the same widget tree directly with the same
+// translations ("translated-widgets": every shown text looked up as the dialog must, each list's
+// names as that list is filled), against the same tree with its texts made once and translated
+// never ("widgets"), and against only its 48 lists with the same items in the same layouts
+// ("lists"). The difference from "translated-widgets" is the dialog's own work: feature
+// filtering, one table lookup per list and the connections; from "widgets", also translating.
 
 #include "actioncatalogue.h"
 #include "fakehost.h"
@@ -24,8 +25,43 @@
 
 namespace {
 
-// The dialog's texts as it shows them on the defaults, made once: the direct builds translate
-// nothing.
+// A text as the dialog looks it up: its own context, then the application-wide one.
+QString translated(const char *sourceText)
+{
+    {
+        QString text = QCoreApplication::translate(TVRE::MouseActionDlg::staticMetaObject.className(),
+                                                   sourceText);
+        if (text != QLatin1String(sourceText))
+            return text;
+    }
+    return QCoreApplication::translate("QApplication", sourceText);
+}
+
+// The button row's texts, which never use a dialog's context.
+QString rowTranslated(const char *sourceText)
+{
+    return QCoreApplication::translate("QApplication", sourceText);
+}
+
+QString translatedModifierText(int modifiers)
+{
+    QString text;
+    if (modifiers & TVRE::ShiftBit)
+        text += QLatin1String("S+");
+    if (modifiers & TVRE::AltBit)
+        text += QLatin1String("A+");
+    if (modifiers & TVRE::ControlBit)
+        text += QLatin1String("C+");
+    if (text.isEmpty())
+        return translated("No Modifier");
+    text.replace(QLatin1String("S+"), translated("Shift+"));
+    text.replace(QLatin1String("C+"), translated("Control+"));
+    text.replace(QLatin1String("A+"), translated("Alt+"));
+    return text;
+}
+
+// The dialog's texts as it shows them on the defaults, made once: the untranslated builds use
+// these.
 struct DirectTexts
 {
     QStringList items;
@@ -86,17 +122,33 @@ QPushButton *rowButton(const QString &text, const QString &whatsThis, bool isDef
     return button;
 }
 
+enum class Tree { Lists, Widgets, TranslatedWidgets };
+
 // The dialog's widget tree, texts, alignments and button properties included, or only its lists
 // in the same layouts.
-QDialog *buildDirectly(bool withLabelsAndButtons)
+QDialog *buildDirectly(Tree tree)
 {
+    const bool withLabelsAndButtons = tree != Tree::Lists;
+    const bool translate = tree == Tree::TranslatedWidgets;
+    const char *buttonNames[3] = {"Left", "Right", "Middle"};
     const DirectTexts &texts = directTexts();
     auto *dialog = new QDialog;
     auto *outer = new QVBoxLayout;
     auto *grids = new QHBoxLayout;
     for (int group = 0; group < 3; ++group) {
         auto *grid = new QGridLayout;
-        if (withLabelsAndButtons) {
+        if (translate) {
+            grid->addWidget(centredLabel(QLatin1String("<B><font size=\"+2\">")
+                                         + translated(buttonNames[group]) + QLatin1Char(' ')
+                                         + translated("Button") + QLatin1String(" (")
+                                         + QString::number(TVRE::MouseButtonCodes[group])
+                                         + QLatin1Char(')')),
+                            0, 1, 1, 2);
+            grid->addWidget(centredLabel(translated("<B>Click")), 1, 1);
+            grid->addWidget(centredLabel(translated("<B>Dbl Click")), 1, 2);
+            if (group == 0)
+                grid->addWidget(centredLabel(translated("<B>Modifier")), 1, 0);
+        } else if (withLabelsAndButtons) {
             grid->addWidget(centredLabel(texts.titles[group]), 0, 1, 1, 2);
             grid->addWidget(centredLabel(QStringLiteral("<B>Click")), 1, 1);
             grid->addWidget(centredLabel(QStringLiteral("<B>Dbl Click")), 1, 2);
@@ -107,13 +159,23 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
             QComboBox *lists[2];
             for (int click = 0; click < 2; ++click) {
                 auto *list = new QComboBox;
-                list->setToolTip(texts.toolTip);
-                list->addItems(texts.items);
+                if (translate) {
+                    list->setToolTip(translated("Set action for this event / modifer"));
+                    QStringList names;
+                    names.reserve(int(TVRE::ActionCatalogue.size()));
+                    for (const TVRE::ActionCatalogueEntry &entry : TVRE::ActionCatalogue)
+                        names << translated(entry.name);
+                    list->addItems(names);
+                } else {
+                    list->setToolTip(texts.toolTip);
+                    list->addItems(texts.items);
+                }
                 list->setCurrentIndex(texts.startIndex[group][modifiers][click]);
                 lists[click] = list;
             }
             if (withLabelsAndButtons && group == 0) {
-                auto *rowLabel = new QLabel(texts.rowLabels[modifiers]);
+                auto *rowLabel = new QLabel(translate ? translatedModifierText(modifiers) + QLatin1Char(':')
+                                                      : texts.rowLabels[modifiers]);
                 rowLabel->setAlignment(Qt::AlignRight);
                 rowLabel->setBuddy(lists[0]);
                 grid->addWidget(rowLabel, modifiers + 2, 0);
@@ -125,15 +187,20 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
     }
     outer->addLayout(grids, 0);
     if (withLabelsAndButtons) {
-        outer->addWidget(
-            centredLabel(QStringLiteral("<B>Click below to set focus to button / modifier state of that used")), 0);
+        const auto text = [translate](const char *sourceText, QString (*lookup)(const char *)) {
+            return translate ? lookup(sourceText) : QString::fromLatin1(sourceText);
+        };
+        outer->addWidget(centredLabel(text("<B>Click below to set focus to button / modifier state of that used",
+                                           translated)),
+                         0);
         // Wired as a working dialog needs, by the cheapest connections there are.
-        QPushButton *help = rowButton(QStringLiteral("&Help"), QStringLiteral("Open help page"), false);
+        QPushButton *help = rowButton(text("&Help", rowTranslated), text("Open help page", rowTranslated), false);
         QObject::connect(help, &QPushButton::clicked, dialog, [] {});
-        QPushButton *ok = rowButton(QStringLiteral("&OK"), QStringLiteral("Accept the settings and close the dialogue"), true);
+        QPushButton *ok = rowButton(text("&OK", rowTranslated),
+                                    text("Accept the settings and close the dialogue", rowTranslated), true);
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-        QPushButton *cancel =
-            rowButton(QStringLiteral("&Cancel"), QStringLiteral("Cancel the settings and close the dialogue"), false);
+        QPushButton *cancel = rowButton(text("&Cancel", rowTranslated),
+                                        text("Cancel the settings and close the dialogue", rowTranslated), false);
         QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
@@ -142,13 +209,14 @@ QDialog *buildDirectly(bool withLabelsAndButtons)
         row->addWidget(ok);
         row->addWidget(cancel);
         outer->addItem(row);
-        auto *removeAll = new QPushButton(QStringLiteral("&Remove All"));
+        auto *removeAll = new QPushButton(text("&Remove All", translated));
         QObject::connect(removeAll, &QPushButton::clicked, dialog, [] {});
         row->addWidget(removeAll, 0);
     }
     dialog->setLayout(outer);
     if (withLabelsAndButtons)
-        dialog->setWindowTitle(QStringLiteral("Mouse Action Settings"));
+        dialog->setWindowTitle(translate ? translated("Mouse Action Settings")
+                                         : QStringLiteral("Mouse Action Settings"));
     return dialog;
 }
 
@@ -181,10 +249,15 @@ const bool registered = [] {
         c.variants.emplace_back("dialog", construction([] {
             return new TVRE::MouseActionDlg(nullptr, &host, &table, nullptr);
         }));
-        c.variants.emplace_back("widgets", construction([] { return buildDirectly(true); }));
-        c.variants.emplace_back("lists", construction([] { return buildDirectly(false); }));
-        c.ratios = {{"dialog", "widgets", "dialog / same widget tree built directly", 1.15},
+        c.variants.emplace_back("translated-widgets",
+                                construction([] { return buildDirectly(Tree::TranslatedWidgets); }));
+        c.variants.emplace_back("widgets", construction([] { return buildDirectly(Tree::Widgets); }));
+        c.variants.emplace_back("lists", construction([] { return buildDirectly(Tree::Lists); }));
+        c.ratios = {{"dialog", "translated-widgets",
+                     "dialog / same widget tree with the same translations, built directly", 1.05},
+                    {"dialog", "widgets", "dialog / same widget tree built directly, nothing translated", 0},
                     {"dialog", "lists", "dialog / 48 bare lists built directly", 0},
+                    {"translated-widgets", "widgets", "translating / not translating the same tree", 0},
                     {"widgets", "lists", "whole widget tree / 48 bare lists (both direct)", 0}};
         return c;
     });

@@ -113,7 +113,19 @@ struct Result
     double min;
     double max;
     std::vector<double> samples; // the per-repetition ratios
+    // The per-repetition times the ratios were made of, so that a pooled report shows the times
+    // of the same repetitions as its ratio.
+    std::vector<double> oursSamples;
+    std::vector<double> baselineSamples;
 };
+
+void writeList(std::ofstream &out, const char *name, const std::vector<double> &values)
+{
+    out << ", \"" << name << "\": [";
+    for (size_t k = 0; k < values.size(); ++k)
+        out << (k ? ", " : "") << values[k];
+    out << "]";
+}
 
 void writeJson(const std::string &path, const std::vector<Result> &results, int repetitions)
 {
@@ -125,12 +137,11 @@ void writeJson(const std::string &path, const std::vector<Result> &results, int 
             << ", \"ours\": " << quoted(r.ratio.ours) << ", \"baseline\": " << quoted(r.ratio.baseline)
             << ", \"meaning\": " << quoted(r.ratio.meaning) << ", \"goal\": " << r.ratio.goal
             << ", \"ours_ns\": " << r.oursTime << ", \"baseline_ns\": " << r.baselineTime
-            << ", \"median\": " << r.median << ", \"min\": " << r.min << ", \"max\": " << r.max
-            << ", \"samples\": [";
-        for (size_t k = 0; k < r.samples.size(); ++k)
-            out << (k ? ", " : "") << r.samples[k];
-        out << "]}"
-            << (i + 1 < results.size() ? ",\n" : "\n");
+            << ", \"median\": " << r.median << ", \"min\": " << r.min << ", \"max\": " << r.max;
+        writeList(out, "samples", r.samples);
+        writeList(out, "ours_samples", r.oursSamples);
+        writeList(out, "baseline_samples", r.baselineSamples);
+        out << "}" << (i + 1 < results.size() ? ",\n" : "\n");
     }
     out << "]}\n";
 }
@@ -233,7 +244,9 @@ int runRegistered(int argc, char **argv)
                                 median(ratios),
                                 *std::min_element(ratios.begin(), ratios.end()),
                                 *std::max_element(ratios.begin(), ratios.end()),
-                                ratios};
+                                ratios,
+                                perOperation[ours->second],
+                                perOperation[baseline->second]};
             std::printf("  %s / %s = %.3f (%.3f..%.3f)%s\n", ratio.ours.c_str(), ratio.baseline.c_str(),
                         result.median, result.min, result.max,
                         ratio.goal > 0 ? (result.median <= ratio.goal ? "  goal met" : "  goal MISSED") : "");

@@ -8,10 +8,12 @@ run, or compares two runs.
 
 Each *.json is what a benchmark executable writes with --out=FILE (bench/harness.cpp):
 {"repetitions": N, "ratios": [{"case", "label", "ours", "baseline", "meaning", "goal",
-"ours_ns", "baseline_ns", "median", "min", "max", "samples"}, ...]}, "samples" being the
-per-repetition ratios. Files of several processes of one section are pooled: each ratio is then
-the median of all their repetitions. A further section of scripts/bench only has to write such a
-file (without "samples", the processes' medians are pooled)."""
+"ours_ns", "baseline_ns", "median", "min", "max", "samples", "ours_samples",
+"baseline_samples"}, ...]}, "samples" being the per-repetition ratios and the other two the
+per-repetition times they were made of. Files of several processes of one section are pooled:
+each ratio is then the median of all their repetitions, and each time the median of the same
+repetitions' times. A further section of scripts/bench only has to write such a file (without
+the sample lists, the processes' medians are pooled)."""
 import glob
 import json
 import os
@@ -36,10 +38,11 @@ def load(directory):
     for parts in pooled.values():
         first = dict(parts[0])
         samples = [value for part in parts for value in part.get("samples", [part["median"]])]
+        ours = [value for part in parts for value in part.get("ours_samples", [part["ours_ns"]])]
+        baseline = [value for part in parts
+                    for value in part.get("baseline_samples", [part["baseline_ns"]])]
         first.update(median=median(samples), min=min(samples), max=max(samples), samples=samples,
-                     ours_ns=median([part["ours_ns"] for part in parts]),
-                     baseline_ns=median([part["baseline_ns"] for part in parts]),
-                     processes=len(parts))
+                     ours_ns=median(ours), baseline_ns=median(baseline), processes=len(parts))
         ratios.append(first)
     return ratios
 

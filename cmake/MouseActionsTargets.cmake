@@ -26,15 +26,18 @@ endfunction()
 # The table's scan is inlined wherever actionFor is called. Left to chance, the loop of the tool's
 # slot 7 lands wherever the code before it ends, and across a 32- or 64-byte boundary it runs up
 # to half as fast again, so its speed changed with unrelated changes to the module. Aligned, the
-# loop (22 bytes) starts a cache line and fits in it.
+# loop (22 bytes) starts a cache line and fits in it. Every function starts one too: the same
+# machine code entered 16 bytes past a line or on one measured apart, and a ratio of the tool's
+# slot to a baseline built here must not rest on which of the two each entry got.
 function(mouseactions_align_lookup target)
     if(NOT MOUSEACTIONS_ALIGN_LOOKUP)
         return()
     endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # GCC enters a rotated loop by a jump and aligns its head as a jump target, not a loop.
-        target_compile_options(${target} PRIVATE -falign-loops=64 -falign-jumps=64)
+        target_compile_options(${target} PRIVATE -falign-functions=64 -falign-loops=64
+                               -falign-jumps=64)
     elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        target_compile_options(${target} PRIVATE -falign-loops=64)
+        target_compile_options(${target} PRIVATE -falign-functions=64 -falign-loops=64)
     endif()
 endfunction()
