@@ -17,14 +17,16 @@ the median of the rounds' own ratios, with their min and max.
 Hosts: `--host NAME=PATH`, repeatable, runs several host builds side by side in the same rounds
 (the first is the one the ratios are for; every other also gets its ratio to the first).
 
-Floors, in the same rounds: the pty alone (`--vtermfloor`: the command on a pty, the bytes read and
-dropped) and parsers alone on the same bytes in memory, as the pty delivers them (LF as CR LF):
-by default libvterm's parser with no one listening, and its parser with its state.
-`--floor "NAME=PROGRAM ARGS..."` adds another: it is run as `PROGRAM ARGS... --source memory
---file FILE` and prints `seconds=S`, the time it took for the bytes after reading them.
+Floors, in the same rounds (`--parser-floor`, bench/parserfloor.cpp): the pty alone (the command
+on a pty, the bytes read and dropped), and on the same bytes in memory, as the pty delivers them
+(LF as CR LF), the host's parser with a handler that does nothing and its whole core (parser,
+state machine, grid), nothing painted. `--floor "NAME=PROGRAM ARGS..."` adds another: it is run
+as `PROGRAM ARGS... --source memory --file FILE` and prints `seconds=S`, the time it took for the
+bytes after reading them.
 
 `--split` profiles the first host once per workload after the rounds (perf, task-clock) and splits
-its GUI thread's time into parsing, the cells, painting, the kernel, the rest, and waiting.
+its GUI thread's time into parsing, the state machine, the grid, painting, the kernel, the C
+libraries, the rest, and waiting.
 """
 
 import argparse
@@ -304,11 +306,14 @@ def check_screen(terminal, workload, scratch, server, connection, timeout, keep)
     return f"screen differs from the reference ({stem}.ppm)"
 
 
-# The GUI thread's self time by where it was spent. Order matters: the first match wins.
+# The GUI thread's self time by where it was spent, by the function's name or library (libvterm,
+# in a host built on it, counts as parse). Order matters: the first match wins.
 SPLIT = [
-    ("parse", lambda dso, sym: "libvterm" in dso),
-    ("cells", lambda dso, sym: "TerminalScreen" in sym),
-    ("paint", lambda dso, sym: "TerminalView" in sym or any(
+    ("parse", lambda dso, sym: "libvterm" in dso or sym.startswith("Vt")),
+    ("state", lambda dso, sym: "TerminalCore" in sym),
+    ("grid", lambda dso, sym: any(name in sym for name in (
+        "TerminalGrid", "TerminalRing", "TerminalScreen", "TerminalMarks", "characterWidth"))),
+    ("paint", lambda dso, sym: "TerminalView" in sym or "CellStyle" in sym or any(
         lib in dso for lib in ("libQt6Gui", "libQt5Gui", "libfreetype", "libharfbuzz",
                                "libfontconfig", "libxcb", "libX11", "libpixman", "XcbQpa",
                                "libpng"))),
@@ -319,8 +324,9 @@ SPLIT = [
 
 def host_split(terminal, workload, scratch, server, timeout):
     """One profiled run: wall seconds and the GUI thread's seconds by part, with "wait".
-    The parts are self time: libvterm's own code is parse, the host's cell code (TerminalScreen,
-    also what libvterm calls back) is cells, the view and Qt's painting, fonts and X are paint."""
+    The parts are self time of the functions, by name: the parser (Vt*), the state machine
+    (TerminalCore), the grid and screen (TerminalGrid, TerminalScreen, ...), the view and Qt's
+    painting, fonts and X (paint)."""
     home, env = fresh_home(scratch, server.display)
     marker = os.path.join(home, "done")
     data = os.path.join(home, "perf.data")
@@ -384,7 +390,7 @@ def main():
                         help="a build of mouseactions-host; repeat to run several side by side")
     parser.add_argument("--other-host", action="append", default=[], metavar="NAME=PATH",
                         help="the same as a further --host")
-    parser.add_argument("--vtermfloor", help="the mouseactions_vtermfloor executable")
+    parser.add_argument("--parser-floor", help="the mouseactions_parserfloor executable")
     parser.add_argument("--floor", action="append", default=[], metavar="NAME=PROGRAM ARGS",
                         help="a parser floor: PROGRAM ARGS --source memory --file FILE")
     parser.add_argument("--workloads", default="", help="comma-separated (default: all ten)")
@@ -418,13 +424,13 @@ def main():
         else:
             print(f"  {terminal.name}: {program} not found, left out", file=sys.stderr)
     floors = {}
-    if args.vtermfloor:
-        floors["libvterm parser"] = [args.vtermfloor, "--layer", "parser"]
-        floors["libvterm parser+state"] = [args.vtermfloor, "--layer", "state"]
+    if args.parser_floor:
+        floors["parser alone"] = [args.parser_floor, "--layer", "parser"]
+        floors["whole core"] = [args.parser_floor, "--layer", "state"]
     for spec in args.floor:
         name, _, command = spec.partition("=")
         floors[name] = shlex.split(command)
-    variants = list(terminals) + ([PTY_FLOOR] if args.vtermfloor else []) + list(floors)
+    variants = list(terminals) + ([PTY_FLOOR] if args.parser_floor else []) + list(floors)
     if args.only:
         wanted = [w.strip() for w in args.only.split(",")]
         variants = [v for v in variants if v in wanted]
@@ -458,7 +464,7 @@ def main():
         home, env = fresh_home(scratch, server.display)
         marker = os.path.join(home, "done")
         if name == PTY_FLOOR:
-            argv = [args.vtermfloor, "--source", "pty", "--layer", "none", "--command",
+            argv = [args.parser_floor, "--source", "pty", "--layer", "none", "--command",
                     f"{job.command} && : > {marker}"]
         elif name in floors:
             argv = floors[name] + ["--source", "memory", "--file", job.bytes_file]
