@@ -8,11 +8,12 @@ whole process, from start to exit. Each run gets a fresh HOME and XDG folders, s
 settings bias it.
 
 Rounds: one warm-up round, which also checks each terminal's screen at the end of each workload
-(its window must show exactly what it shows after the workload's reference: the history fill and
-the same last lines), then REPS rounds. A round runs every workload, and for each workload every
-variant, both orders rotated by one from the last round. A run counts only when the command
-finished (its marker exists) and the terminal exited by itself within the time limit. A ratio is
-the median of the rounds' own ratios, with their min and max.
+(its window must show what it shows after the workload's reference, the history fill and the same
+last lines, to within a few pixels of glyphs that reach past their cells), then REPS rounds. A
+round runs every workload, and for each workload every variant, both orders rotated by one from
+the last round. A run counts only when the command finished (its marker exists) and the terminal
+exited by itself within the time limit. A ratio is the median of the rounds' own ratios, with
+their min and max.
 
 Hosts: `--host NAME=PATH`, repeatable, runs several host builds side by side in the same rounds
 (the first is the one the ratios are for; every other also gets its ratio to the first).
@@ -54,6 +55,7 @@ HISTORY = 10000
 TIME = "/usr/bin/time"
 PEERS = ["rxvt-unicode", "st", "alacritty", "qterminal", "xterm"]
 PTY_FLOOR = "pty alone"
+MOST_DIFFERING_PIXELS = 32
 
 ALACRITTY_CONFIG = f"""\
 font:
@@ -298,12 +300,16 @@ def check_screen(terminal, workload, scratch, server, connection, timeout, keep)
                                server, connection, timeout)
     if reference is None:
         return "reference: " + why
-    if shot == reference:
+    # A glyph that reaches past its cell (an underscore's foot) blends with what the pixels held
+    # before, so a terminal that drew there earlier may differ in a few pixels and nothing else;
+    # a missing line differs in thousands.
+    differing = xwindows.differing_pixels(shot, reference)
+    if differing <= MOST_DIFFERING_PIXELS:
         return ""
     stem = os.path.join(keep, f"{terminal.name}-{workload.name}")
     xwindows.save_ppm(stem + ".ppm", shot)
     xwindows.save_ppm(stem + ".reference.ppm", reference)
-    return f"screen differs from the reference ({stem}.ppm)"
+    return f"{differing} pixels differ from the reference ({stem}.ppm)"
 
 
 # The GUI thread's self time by where it was spent, by the function's name or library (libvterm,

@@ -89,6 +89,21 @@ def settled_pixels(window, deadline, quiet=0.3):
     return last
 
 
+def differing_pixels(first, second):
+    """How many pixels of two pixels() shots differ (all of them when the sizes do)."""
+    width, height, a = first
+    if (width, height) != second[:2] or len(a) != len(second[2]):
+        return width * height
+    b = second[2]
+    row = len(a) // height
+    count = 0
+    for y in range(height):
+        start = y * row
+        if a[start:start + row] != b[start:start + row]:
+            count += sum(1 for x in range(start, start + row, 4) if a[x:x + 4] != b[x:x + 4])
+    return count
+
+
 def save_ppm(path, shot):
     """Writes pixels() as a PPM (the server's 32-bit BGRX order)."""
     width, height, data = shot
