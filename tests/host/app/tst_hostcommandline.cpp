@@ -105,6 +105,8 @@ private slots:
     void pluginFailures();
     void options_data();
     void options();
+    void programs_data();
+    void programs();
     void commandLineBytes_data();
     void commandLineBytes();
     void withoutDisplay_data();
@@ -115,6 +117,7 @@ private slots:
     void installedHostFindsInstalledPlugin();
 
 private:
+    void checkRun();
     Run run(const QString &program, const QStringList &arguments) const
     {
         return runIn(scratch->path(), program, arguments);
@@ -234,6 +237,27 @@ void tst_HostCommandLine::options_data()
     QTest::newRow("an empty --command")
         << QStringList{QStringLiteral("--command"), QStringLiteral(" ")} << 1 << QString()
         << QStringLiteral("--command needs a command line");
+    QTest::newRow("the plugin's debug line only with --verbose")
+        << QStringList{QStringLiteral("--verbose"), QStringLiteral("--list")} << 0
+        << QStringLiteral("Action") << QString::fromLatin1(PluginDebugLine);
+    QTest::newRow("a stray argument")
+        << QStringList{QStringLiteral("--list"), QStringLiteral("extra")} << 1 << QString()
+        << QStringLiteral("extra");
+}
+
+void tst_HostCommandLine::options()
+{
+    checkRun();
+}
+
+// What runs, and the host's exit status, which is its program's.
+void tst_HostCommandLine::programs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("error");
+
     QTest::newRow("the host exits with its --command's status")
         << QStringList{QStringLiteral("--command"), QStringLiteral("printf done; exit 5")} << 5
         << QString() << QString();
@@ -282,15 +306,15 @@ void tst_HostCommandLine::options_data()
         << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/nonexistent/x"),
                        QStringLiteral("-e"), QStringLiteral("true")}
         << 1 << QString() << QStringLiteral("--working-directory: '/nonexistent/x' is not a folder");
-    QTest::newRow("the plugin's debug line only with --verbose")
-        << QStringList{QStringLiteral("--verbose"), QStringLiteral("--list")} << 0
-        << QStringLiteral("Action") << QString::fromLatin1(PluginDebugLine);
-    QTest::newRow("a stray argument")
-        << QStringList{QStringLiteral("--list"), QStringLiteral("extra")} << 1 << QString()
-        << QStringLiteral("extra");
 }
 
-void tst_HostCommandLine::options()
+void tst_HostCommandLine::programs()
+{
+    checkRun();
+}
+
+// Runs the host with the row's arguments, checking its status, its output and its one error.
+void tst_HostCommandLine::checkRun()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
