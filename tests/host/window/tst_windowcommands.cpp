@@ -159,14 +159,14 @@ void tst_WindowCommands::windowSettings()
 
 void tst_WindowCommands::resetAsksFirst_data()
 {
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("Cancel: nothing changes") << QMessageBox::Cancel;
-    QTest::newRow("Reset: the defaults, saved") << QMessageBox::Reset;
+    QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton
+    QTest::newRow("Cancel: nothing changes") << int(QMessageBox::Cancel);
+    QTest::newRow("Reset: the defaults, saved") << int(QMessageBox::Reset);
 }
 
 void tst_WindowCommands::resetAsksFirst()
 {
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(int, answer);
     const auto window = newWindow("exec sleep 600");
     const int before = window->tool()->actionForEvent(TVRE::SingleClick, 0, TVRE::MiddleButton);
     window->tool()->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::SendCr);
@@ -174,7 +174,7 @@ void tst_WindowCommands::resetAsksFirst()
     auto *question = window->findChild<QMessageBox *>(QStringLiteral("resetQuestion"));
     QVERIFY2(question && question->isVisible(), "no question before the reset");
     QVERIFY(QFile::exists(settingsPath) == false);
-    question->button(answer)->click();
+    question->button(QMessageBox::StandardButton(answer))->click();
     const bool reset = answer == QMessageBox::Reset;
     QCOMPARE(window->tool()->actionForEvent(TVRE::SingleClick, 0, TVRE::MiddleButton),
              reset ? before : int(TVRE::ActionCode::SendCr));
