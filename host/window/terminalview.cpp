@@ -294,11 +294,19 @@ void TerminalView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*screen)));
+    // Every fill before any text: ink may leave its cell (an underscore ends on the font's
+    // descent, and on a scaled screen the edge between lines falls inside a device pixel), and
+    // the next line's fill would hide it.
     for (int row = 0; row < screen->rows(); ++row)
-        paintLine(painter, row, row - offset);
+        paintFills(painter, row, row - offset);
+    for (int row = 0; row < screen->rows(); ++row)
+        paintText(painter, row, row - offset);
 }
 
-void TerminalView::paintLine(QPainter &painter, int row, int line)
+// Calls paint(cell, style, box, span) for the cells of a line that are painted: up to the last
+// one with text, the selection or the cursor, leaving out the right halves of wide characters.
+template <typename Paint>
+void TerminalView::forEachCell(int row, int line, Paint paint) const
 {
     int count = 0;
     const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
@@ -310,10 +318,8 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
                                  : -1;
     const int paintTo = qMax(qMax(qMin(count, columns), qMin(range.second, columns)),
                              cursorColumn + 1);
-    const QRgb page = pageBackground(*screen);
     CellPlace place;
     place.focused = hasFocus() && input->isEnabled();
-    GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
     static const TerminalScreen::Cell empty;
     for (int column = 0; column < paintTo; ++column) {
         const TerminalScreen::Cell &c = column < count ? cells[column] : empty;
@@ -321,21 +327,37 @@ void TerminalView::paintLine(QPainter &painter, int row, int line)
             continue;
         place.selected = column >= range.first && column < range.second;
         place.cursor = column == cursorColumn;
-        const CellStyle style = cellStyle(*screen, c, place);
         const int span = c.width == 2 && column + 1 < columns ? 2 : 1;
         const QRect box(Margin + column * cell.width(), Margin + row * cell.height(),
                         span * cell.width(), cell.height());
+        paint(c, cellStyle(*screen, c, place), box, span);
+    }
+}
+
+void TerminalView::paintFills(QPainter &painter, int row, int line) const
+{
+    const QRgb page = pageBackground(*screen);
+    forEachCell(row, line, [&](const TerminalScreen::Cell &, const CellStyle &style,
+                               const QRect &box, int) {
         if (style.background != page)
             painter.fillRect(box, QColor::fromRgb(style.background));
+    });
+}
+
+void TerminalView::paintText(QPainter &painter, int row, int line) const
+{
+    GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
+    forEachCell(row, line, [&](const TerminalScreen::Cell &c, const CellStyle &style,
+                               const QRect &box, int span) {
         if (style.cursorOutline) {
             painter.setPen(QColor::fromRgb(style.foreground));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         }
         if (c.ch == 0 || c.ch == U' ')
-            continue;
+            return;
         text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
         paintDecorations(painter, style, box, box.top() + ascent);
-    }
+    });
     text.flush();
 }
 

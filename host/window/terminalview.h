@@ -72,7 +72,10 @@ private:
     void scheduleFrame();
     void frame();
     void syncScrollBar();
-    void paintLine(QPainter &painter, int row, int line);
+    template <typename Paint>
+    void forEachCell(int row, int line, Paint paint) const;
+    void paintFills(QPainter &painter, int row, int line) const;
+    void paintText(QPainter &painter, int row, int line) const;
     void scrollAtEdge();
 
     TerminalScreen *screen;

@@ -1,0 +1,156 @@
+#include "terminalview.h"
+
+#include "terminalinput.h"
+#include "terminalscreen.h"
+
+#include <QImage>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A view of its own screen, with nothing between them but the view's input.
+struct ViewFixture
+{
+    TerminalScreen screen{4, 20};
+    TerminalInput input{&screen};
+    TerminalView view{&screen, &input};
+};
+
+int distance(QRgb a, QRgb b)
+{
+    return qMax(qMax(std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b))),
+                std::abs(qBlue(a) - qBlue(b)));
+}
+
+// Ink fainter than this against the page does not count.
+constexpr int Faint = 24;
+
+// A scaled screen's device pixel ratio: the edges between lines fall inside device pixels, and
+// glyphs that end on the font's descent reach past them.
+constexpr qreal Scale = 1.5;
+
+QImage shot(TerminalView &view)
+{
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The device pixels wholly inside a box in the view's coordinates.
+QRect devicePixels(const QRect &box)
+{
+    return QRect(QPoint(int(std::ceil(box.left() * Scale)), int(std::ceil(box.top() * Scale))),
+                 QPoint(int(std::floor((box.right() + 1) * Scale)) - 1,
+                        int(std::floor((box.bottom() + 1) * Scale)) - 1));
+}
+
+// The pixels of a box inked over the page.
+QVector<QPoint> inkIn(const QImage &image, const QRect &viewBox, QRgb page)
+{
+    const QRect box = devicePixels(viewBox);
+    QVector<QPoint> inked;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            if (distance(image.pixel(x, y), page) > Faint)
+                inked.append(QPoint(x, y));
+        }
+    }
+    return inked;
+}
+
+} // namespace
+
+// What the view paints, grabbed from the offscreen platform.
+class tst_TerminalView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void inkOverNeighbourFill_data();
+    void inkOverNeighbourFill();
+};
+
+void tst_TerminalView::inkOverNeighbourFill_data()
+{
+    QTest::addColumn<QByteArray>("ink"); // puts a glyph on a line
+    QTest::addColumn<QByteArray>("fill"); // after the glyph: colours the neighbour line
+    QTest::addColumn<bool>("selectNeighbour");
+    QTest::addColumn<int>("neighbour");
+
+    // The underscore ends on the font's descent.
+    QTest::newRow("underscore over a coloured line below")
+        << QByteArray("second_line") << QByteArray("\r\n\x1b[44m\x1b[K\x1b[m")
+        << false << 1;
+    QTest::newRow("red underscore over a selected line below")
+        << QByteArray("second\x1b[31m_\x1b[mline") << QByteArray() << true << 1;
+    // Accents stacked above the font's ascent: ink reaching up stays too.
+    QTest::newRow("stacked accents over a selected line above")
+        << QByteArray("\r\n\x1b[31mE\xcc\x82\xcc\x81\xcc\x82\x1b[m") << QByteArray() << true
+        << 0;
+}
+
+// A glyph's ink that leaves its cell stays over the fill of the line it reaches into, the
+// selection's or a colour's.
+void tst_TerminalView::inkOverNeighbourFill()
+{
+    QFETCH(QByteArray, ink);
+    QFETCH(QByteArray, fill);
+    QFETCH(bool, selectNeighbour);
+    QFETCH(int, neighbour);
+
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    TerminalScreen &screen = fixture.screen;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QByteArray clear("\x1b[?25l\x1b[H\x1b[2J");
+    const QRgb page = screen.defaultBackground();
+
+    // The first size from the usual one on at which the glyph inks the neighbour line.
+    QFont font = view.font();
+    QImage reference;
+    QVector<QPoint> inked;
+    int pixels = QFontInfo(font).pixelSize() - 1;
+    while (inked.isEmpty() && ++pixels <= 48) {
+        font.setPixelSize(pixels);
+        view.setFont(font);
+        screen.write(clear + ink);
+        reference = shot(view);
+        const QRect line = view.cellRect(QPoint(0, neighbour))
+                               .united(view.cellRect(QPoint(screen.columns() - 1, neighbour)));
+        inked = inkIn(reference, line, page);
+    }
+    if (inked.isEmpty())
+        QSKIP("the font keeps this glyph inside its line at every size");
+
+    screen.write(clear + ink + fill);
+    if (selectNeighbour) {
+        const qint64 line = screen.linesScrolledOff() + neighbour;
+        screen.setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {line, 0},
+                                              {line, screen.columns()}));
+    }
+    const QImage filled = shot(view);
+    const QRect lastCell = view.cellRect(QPoint(screen.columns() - 1, neighbour));
+    const QRgb fillColour = filled.pixel(devicePixels(lastCell).center());
+    QVERIFY2(distance(fillColour, page) > Faint, "the neighbour line is not filled");
+    // Over the fill the ink stands out at least half as much as it did over the page.
+    for (const QPoint &at : inked) {
+        const int overPage = distance(reference.pixel(at), page);
+        QVERIFY2(2 * distance(filled.pixel(at), fillColour) >= overPage,
+                 qPrintable(QStringLiteral("ink at (%1, %2) lost under the fill, %3 px font")
+                                .arg(at.x())
+                                .arg(at.y())
+                                .arg(pixels)));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(Scale));
+    QApplication application(argc, argv);
+    tst_TerminalView test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_terminalview.moc"
