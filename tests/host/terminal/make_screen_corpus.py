@@ -294,7 +294,8 @@ def prepare_home(home):
 
 # Terminal capabilities by name, each in a stream of its own on a screen full of text, so what
 # it moves, erases or inserts shows.
-FILL = 'for i in $(seq 1 30); do printf "row %02d abcdefghijklmnopqrstuvwxyz0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\\n" $i; done; '
+FILL = ('for i in $(seq 1 30); do printf "row %02d abcdefghijklmnopqrstuvwxyz0123456789'
+        ' ABCDEFGHIJKLMNOPQRSTUVWXYZ\\n" $i; done; ')
 TPUT = {
     "cup": "tput cup 5 10; printf X; tput cup 23 79; printf Y; tput cup 0 0; printf Z",
     "cursor-relative": "tput cup 10 40; tput cuu 3; printf U; tput cud 5; printf D; tput cub 20;"
@@ -317,7 +318,8 @@ TPUT = {
     "indn-rin": "tput indn 3; tput rin 2; tput cup 10 0",
     "save-restore": "tput cup 7 7; tput sc; tput cup 20 60; printf far; tput rc; printf back",
     "tabs": "tput clear; printf 'a\\tb\\tc\\td\\te\\tf\\tg\\th\\ti\\tj\\tk\\n'; printf "
-            "'1234567890\\r\\t\\t|\\n'; tput cup 5 3; tput hts; tput cup 6 0; printf '\\tafter-hts';"
+            "'1234567890\\r\\t\\t|\\n'; tput cup 5 3; tput hts; tput cup 6 0;"
+            " printf '\\tafter-hts';"
             " tput cup 7 0; tput tbc; printf '\\tafter-tbc\\n'",
     "backtab": "tput cup 3 45; tput cbt; printf B; tput cup 4 79; tput cbt; tput cbt; printf C",
     "wrap": "tput clear; printf '%0100d' 0; printf '\\n'; printf '%080d' 0; printf 'next\\n';"
@@ -329,15 +331,17 @@ TPUT = {
     "insert-mode": "tput cup 4 10; tput smir; printf INSERTED; tput rmir; tput cup 6 70; tput smir;"
                    " printf 0123456789; tput rmir",
     "repeat": "tput clear; printf 'x'; tput rep = 20; printf '\\n'; printf 'ab'; tput rep - 100",
-    "attributes": "tput clear; tput bold; printf bold; tput sgr0; tput dim; printf ' dim'; tput sgr0;"
-                  " tput smul; printf ' under'; tput rmul; tput rev; printf ' reverse'; tput sgr0;"
-                  " tput blink; printf ' blink'; tput sgr0; tput invis; printf ' hidden'; tput sgr0;"
-                  " tput sitm; printf ' italic'; tput ritm; tput smso; printf ' standout'; tput rmso",
+    "attributes": "tput clear; tput bold; printf bold; tput sgr0; tput dim; printf ' dim';"
+                  " tput sgr0; tput smul; printf ' under'; tput rmul; tput rev;"
+                  " printf ' reverse'; tput sgr0; tput blink; printf ' blink'; tput sgr0;"
+                  " tput invis; printf ' hidden'; tput sgr0; tput sitm; printf ' italic';"
+                  " tput ritm; tput smso; printf ' standout'; tput rmso",
     "colours": "tput clear; for c in 0 1 2 3 4 5 6 7 8 15 16 88 196 231 232 255; do tput setaf $c;"
                " printf '%4d' $c; tput setab $c; printf '  '; tput sgr0; done; printf '\\n';"
                " printf '\\e[38;2;255;100;0mtruecolour\\e[48:2::0:0:255m colon\\e[0m\\n'",
     "line-drawing": "tput clear; tput smacs; printf 'lqqqqwqqqqk\\nx    x    x\\ntqqqqnqqqqu\\n"
-                    "x    x    x\\nmqqqqvqqqqj\\n'; printf '`afgjklmnopqrstuvwxyz{|}~\\n'; tput rmacs;"
+                    "x    x    x\\nmqqqqvqqqqj\\n'; printf '`afgjklmnopqrstuvwxyz{|}~\\n';"
+                    " tput rmacs;"
                     " printf 'back to ascii\\n'",
     "shift-out": "tput clear; printf '\\e)0ab\\016lqk\\017cd\\n'; printf '\\e(0lqk\\e(B done\\n'",
     "alternate-screen": "printf 'primary text'; tput smcup; tput clear; printf 'alternate text';"
@@ -349,7 +353,8 @@ TPUT = {
     "cursor-visibility": "tput civis; printf hidden; tput cnorm; printf ' shown'; tput cvvis",
     "flash": "tput flash; printf flashed",
     "decaln": "printf '\\e#8'; tput cup 10 10; printf ' aligned '",
-    "origin-mode": "tput csr 5 10; printf '\\e[?6h'; printf '\\e[1;1Horigin'; printf '\\e[20;5Hclamped';"
+    "origin-mode": "tput csr 5 10; printf '\\e[?6h'; printf '\\e[1;1Horigin';"
+                   " printf '\\e[20;5Hclamped';"
                    " printf '\\e[?6l'; tput csr 0 23; printf '\\e[1;1Hhome'",
     "nel-and-index": "tput cup 3 10; printf '\\eEnel'; printf '\\eDindex'; printf '\\eMreverse'",
     "erase-variants": "tput cup 5 40; printf '\\e[1J'; tput cup 15 40; printf '\\e[0K\\e[1K';"
@@ -366,12 +371,15 @@ TPUT = {
                            "'\\e]8;;http://example.com/\\e\\\\link text\\e]8;;\\e\\\\ after\\n'",
     "palette": "tput clear; printf '\\e]4;1;rgb:ff/00/00\\a\\e[31mred\\e[0m\\e]104\\a\\n'",
     "cursor-shape": "printf '\\e[2 q\\e[5 q\\e[0 q'; printf shapes",
-    "soft-and-hard-reset": "tput cup 10 10; printf '\\e[!p'; printf soft; tput cup 12 0; printf '\\ec';"
+    "soft-and-hard-reset": "tput cup 10 10; printf '\\e[!p'; printf soft; tput cup 12 0;"
+                           " printf '\\ec';"
                            " printf hard",
     "c1-in-utf8": "tput clear; printf 'It\\302\\222s\\n'; printf '\\e[4h\\302\\230a\\e[4l\\n';"
                   " printf 'x\\302\\2331my\\n'",
-    "invalid-utf8": "tput clear; printf 'a\\300\\257b\\355\\240\\200c\\364\\220\\200\\200d\\342\\202e\\n'",
-    "many-parameters": "tput clear; printf '\\e[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16mX\\e[0m\\n';"
+    "invalid-utf8": "tput clear;"
+                    " printf 'a\\300\\257b\\355\\240\\200c\\364\\220\\200\\200d\\342\\202e\\n'",
+    "many-parameters": "tput clear;"
+                       " printf '\\e[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16mX\\e[0m\\n';"
                        " printf '\\e[99999999999Cfar\\n'; printf '\\eP$q\"p\\e\\\\after\\n'; printf"
                        " '\\e[bnothing-repeated\\n'",
     "wide-characters": "tput clear; printf '日本語テキスト\\n'; printf '%079d' 0; printf '日x\\n';"
@@ -390,8 +398,6 @@ for name, body in list(TPUT.items()):
 
 
 def programs(capture):
-    home = capture.home
-
     capture.shell("ls-color", "ls --color=always -F")
     capture.shell("ls-color-long", "ls --color=always -l -g -G --time-style=+%Y-%m-%d")
     capture.shell("ls-color-single-column", "ls --color=always -1a")
