@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -61,12 +62,47 @@ std::vector<QByteArray> childEnvironment(const QByteArrayList &extra)
     return entries;
 }
 
+QByteArray readSmallFile(const QByteArray &path)
+{
+    FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    char buffer[512];
+    const ssize_t got = file.isOpen() ? ::read(file.get(), buffer, sizeof buffer) : -1;
+    return got > 0 ? QByteArray(buffer, qsizetype(got)) : QByteArray();
+}
+
 void setWindowSize(int fd, int rows, int columns)
 {
     winsize size = {};
     size.ws_row = static_cast<unsigned short>(qBound(1, rows, 0xffff));
     size.ws_col = static_cast<unsigned short>(qBound(1, columns, 0xffff));
     ::ioctl(fd, TIOCSWINSZ, &size);
+}
+
+// Whether a process of the group still runs: the leader, ended but not yet reaped, does not
+// count. Without /proc, the leader's end is all that is seen.
+bool groupRuns(pid_t group)
+{
+    DIR *processes = ::opendir("/proc");
+    if (!processes) {
+        siginfo_t info = {};
+        return ::waitid(P_PID, id_t(group), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+               && info.si_pid == 0;
+    }
+    bool runs = false;
+    while (const dirent *entry = ::readdir(processes)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const QByteArray stat =
+            readSmallFile(QByteArray("/proc/") + entry->d_name + QByteArray("/stat"));
+        // pid (name) state ppid pgrp ...: the name may hold spaces and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group) {
+            runs = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return runs;
 }
 
 // What the child needs after the fork, all of it allocated before.
@@ -286,11 +322,7 @@ void PtySession::hangUp()
     const pid_t group = pid_t(childPid);
     ::kill(-group, SIGHUP);
     QDeadlineTimer grace(HangUpGraceMilliseconds);
-    for (;;) {
-        siginfo_t info = {};
-        if (::waitid(P_PID, id_t(group), &info, WEXITED | WNOHANG | WNOWAIT) != 0
-            || info.si_pid != 0 || grace.hasExpired())
-            break;
+    while (groupRuns(group) && !grace.hasExpired()) {
         const timespec nap = {0, 5 * 1000 * 1000};
         ::nanosleep(&nap, nullptr);
     }
