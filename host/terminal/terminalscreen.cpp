@@ -24,6 +24,11 @@ void TerminalScreen::flushSignals()
     qint64 to = 0;
     if (core.grid().takeDamage(&from, &to) && selected.touchesLines(from, to))
         selected = TerminalSelection();
+    // Nothing selected is shown after a switch between the screens: xterm drops it too.
+    if (altScreen() != alternateAtFlush) {
+        alternateAtFlush = altScreen();
+        selected = TerminalSelection();
+    }
     if (events.replies)
         emit repliesPending();
     if (events.clipboard)

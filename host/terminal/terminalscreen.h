@@ -141,6 +141,7 @@ private:
 
     TerminalCore core;
     TerminalSelection selected;
+    bool alternateAtFlush = false; // which screen was shown at the last flushSignals()
     // What the mouse did last: the button held (0 for none) and the cell of the last report,
     // for motion reports only when the mouse enters another cell.
     int heldButton = 0;

@@ -19,6 +19,8 @@ private slots:
     void modes_data();
     void modes();
     void alternateScreenKeepsScrollback();
+    void switchingScreensClearsTheSelection_data();
+    void switchingScreensClearsTheSelection();
     void fullResetLeavesTheAlternateScreen();
     void scrollbackIsCapped();
     void randomOutputStaysBounded();
@@ -201,6 +203,48 @@ void tst_TerminalScreen::alternateScreenKeepsScrollback()
     QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
     QCOMPARE(screen.text(0, 0, 10), QStringLiteral("b"));
     QCOMPARE(screen.text(2, 0, 10), QStringLiteral("d"));
+}
+
+void tst_TerminalScreen::switchingScreensClearsTheSelection_data()
+{
+    QTest::addColumn<QByteArray>("before"); // after a\r\nb\r\nc\r\nd, "a" in the scrollback
+    QTest::addColumn<int>("line"); // selected whole
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray none;
+    const QByteArray enter("\x1b[?1049h");
+    const QByteArray leave("\x1b[?1049l");
+    QTest::newRow("entering the alternate screen") << none << 1 << enter << false;
+    QTest::newRow("entering it, selected in the scrollback") << none << -1 << enter << false;
+    QTest::newRow("leaving it") << enter + "vim" << 0 << leave << false;
+    QTest::newRow("leaving it, selected in the scrollback") << enter << -1 << leave << false;
+    QTest::newRow("entering by 47") << none << 1 << QByteArray("\x1b[?47h") << false;
+    QTest::newRow("leaving by 1047") << QByteArray("\x1b[?1047hvim") << 0
+                                     << QByteArray("\x1b[?1047l") << false;
+    QTest::newRow("a full reset on the alternate screen") << enter << -1 << QByteArray("\x1b" "c")
+                                                           << false;
+    // No switch: the same screen is still shown.
+    QTest::newRow("entering it again while on it") << enter + "vim" << 0 << enter << true;
+    QTest::newRow("leaving it while on the primary") << none << 1 << leave << true;
+}
+
+// As in xterm: the selection was of the screen that is no longer shown.
+void tst_TerminalScreen::switchingScreensClearsTheSelection()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, line);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, kept);
+
+    TerminalScreen screen(3, 10);
+    screen.write(QByteArray("a\r\nb\r\nc\r\nd") + before);
+    const qint64 selected = screen.linesScrolledOff() + line;
+    screen.setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {selected, 0},
+                                          {selected, screen.columns()}));
+    QVERIFY(!screen.selection().isEmpty());
+    screen.write(after);
+    QCOMPARE(!screen.selection().isEmpty(), kept);
 }
 
 // What a user types after a full-screen program died: the shell is back on a clear primary
