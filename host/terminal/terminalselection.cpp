@@ -11,6 +11,14 @@ bool before(const TerminalSelection::End &a, const TerminalSelection::End &b)
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
+// The right half of a wide character belongs to its left half.
+bool inWord(const TerminalScreen::Cell *cells, int column)
+{
+    if (cells[column].ch == TerminalScreen::WideTail)
+        return column > 0 && TerminalSelection::isWordCharacter(cells[column - 1].ch);
+    return TerminalSelection::isWordCharacter(cells[column].ch);
+}
+
 } // namespace
 
 bool TerminalSelection::isWordCharacter(char32_t c)
@@ -24,13 +32,13 @@ TerminalSelection TerminalSelection::word(const TerminalScreen &screen, qint64 l
     const int at = int(line - screen.linesScrolledOff());
     int count = 0;
     const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
-    if (!cells || column < 0 || column >= count || !isWordCharacter(cells[column].ch))
+    if (!cells || column < 0 || column >= count || !inWord(cells, column))
         return TerminalSelection();
     int first = column;
-    while (first > 0 && isWordCharacter(cells[first - 1].ch))
+    while (first > 0 && inWord(cells, first - 1))
         --first;
     int last = column + 1;
-    while (last < count && isWordCharacter(cells[last].ch))
+    while (last < count && inWord(cells, last))
         ++last;
     return TerminalSelection(Mode::Stream, {line, first}, {line, last});
 }

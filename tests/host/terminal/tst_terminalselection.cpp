@@ -11,8 +11,9 @@ namespace {
 //   -1 "ABCDEFGHIJ"
 //    0 "xyz"
 //    1 "café a-b"
-//    2 "last"
-const QByteArray Output = "one two\r\n0123456789ABCDEFGHIJxyz\r\ncaf\xc3\xa9 a-b\r\nlast";
+//    2 "last 日本"     two wide characters, in columns 5-6 and 7-8
+const QByteArray Output =
+    "one two\r\n0123456789ABCDEFGHIJxyz\r\ncaf\xc3\xa9 a-b\r\nlast \xe6\x97\xa5\xe6\x9c\xac";
 
 enum Kind { Stream, Rect, Word, Line };
 
@@ -62,6 +63,13 @@ void tst_TerminalSelection::kinds_data()
     QTest::newRow("no word on a blank") << int(Word) << QPoint(3, -3) << none << "";
     QTest::newRow("no word on punctuation") << int(Word) << QPoint(6, 1) << none << "";
     QTest::newRow("no word past the line's end") << int(Word) << QPoint(9, 0) << none << "";
+    const QString wide = QStringLiteral("\u65e5\u672c");
+    QTest::newRow("word of wide characters from a left half")
+        << int(Word) << QPoint(5, 2) << none << wide;
+    QTest::newRow("word of wide characters from a right half")
+        << int(Word) << QPoint(6, 2) << none << wide;
+    QTest::newRow("word of wide characters from the last right half")
+        << int(Word) << QPoint(8, 2) << none << wide;
 
     QTest::newRow("line as written") << int(Line) << QPoint(5, -3) << none << "one two";
     QTest::newRow("line wrapped from the scrollback onto the first row")
@@ -72,7 +80,7 @@ void tst_TerminalSelection::kinds_data()
         << int(Line) << QPoint(8, -2) << none << "0123456789ABCDEFGHIJxyz";
     QTest::newRow("line after a wrapped one: itself only")
         << int(Line) << QPoint(2, 1) << none << "café a-b";
-    QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last";
+    QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last \u65e5\u672c";
 }
 
 void tst_TerminalSelection::kinds()
