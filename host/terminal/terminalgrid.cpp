@@ -41,10 +41,14 @@ void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool kee
     const bool coloured = !empty.isBlank();
     if (!coloured)
         to = std::min(to, std::max(row.used, from)); // the rest is empty already
-    for (int c = from; c < to; ++c) {
-        Cell &cell = row.cells[size_t(c)];
-        if (!keepProtected || !(cell.attributes & Cell::Protected))
-            cell = empty;
+    if (!keepProtected) {
+        std::fill(row.cells.begin() + from, row.cells.begin() + to, empty);
+    } else {
+        for (int c = from; c < to; ++c) {
+            Cell &cell = row.cells[size_t(c)];
+            if (!(cell.attributes & Cell::Protected))
+                cell = empty;
+        }
     }
     if (coloured)
         row.used = std::max(row.used, to);

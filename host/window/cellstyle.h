@@ -19,6 +19,11 @@ struct CellStyle
     QRgb background = 0;
     int font = 0; // 0 regular, 1 bold, 2 italic, 3 bold italic
     bool cursorOutline = false; // an outline in the foreground colour
+    // With the focus, the program's choice of cursor other than a block: a line under the
+    // cell or a bar at its left, in the foreground colour.
+    bool cursorUnderline = false;
+    bool cursorBar = false;
+    bool concealed = false; // the text is not drawn
     bool underline = false;
     bool strike = false;
 };

@@ -129,6 +129,11 @@ void TerminalInput::send(const QByteArray &bytes)
         emit programBytes(bytes);
 }
 
+void TerminalInput::focusChanged(bool focused)
+{
+    send(screen->focusBytes(focused));
+}
+
 void TerminalInput::keyPress(QKeyEvent *event)
 {
     event->accept();

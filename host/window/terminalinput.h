@@ -42,6 +42,8 @@ public:
     // Whether a gesture of the host's is under way, and a move of it that no mouse event
     // brought: the view scrolled under a pointer held past its edge.
     bool draggingForHost() const { return owner == Owner::Host; }
+    // The view took or lost the focus: the program hears of it when it asked (mode 1004).
+    void focusChanged(bool focused);
     void dragTo(const TerminalHit &hit);
 
 signals:

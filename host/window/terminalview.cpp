@@ -353,7 +353,15 @@ void TerminalView::paintText(QPainter &painter, int row, int line) const
             painter.setPen(QColor::fromRgb(style.foreground));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
         }
-        if (c.ch == 0 || c.ch == U' ')
+        // The shapes a program may choose (DECSCUSR), in the colour of the text.
+        const int thickness = qMax(2, cell.height() / 8);
+        if (style.cursorUnderline)
+            painter.fillRect(box.left(), box.bottom() + 1 - thickness, box.width(), thickness,
+                             QColor::fromRgb(style.foreground));
+        if (style.cursorBar)
+            painter.fillRect(box.left(), box.top(), thickness, box.height(),
+                             QColor::fromRgb(style.foreground));
+        if (c.ch == 0 || c.ch == U' ' || style.concealed)
             return;
         text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
         paintDecorations(painter, style, box, box.top() + ascent);
@@ -459,11 +467,13 @@ void TerminalView::wheelEvent(QWheelEvent *event)
 void TerminalView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    input->focusChanged(true);
     viewport()->update();
 }
 
 void TerminalView::focusOutEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    input->focusChanged(false);
     viewport()->update();
 }

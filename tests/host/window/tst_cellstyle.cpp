@@ -12,6 +12,8 @@ class tst_CellStyle : public QObject
 private slots:
     void style_data();
     void style();
+    void programChoices_data();
+    void programChoices();
 };
 
 void tst_CellStyle::style_data()
@@ -115,6 +117,58 @@ void tst_CellStyle::style()
     QCOMPARE(style.font, font);
     QCOMPARE(style.underline, underline);
     QCOMPARE(style.strike, strike);
+}
+
+// What the program chose beyond colours: the cursor's shape, dim and concealed text.
+void tst_CellStyle::programChoices_data()
+{
+    QTest::addColumn<QByteArray>("output"); // before the cell's "x"
+    QTest::addColumn<bool>("focused"); // the cursor is on the cell
+    QTest::addColumn<QString>("cursor"); // block, outline, underline or bar
+    QTest::addColumn<uint>("foreground");
+    QTest::addColumn<bool>("concealed");
+
+    const TerminalScreen reference(1, 4);
+    const uint fg = reference.defaultForeground();
+    const uint bg = reference.defaultBackground();
+    const auto half = [](uint a, uint b, int shift) {
+        return (((a >> shift) & 0xff) + ((b >> shift) & 0xff)) / 2 << shift;
+    };
+    const uint dim = 0xff000000u | half(fg, bg, 16) | half(fg, bg, 8) | half(fg, bg, 0);
+    const QByteArray home("\x1b[H");
+    QTest::newRow("a block by default") << home << true << "block" << bg << false;
+    QTest::newRow("an underline cursor") << QByteArray("\x1b[4 q") + home << true << "underline"
+                                         << fg << false;
+    QTest::newRow("a bar cursor") << QByteArray("\x1b[6 q") + home << true << "bar" << fg << false;
+    QTest::newRow("any shape is an outline without the focus")
+        << QByteArray("\x1b[6 q") + home << false << "outline" << fg << false;
+    QTest::newRow("back to a block") << QByteArray("\x1b[6 q\x1b[0 q") + home << true << "block"
+                                     << bg << false;
+    QTest::newRow("dim text, halfway to the background")
+        << QByteArray("\x1b[2mx\x1b[H") << false << "outline" << dim << false;
+    QTest::newRow("concealed") << QByteArray("\x1b[8mx\x1b[H") << false << "outline" << fg << true;
+}
+
+void tst_CellStyle::programChoices()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, focused);
+    QFETCH(QString, cursor);
+    QFETCH(uint, foreground);
+    QFETCH(bool, concealed);
+    TerminalScreen screen(1, 4);
+    screen.write(output);
+    CellPlace place;
+    place.cursor = true;
+    place.focused = focused;
+    const CellStyle style = cellStyle(screen, screen.cell(0, 0), place);
+    const QString shown = style.cursorBar         ? QStringLiteral("bar")
+                          : style.cursorUnderline ? QStringLiteral("underline")
+                          : style.cursorOutline   ? QStringLiteral("outline")
+                                                  : QStringLiteral("block");
+    QCOMPARE(shown, cursor);
+    QCOMPARE(uint(style.foreground), foreground);
+    QCOMPARE(style.concealed, concealed);
 }
 
 QTEST_GUILESS_MAIN(tst_CellStyle)
