@@ -41,6 +41,7 @@ public:
         bool focusEvents = false;
         bool alternateScroll = false;
         bool synchronizedOutput = false;
+        bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
         MouseTracking mouse = MouseTracking::Off;
         MouseEncoding mouseEncoding = MouseEncoding::Default;
         CursorShape cursorShape = CursorShape::Block;

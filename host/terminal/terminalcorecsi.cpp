@@ -81,6 +81,8 @@ void TerminalCore::dispatchPrivateCsi(const VtParams &params, char marker, char 
         }
     } else if (marker == '>' && final == 'c' && params.at(0) == 0) {
         reply("\x1b[>1;10;0c");
+    } else if (marker == '=' && final == 'c' && params.at(0) == 0) {
+        reply("\x1bP!|00000000\x1b\\");
     }
 }
 

@@ -53,6 +53,17 @@ void TerminalCore::setDecMode(int which, bool on)
 {
     switch (which) {
     case 1: mode.cursorKeys = on; break;
+    case 3:
+        // The window keeps its width; the rest of the switch to 80 or 132 columns, as xterm
+        // does it when allowed: a clear screen, no margins, the cursor home.
+        if (mode.allowColumnSwitch) {
+            cells.erase(0, cells.rows(), 0, cells.columns(), Cell(), false);
+            scrollTop = 0;
+            scrollBottom = cells.rows();
+            moveTo(0, 0);
+        }
+        break;
+    case 40: mode.allowColumnSwitch = on; break;
     case 5: mode.reverseVideo = on; break;
     case 6:
         cursor.origin = mode.origin = on;
@@ -108,6 +119,7 @@ int TerminalCore::decModeState(int which) const
     const auto state = [](bool on) { return on ? 1 : 2; };
     switch (which) {
     case 1: return state(mode.cursorKeys);
+    case 40: return state(mode.allowColumnSwitch);
     case 5: return state(mode.reverseVideo);
     case 6: return state(cursor.origin);
     case 7: return state(mode.autowrap);

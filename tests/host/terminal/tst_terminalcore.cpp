@@ -276,6 +276,9 @@ void tst_TerminalCore::screen_data()
     row("RIS", "\x1b[?1049h\x1b[?1000;1006h\x1b[4hab\x1b" "c", {}, {0, 0});
     row("DECSTR resets modes, not the cursor",
         "\x1b[?1h\x1b[4h\x1b[?25l\x1b[2;3r\x1b[3;3H\x1b[!pX", {"", "", "  X"}, {3, 2});
+    row("DECCOLM, when allowed, clears and homes (the width stays)",
+        "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
+    row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
     row("DECALN", "\x1b[2;3r\x1b#8", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
         {0, 0});
 
@@ -383,6 +386,7 @@ void tst_TerminalCore::replies_data()
 
     QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?62;22c");
     QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>1;10;0c");
+    QTest::newRow("tertiary DA") << QByteArray("\x1b[=c") << QByteArray("\x1bP!|00000000\x1b\\");
     QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?62;22c");
     QTest::newRow("DSR") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
     QTest::newRow("CPR") << QByteArray("ab\x1b[6n") << QByteArray("\x1b[1;3R");
