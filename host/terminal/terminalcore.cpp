@@ -333,6 +333,16 @@ void TerminalCore::execute(unsigned char control)
     case 0x0f:
         cursor.charsets.shifted = 0;
         break;
+    default:
+        executeC1(control);
+        break;
+    }
+}
+
+// The C1 controls, which come from ESC Fe.
+void TerminalCore::executeC1(unsigned char control)
+{
+    switch (control) {
     case 0x84: // IND
         lineFeed();
         break;

@@ -118,6 +118,7 @@ private:
     void lineFeed();
     void reverseIndex();
     void tab(int count);
+    void executeC1(unsigned char control);
     void resetState(bool full);
     void changed() { events.changed = true; }
 
@@ -146,9 +147,12 @@ private:
     // terminalcoremodes.cpp: modes, attributes, the saved cursor and the alternate screen.
     void setModes(const VtParams &params, bool dec, bool on);
     void setDecMode(int mode, bool on);
+    void setScreenMode(int mode, bool on);
     int decModeState(int mode) const;
     void reportMode(int mode, bool dec);
     void selectGraphics(const VtParams &params);
+    int selectGraphic(const VtParams &params, int index);
+    void setUnderline(int style);
     int extendedColour(const VtParams &params, int index, TerminalColour *colour) const;
     void saveCursor();
     void restoreCursor();

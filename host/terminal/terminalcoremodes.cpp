@@ -86,6 +86,16 @@ void TerminalCore::setDecMode(int which, bool on)
             mode.mouseEncoding = MouseEncoding::Default;
         break;
     case 1007: mode.alternateScroll = on; break;
+    case 2004: mode.bracketedPaste = on; break;
+    case 2026: mode.synchronizedOutput = on; break;
+    default: setScreenMode(which, on); break;
+    }
+}
+
+// The alternate screens and the cursor saved with them.
+void TerminalCore::setScreenMode(int which, bool on)
+{
+    switch (which) {
     case 47: switchScreen(on, false); break;
     case 1047:
         if (!on && cells.alternate())
@@ -107,8 +117,6 @@ void TerminalCore::setDecMode(int which, bool on)
             restoreCursor();
         }
         break;
-    case 2004: mode.bracketedPaste = on; break;
-    case 2026: mode.synchronizedOutput = on; break;
     default: break;
     }
 }
@@ -155,67 +163,67 @@ void TerminalCore::reportMode(int which, bool dec)
 
 void TerminalCore::selectGraphics(const VtParams &params)
 {
-    Cell &pen = cursor.pen;
     const int count = std::max(1, params.count());
     for (int i = 0; i < count; ++i) {
-        if (params.isSubParameter(i))
-            continue;
-        const int value = params.at(i);
-        switch (value) {
-        case 0:
-            pen.attributes &= Cell::Protected;
-            pen.foreground = pen.background = TerminalColour();
-            pen.underlineStyle = Cell::NoUnderline;
-            break;
-        case 1: setFlag(pen.attributes, Cell::Bold, true); break;
-        case 2: setFlag(pen.attributes, Cell::Dim, true); break;
-        case 3: setFlag(pen.attributes, Cell::Italic, true); break;
-        case 4: {
-            const int style = params.subParameterCount(i) > 0 ? params.at(i + 1) : 1;
-            if (style <= Cell::Dashed) {
-                pen.underlineStyle = quint8(style);
-                setFlag(pen.attributes, Cell::Underline, style != 0);
-            }
-            break;
-        }
-        case 5: case 6: setFlag(pen.attributes, Cell::Blink, true); break;
-        case 7: setFlag(pen.attributes, Cell::Reverse, true); break;
-        case 8: setFlag(pen.attributes, Cell::Concealed, true); break;
-        case 9: setFlag(pen.attributes, Cell::Strike, true); break;
-        case 21:
-            pen.underlineStyle = Cell::Double;
-            setFlag(pen.attributes, Cell::Underline, true);
-            break;
-        case 22: setFlag(pen.attributes, Cell::Bold | Cell::Dim, false); break;
-        case 23: setFlag(pen.attributes, Cell::Italic, false); break;
-        case 24:
-            pen.underlineStyle = Cell::NoUnderline;
-            setFlag(pen.attributes, Cell::Underline, false);
-            break;
-        case 25: setFlag(pen.attributes, Cell::Blink, false); break;
-        case 27: setFlag(pen.attributes, Cell::Reverse, false); break;
-        case 28: setFlag(pen.attributes, Cell::Concealed, false); break;
-        case 29: setFlag(pen.attributes, Cell::Strike, false); break;
-        case 38: i = extendedColour(params, i, &pen.foreground); break;
-        case 39: pen.foreground = TerminalColour(); break;
-        case 48: i = extendedColour(params, i, &pen.background); break;
-        case 49: pen.background = TerminalColour(); break;
-        case 58: { // the underline's colour: not shown, but its parameters are its own
-            TerminalColour ignored;
-            i = extendedColour(params, i, &ignored);
-            break;
-        }
-        default:
-            if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
-                pen.foreground.kind = TerminalColour::Indexed;
-                pen.foreground.red = quint8(value >= 90 ? value - 90 + 8 : value - 30);
-            } else if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) {
-                pen.background.kind = TerminalColour::Indexed;
-                pen.background.red = quint8(value >= 100 ? value - 100 + 8 : value - 40);
-            }
-            break;
-        }
+        if (!params.isSubParameter(i))
+            i = selectGraphic(params, i);
     }
+}
+
+// One attribute of an SGR; returns the index of the last parameter it took.
+int TerminalCore::selectGraphic(const VtParams &params, int i)
+{
+    Cell &pen = cursor.pen;
+    const int value = params.at(i);
+    switch (value) {
+    case 0:
+        pen.attributes &= Cell::Protected;
+        pen.foreground = pen.background = TerminalColour();
+        pen.underlineStyle = Cell::NoUnderline;
+        break;
+    case 1: setFlag(pen.attributes, Cell::Bold, true); break;
+    case 2: setFlag(pen.attributes, Cell::Dim, true); break;
+    case 3: setFlag(pen.attributes, Cell::Italic, true); break;
+    case 4: setUnderline(params.subParameterCount(i) > 0 ? params.at(i + 1) : 1); break;
+    case 5: case 6: setFlag(pen.attributes, Cell::Blink, true); break;
+    case 7: setFlag(pen.attributes, Cell::Reverse, true); break;
+    case 8: setFlag(pen.attributes, Cell::Concealed, true); break;
+    case 9: setFlag(pen.attributes, Cell::Strike, true); break;
+    case 21: setUnderline(Cell::Double); break;
+    case 22: setFlag(pen.attributes, Cell::Bold | Cell::Dim, false); break;
+    case 23: setFlag(pen.attributes, Cell::Italic, false); break;
+    case 24: setUnderline(Cell::NoUnderline); break;
+    case 25: setFlag(pen.attributes, Cell::Blink, false); break;
+    case 27: setFlag(pen.attributes, Cell::Reverse, false); break;
+    case 28: setFlag(pen.attributes, Cell::Concealed, false); break;
+    case 29: setFlag(pen.attributes, Cell::Strike, false); break;
+    case 38: return extendedColour(params, i, &pen.foreground);
+    case 39: pen.foreground = TerminalColour(); break;
+    case 48: return extendedColour(params, i, &pen.background);
+    case 49: pen.background = TerminalColour(); break;
+    case 58: { // the underline's colour: not shown, but its parameters are its own
+        TerminalColour ignored;
+        return extendedColour(params, i, &ignored);
+    }
+    default:
+        if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
+            pen.foreground.kind = TerminalColour::Indexed;
+            pen.foreground.red = quint8(value >= 90 ? value - 90 + 8 : value - 30);
+        } else if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) {
+            pen.background.kind = TerminalColour::Indexed;
+            pen.background.red = quint8(value >= 100 ? value - 100 + 8 : value - 40);
+        }
+        break;
+    }
+    return i;
+}
+
+void TerminalCore::setUnderline(int style)
+{
+    if (style < Cell::NoUnderline || style > Cell::Dashed)
+        return;
+    cursor.pen.underlineStyle = quint8(style);
+    setFlag(cursor.pen.attributes, Cell::Underline, style != Cell::NoUnderline);
 }
 
 // 38;5;N, 38;2;R;G;B and their colon forms 38:5:N, 38:2::R:G:B and 38:2:R:G:B. Returns the
