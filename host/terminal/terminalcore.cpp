@@ -120,8 +120,7 @@ void TerminalCore::printAscii(const char32_t *chars, size_t count)
         const int take = int(std::min<size_t>(count, size_t(width - column)));
         const int end = column + take;
         clearWideAt(row, column);
-        if (end < width)
-            clearWideAt(row, end);
+        clearTailAt(row, end);
         Cell *cell = row.cells.data() + column;
         for (int k = 0; k < take; ++k) {
             cell[k] = pen;
@@ -187,8 +186,7 @@ void TerminalCore::putWide(char32_t c, int width)
     TerminalGrid::Row &row = cells.row(cursor.row);
     const int column = cursor.column;
     clearWideAt(row, column);
-    if (column + width < columns)
-        clearWideAt(row, column + width);
+    clearTailAt(row, column + width);
     if (width == 2)
         clearWideAt(row, column + 1);
     Cell &cell = row.cells[size_t(column)];
@@ -245,6 +243,13 @@ void TerminalCore::clearWideAt(TerminalGrid::Row &row, int column)
     }
 }
 
+// A right half whose left half is being written over.
+void TerminalCore::clearTailAt(TerminalGrid::Row &row, int column)
+{
+    if (column < int(row.cells.size()) && row.cells[size_t(column)].ch == Cell::WideTail)
+        clearWideAt(row, column);
+}
+
 void TerminalCore::wrapNow()
 {
     cells.row(cursor.row).wraps = true;
@@ -287,8 +292,11 @@ void TerminalCore::tab(int count)
             --column;
         } while (column > 0 && !tabStops[size_t(column)]);
     }
-    cursor.column = column;
-    cursor.pendingWrap = false;
+    // At the last column a tab goes nowhere and leaves a pending wrap pending, as in xterm.
+    if (column != cursor.column) {
+        cursor.column = column;
+        cursor.pendingWrap = false;
+    }
 }
 
 void TerminalCore::execute(unsigned char control)

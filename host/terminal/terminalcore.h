@@ -115,6 +115,7 @@ private:
     void wrapNow();
     Cell penCell() const;
     void clearWideAt(TerminalGrid::Row &row, int column);
+    void clearTailAt(TerminalGrid::Row &row, int column);
     void lineFeed();
     void reverseIndex();
     void tab(int count);

@@ -218,8 +218,7 @@ void TerminalCore::deleteCharacters(int count)
         return;
     TerminalGrid::Row &row = cells.row(cursor.row);
     clearWideAt(row, column);
-    if (column + count < columns)
-        clearWideAt(row, column + count);
+    clearTailAt(row, column + count);
     std::move(row.cells.begin() + column + count, row.cells.end(), row.cells.begin() + column);
     for (int c = columns - count; c < columns; ++c)
         row.cells[size_t(c)] = Cell();

@@ -109,10 +109,12 @@ void TerminalCore::setScreenMode(int which, bool on)
             restoreCursor();
         break;
     case 1049:
-        if (on && !cells.alternate()) {
+        // As xterm: the cursor is saved, or restored, also when the screen shown is the one
+        // asked for already; the alternate screen is cleared only on the way there.
+        if (on) {
             saveCursor();
             switchScreen(true, true);
-        } else if (!on && cells.alternate()) {
+        } else {
             switchScreen(false, false);
             restoreCursor();
         }

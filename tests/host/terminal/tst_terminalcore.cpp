@@ -146,6 +146,8 @@ void tst_TerminalCore::screen_data()
         {"0123456789", "X"}, {1, 1});
     row("without autowrap the last column is written over", "\x1b[?7l0123456789abc",
         {"012345678c"}, {9, 0}, "noautowrap");
+    row("a tab at the last column keeps the wrap pending", "0123456789\tX", {"0123456789", "X"},
+        {1, 1});
     row("backspace from a pending wrap", "0123456789\bX", {"01234567X9"}, {9, 0});
     row("a wide character that does not fit goes to the next line",
         "012345678\xe4\xb8\xad", {"012345678", wide}, {2, 1});
@@ -153,6 +155,10 @@ void tst_TerminalCore::screen_data()
         "\x1b[?7l012345678\xe4\xb8\xad", {"012345678"}, {9, 0}, "noautowrap");
     row("writing over the left half of a wide character clears the right",
         "\xe4\xb8\xad" "b\x1b[1GX", {"X b"}, {1, 0});
+    row("writing before a wide character keeps it", "\xe4\xb8\xad\xe4\xb8\xad\x1b[1;2H\x1b[XY",
+        {QString::fromUtf8(" Y\xe4\xb8\xad")}, {2, 0});
+    row("deleting before a wide character keeps it", "ab\xe4\xb8\xad\x1b[1;1H\x1b[P",
+        {QString::fromUtf8("b\xe4\xb8\xad")}, {0, 0});
     row("writing over the right half of a wide character clears the left",
         "\xe4\xb8\xad" "b\x1b[2GX", {" Xb"}, {2, 0});
     row("every combining mark of a cell is kept", "o\xcc\x82\xcc\x81!",
@@ -260,6 +266,10 @@ void tst_TerminalCore::screen_data()
         {"abX"}, {3, 0});
     row("1049 clears the alternate screen", "\x1b[?1049hx\x1b[?1049l\x1b[?1049h", {}, {0, 0},
         "alt");
+    row("1049 off restores the cursor on the primary screen too", "ab\x1b[3;3H\x1b[?1049lX",
+        {"Xb"}, {1, 0});
+    row("1049 on again saves the cursor and keeps the screen",
+        "\x1b[?1049hab\x1b[?1049h\x1b[H\x1b" "8X", {"abX"}, {3, 0}, "alt");
     row("CSI s and CSI u", "ab\x1b[s\x1b[3;3Hc\x1b[uX", {"abX", "", "  c"}, {3, 0});
 
     // REP.
