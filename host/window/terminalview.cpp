@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QVector>
 
 #include <cmath>
@@ -78,9 +79,12 @@ public:
             pen = style.foreground;
             glyphs.append(glyph);
             positions.append(origin);
+        } else if (cell.combining != 0) {
+            flush();
+            paintCombined(cell, style, origin);
         } else {
-            // Wide, combined or missing from the font: drawn alone, with font fallback, from
-            // its own cell.
+            // Wide or missing from the font: drawn alone, with font fallback, from its own
+            // cell.
             flush();
             painter.setFont(fonts[style.font]);
             painter.setPen(QColor::fromRgb(style.foreground));
@@ -103,6 +107,41 @@ public:
     }
 
 private:
+    // A base and its marks, shaped together (with font fallback and the font's own mark
+    // positions, where it has them), then each glyph the shaper moved on by whole advances
+    // moved back over the base: a font without mark positioning gives a mark the advance of
+    // a character, and a second mark would land in the next cell. xterm draws every mark over
+    // its cell alike.
+    void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
+                       const QPointF &origin)
+    {
+        QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        painter.setPen(QColor::fromRgb(style.foreground));
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.isEmpty() || runs.first().positions().isEmpty())
+            return;
+        const QGlyphRun &first = runs.first();
+        const QPointF base = first.positions().first();
+        const quint32 baseGlyph = first.glyphIndexes().first();
+        QPointF baseAdvance;
+        first.rawFont().advancesForGlyphIndexes(&baseGlyph, &baseAdvance, 1);
+        const qreal step = baseAdvance.x() > 0 ? baseAdvance.x() : advance;
+        for (QGlyphRun run : runs) {
+            QVector<QPointF> positions = run.positions();
+            for (QPointF &at : positions) {
+                const qreal steps = std::round((at.x() - base.x()) / step);
+                at = QPointF(origin.x() + at.x() - base.x() - steps * step,
+                             origin.y() + at.y() - base.y());
+            }
+            run.setPositions(positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+
     // Box drawing and block elements join their neighbours: stretched to the cell, or the
     // rounding leaves a seam between every two of them.
     void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin)
@@ -361,9 +400,12 @@ void TerminalView::paintText(QPainter &painter, int row, int line) const
         if (style.cursorBar)
             painter.fillRect(box.left(), box.top(), thickness, box.height(),
                              QColor::fromRgb(style.foreground));
-        if (c.ch == 0 || c.ch == U' ' || style.concealed)
+        if (c.ch == 0)
             return;
-        text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
+        // A space or concealed text has no ink of its own, but its underline and strike show,
+        // as in xterm.
+        if ((c.ch != U' ' || c.combining != 0) && !style.concealed)
+            text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
         paintDecorations(painter, style, box, box.top() + ascent);
     });
     text.flush();

@@ -69,6 +69,10 @@ class tst_TerminalView : public QObject
 private slots:
     void inkOverNeighbourFill_data();
     void inkOverNeighbourFill();
+    void decorationsWithoutInk_data();
+    void decorationsWithoutInk();
+    void marksOverTheirBase_data();
+    void marksOverTheirBase();
 };
 
 void tst_TerminalView::inkOverNeighbourFill_data()
@@ -144,6 +148,91 @@ void tst_TerminalView::inkOverNeighbourFill()
                                 .arg(at.y())
                                 .arg(pixels)));
     }
+}
+
+void tst_TerminalView::decorationsWithoutInk_data()
+{
+    QTest::addColumn<QByteArray>("shown"); // three cells at the start of the first line
+    QTest::addColumn<QByteArray>("likewise"); // painted the same, pixel for pixel
+    QTest::addColumn<QByteArray>("unlike"); // painted differently; empty for no such check
+
+    const QByteArray blanks("   ");
+    const QByteArray underlined("\x1b[4m   \x1b[m");
+    QTest::newRow("underlined spaces") << underlined << QByteArray() << blanks;
+    QTest::newRow("struck-through spaces")
+        << QByteArray("\x1b[9m   \x1b[m") << QByteArray() << blanks;
+    QTest::newRow("inverse spaces") << QByteArray("\x1b[7m   \x1b[m") << QByteArray() << blanks;
+    QTest::newRow("concealed underlined text: only the underline")
+        << QByteArray("\x1b[4;8mxyz\x1b[m") << underlined << QByteArray();
+    QTest::newRow("concealed text: nothing") << QByteArray("\x1b[8mxyz\x1b[m") << blanks
+                                             << QByteArray();
+    // An erase or a tab writes no character, and an underline is not a colour.
+    QTest::newRow("erased with an underline pen: nothing")
+        << QByteArray("\x1b[4m\x1b[3X\x1b[m") << blanks << QByteArray();
+    QTest::newRow("tabbed over with an underline pen: nothing")
+        << QByteArray("\x1b[4m\t\x1b[m") << blanks << QByteArray();
+}
+
+// Underline and strike are drawn across cells with no ink of their own, as xterm draws them.
+void tst_TerminalView::decorationsWithoutInk()
+{
+    QFETCH(QByteArray, shown);
+    QFETCH(QByteArray, likewise);
+    QFETCH(QByteArray, unlike);
+
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QRect cells = devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({2, 0})));
+    const auto paint = [&](const QByteArray &bytes) {
+        fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J" + bytes);
+        return shot(view).copy(cells);
+    };
+    const QImage painted = paint(shown);
+    if (!likewise.isEmpty())
+        QVERIFY2(painted == paint(likewise), "painted unlike what it should look like");
+    if (!unlike.isEmpty())
+        QVERIFY2(painted != paint(unlike), "painted like plain blanks");
+}
+
+void tst_TerminalView::marksOverTheirBase_data()
+{
+    QTest::addColumn<QByteArray>("combined");
+
+    QTest::newRow("e, acute") << QByteArray("e\xcc\x81");
+    QTest::newRow("o, circumflex, acute") << QByteArray("o\xcc\x82\xcc\x81");
+    QTest::newRow("a, circumflex, grave, acute") << QByteArray("a\xcc\x82\xcc\x80\xcc\x81");
+    QTest::newRow("space, two acutes") << QByteArray(" \xcc\x81\xcc\x81");
+    QTest::newRow("wide, two marks") << QByteArray("\xe5\xad\x97\xcc\x81\xcc\x82");
+}
+
+// Every mark of a cell is drawn over the cell, however many there are and whether or not the
+// font positions marks itself.
+void tst_TerminalView::marksOverTheirBase()
+{
+    QFETCH(QByteArray, combined);
+
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    TerminalScreen &screen = fixture.screen;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    screen.write("\x1b[?25l\x1b[2;5H" + combined);
+    const int width = screen.cursor().x() - 4;
+    QVERIFY2(width == 1 || width == 2, "not one character");
+    const QImage image = shot(view);
+    const QRgb page = screen.defaultBackground();
+    const QRect own = view.cellRect(QPoint(4, 1)).united(view.cellRect(QPoint(3 + width, 1)));
+    QVERIFY2(!inkIn(image, own, page).isEmpty(), "nothing drawn in the cell");
+    const QRect after = view.cellRect(QPoint(4 + width, 1)).united(view.cellRect({7, 1}));
+    const QVector<QPoint> strayed = inkIn(image, after, page);
+    QVERIFY2(strayed.isEmpty(),
+             qPrintable(QStringLiteral("ink in the cells after it, at (%1, %2)")
+                            .arg(strayed.value(0).x())
+                            .arg(strayed.value(0).y())));
 }
 
 int main(int argc, char **argv)
