@@ -180,6 +180,8 @@ private slots:
     void fractionalAdvance();
     void blocksJoin();
     void keystrokes();
+    void focusReports_data();
+    void focusReports();
     void resizeReachesProgram();
     void programExit_data();
     void programExit();
@@ -563,6 +565,41 @@ void tst_HostWindow::keystrokes()
     QCOMPARE(receivedUntilSentinel(window.get(), probe),
              QByteArray("ls \xc3\xa9\r\x03\x11\x1b[D\t\x1b" "b\x1b[15~"));
     QVERIFY2(window->sentLog()->sentTexts().isEmpty(), "keystrokes went to the log");
+}
+
+void tst_HostWindow::focusReports_data()
+{
+    QTest::addColumn<QByteArray>("programModes"); // written to the screen once it has the focus
+    QTest::addColumn<QByteArray>("received"); // after the window lost and regained the focus
+
+    QTest::newRow("asked for (1004): out, then in")
+        << QByteArray("\x1b[?1004h") << QByteArray("\x1b[O\x1b[I");
+    QTest::newRow("not asked for: nothing") << QByteArray() << QByteArray();
+    QTest::newRow("asked for, then turned off: nothing")
+        << QByteArray("\x1b[?1004h\x1b[?1004l") << QByteArray();
+}
+
+// Another window taking the focus and giving it back, as a person switching windows does.
+void tst_HostWindow::focusReports()
+{
+    QFETCH(QByteArray, programModes);
+    QFETCH(QByteArray, received);
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command());
+    QTRY_VERIFY(probeReady(window.get()));
+    window->activateWindow();
+    window->view()->setFocus();
+    QTRY_VERIFY(window->view()->hasFocus());
+    window->screen()->write(programModes);
+
+    QWidget other;
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(!window->view()->hasFocus());
+    window->activateWindow();
+    QTRY_VERIFY(window->view()->hasFocus());
+    QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
 }
 
 void tst_HostWindow::resizeReachesProgram()
