@@ -242,25 +242,34 @@ void TerminalInput::mouseRelease(QMouseEvent *event, const TerminalHit &hit)
 void TerminalInput::wheel(QWheelEvent *event, const TerminalHit &hit)
 {
     event->accept();
-    wheelRemainder += event->angleDelta().y();
-    const int steps = wheelRemainder / WheelStep;
+    wheelRemainder += event->angleDelta();
+    // Whole notches only (QPoint's division rounds), the rest kept for the next event.
+    const QPoint steps(wheelRemainder.x() / WheelStep, wheelRemainder.y() / WheelStep);
     wheelRemainder -= steps * WheelStep;
-    if (steps == 0)
+    if (steps.isNull())
         return;
     if (screen->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
         const int mods = screenModifiers(event->modifiers());
         QByteArray bytes;
-        for (int i = 0; i < qAbs(steps); ++i)
-            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps > 0 ? 4 : 5, true, mods);
+        for (int i = 0; i < qAbs(steps.y()); ++i)
+            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps.y() > 0 ? 4 : 5, true,
+                                        mods);
+        // A wheel tilted left or right is xterm's buttons 6 and 7.
+        for (int i = 0; i < qAbs(steps.x()); ++i)
+            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps.x() > 0 ? 6 : 7, true,
+                                        mods);
         send(bytes);
         return;
     }
+    // Nothing scrolls sideways.
+    if (steps.y() == 0)
+        return;
     // The alternate screen has no scrollback: as other terminals do, the wheel moves a
     // full-screen program's cursor there, which scrolls less, man and the like.
     if (screen->altScreen() && !(event->modifiers() & Qt::ShiftModifier)) {
-        const QByteArray key = screen->keyBytes(steps > 0 ? Key::Up : Key::Down, 0);
-        send(key.repeated(qAbs(steps) * LinesPerWheelStep));
+        const QByteArray key = screen->keyBytes(steps.y() > 0 ? Key::Up : Key::Down, 0);
+        send(key.repeated(qAbs(steps.y()) * LinesPerWheelStep));
         return;
     }
-    emit hostScroll(steps * LinesPerWheelStep);
+    emit hostScroll(steps.y() * LinesPerWheelStep);
 }

@@ -17,6 +17,7 @@ class TerminalScreen;
 // up without Shift. Every later move and the release of a gesture go where its press went.
 // The wheel scrolls the scrollback, but goes to a program that asked for the mouse, and on
 // the alternate screen becomes Up and Down keys; with Shift it scrolls the scrollback always.
+// Only a program that asked for the mouse hears of a wheel tilted sideways.
 class TerminalInput : public QObject
 {
     Q_OBJECT
@@ -66,5 +67,5 @@ private:
     TerminalScreen *screen;
     bool enabled = true;
     Owner owner = Owner::None;
-    int wheelRemainder = 0;
+    QPoint wheelRemainder;
 };

@@ -842,33 +842,51 @@ void tst_HostWindow::wheel_data()
 {
     QTest::addColumn<QStringList>("modes");
     QTest::addColumn<QByteArray>("programModes"); // written to the screen after the lines
+    QTest::addColumn<QPoint>("delta"); // of the wheel, in eighths of a degree
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QByteArray>("received");
     QTest::addColumn<int>("scrolled");
     const QStringList mouse{QStringLiteral("mouse")};
     const QByteArray alternate("\x1b[?1049h");
+    const QPoint up(0, 120);
+    // As the window system gives a wheel tilted left, xterm's button 6, and right, 7.
+    const QPoint left(120, 0);
+    const QPoint right(-120, 0);
+    const int none = Qt::NoModifier;
     QTest::newRow("no mouse reports: the scrollback scrolls")
-        << QStringList() << QByteArray() << int(Qt::NoModifier) << QByteArray() << 3;
+        << QStringList() << QByteArray() << up << none << QByteArray() << 3;
     QTest::newRow("mouse reports: the program gets the wheel")
-        << mouse << QByteArray() << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
+        << mouse << QByteArray() << up << none << QByteArray("\x1b[<64;44;3M") << 0;
     QTest::newRow("mouse reports, Shift held: the scrollback scrolls")
-        << mouse << QByteArray() << int(Qt::ShiftModifier) << QByteArray() << 3;
+        << mouse << QByteArray() << up << int(Qt::ShiftModifier) << QByteArray() << 3;
     QTest::newRow("alternate screen: the program gets Up keys")
-        << QStringList() << alternate << int(Qt::NoModifier) << QByteArray("\x1b[A\x1b[A\x1b[A")
-        << 0;
+        << QStringList() << alternate << up << none << QByteArray("\x1b[A\x1b[A\x1b[A") << 0;
     QTest::newRow("alternate screen, application cursor keys")
-        << QStringList() << alternate + "\x1b[?1h" << int(Qt::NoModifier)
+        << QStringList() << alternate + "\x1b[?1h" << up << none
         << QByteArray("\x1bOA\x1bOA\x1bOA") << 0;
     QTest::newRow("alternate screen, mouse reports: the program gets the wheel")
-        << mouse << alternate << int(Qt::NoModifier) << QByteArray("\x1b[<64;44;3M") << 0;
+        << mouse << alternate << up << none << QByteArray("\x1b[<64;44;3M") << 0;
     QTest::newRow("alternate screen, Shift held: the scrollback scrolls")
-        << QStringList() << alternate << int(Qt::ShiftModifier) << QByteArray() << 3;
+        << QStringList() << alternate << up << int(Qt::ShiftModifier) << QByteArray() << 3;
+    QTest::newRow("mouse reports: the program gets the wheel left")
+        << mouse << QByteArray() << left << none << QByteArray("\x1b[<66;44;3M") << 0;
+    QTest::newRow("mouse reports: the program gets the wheel right, with Control")
+        << mouse << QByteArray() << right << int(Qt::ControlModifier)
+        << QByteArray("\x1b[<83;44;3M") << 0;
+    QTest::newRow("mouse reports: up and left in one event")
+        << mouse << QByteArray() << up + left << none
+        << QByteArray("\x1b[<64;44;3M\x1b[<66;44;3M") << 0;
+    QTest::newRow("no mouse reports: the wheel left does nothing")
+        << QStringList() << QByteArray() << left << none << QByteArray() << 0;
+    QTest::newRow("alternate screen: the wheel right does nothing")
+        << QStringList() << alternate << right << none << QByteArray() << 0;
 }
 
 void tst_HostWindow::wheel()
 {
     QFETCH(QStringList, modes);
     QFETCH(QByteArray, programModes);
+    QFETCH(QPoint, delta);
     QFETCH(int, modifiers);
     QFETCH(QByteArray, received);
     QFETCH(int, scrolled);
@@ -880,9 +898,9 @@ void tst_HostWindow::wheel()
     QVERIFY(window->screen()->scrollbackLines() > 3);
     TerminalView *view = window->view();
     const QPoint at = HostTest::pointAt(view, OnWord);
-    QWheelEvent up(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                   Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
-    QApplication::sendEvent(view->viewport(), &up);
+    QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), delta, Qt::NoButton,
+                      Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
     QCOMPARE(receivedUntilSentinel(window.get(), probe), received);
     QCOMPARE(view->scrollOffset(), scrolled);
 }
