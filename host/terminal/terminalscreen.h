@@ -142,8 +142,8 @@ private:
     TerminalCore core;
     TerminalSelection selected;
     bool alternateAtFlush = false; // which screen was shown at the last flushSignals()
-    // What the mouse did last: the button held (0 for none) and the cell of the last report,
-    // for motion reports only when the mouse enters another cell.
-    int heldButton = 0;
+    // What the mouse did last: the buttons held (bit 0 for button 1) and the cell of the last
+    // report, for motion reports only when the mouse enters another cell.
+    unsigned heldButtons = 0;
     QPoint reportedCell{-1, -1};
 };

@@ -46,8 +46,10 @@ QByteArray TerminalScreen::mouseBytes(int row, int column, int button, bool pres
     event.row = qBound(0, row, rows() - 1);
     event.column = qBound(0, column, columns() - 1);
     event.modifiers = modifiers;
-    if (button >= 1 && button <= 3)
-        heldButton = pressed ? button : 0;
+    if (button >= 1 && button <= 3) {
+        const unsigned bit = 1u << (button - 1);
+        heldButtons = pressed ? heldButtons | bit : heldButtons & ~bit;
+    }
     reportedCell = QPoint(event.column, event.row);
     return bytesOf(InputEncoder::mouseBytes(event, inputModes()));
 }
@@ -56,7 +58,13 @@ QByteArray TerminalScreen::mouseMoveBytes(int row, int column, int modifiers)
 {
     MouseEvent event;
     event.kind = MouseEvent::Kind::Motion;
-    event.button = heldButton;
+    // As xterm: the lowest-numbered button still held, so releasing one of two held buttons
+    // leaves the motion reporting the other.
+    event.button = 0;
+    for (int button = 1; button <= 3 && event.button == 0; ++button) {
+        if (heldButtons & (1u << (button - 1)))
+            event.button = button;
+    }
     event.row = qBound(0, row, rows() - 1);
     event.column = qBound(0, column, columns() - 1);
     event.modifiers = modifiers;

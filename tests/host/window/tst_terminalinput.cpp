@@ -17,6 +17,27 @@ TerminalHit hitOn(const QPoint &cell)
     return hit;
 }
 
+// A mouse event on a cell: Press, Release or Move, with the buttons held after it.
+struct MouseStep
+{
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;
+    QPoint cell;
+};
+
+void sendMouse(TerminalInput &input, const MouseStep &step, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at(step.cell.x() * 8 + 4, step.cell.y() * 16 + 8);
+    QMouseEvent event(step.type, at, at, step.button, step.held, modifiers);
+    if (step.type == QEvent::MouseButtonPress)
+        input.mousePress(&event, hitOn(step.cell));
+    else if (step.type == QEvent::MouseMove)
+        input.mouseMove(&event, hitOn(step.cell));
+    else
+        input.mouseRelease(&event, hitOn(step.cell));
+}
+
 QByteArray allBytes(const QSignalSpy &sent)
 {
     QByteArray got;
@@ -26,6 +47,8 @@ QByteArray allBytes(const QSignalSpy &sent)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(MouseStep)
 
 // Keys as a program on the terminal receives them: the bytes xterm sends, which programs written
 // for TERM=xterm-256color expect; the wheel and the mouse between the program and the host.
@@ -39,6 +62,8 @@ private slots:
     void wheelNotches_data();
     void wheelNotches();
     void motionAfterShiftSelection();
+    void motionWithButtonsHeld_data();
+    void motionWithButtonsHeld();
 };
 
 void tst_TerminalInput::keys_data()
@@ -186,14 +211,7 @@ void tst_TerminalInput::motionAfterShiftSelection()
     QSignalSpy releases(&input, &TerminalInput::hostRelease);
     const auto mouse = [&input](QEvent::Type type, const QPoint &cell, Qt::MouseButton button,
                                 Qt::MouseButtons held, Qt::KeyboardModifiers modifiers) {
-        const QPointF at(cell.x() * 8 + 4, cell.y() * 16 + 8);
-        QMouseEvent event(type, at, at, button, held, modifiers);
-        if (type == QEvent::MouseButtonPress)
-            input.mousePress(&event, hitOn(cell));
-        else if (type == QEvent::MouseMove)
-            input.mouseMove(&event, hitOn(cell));
-        else
-            input.mouseRelease(&event, hitOn(cell));
+        sendMouse(input, {type, button, held, cell}, modifiers);
     };
     mouse(QEvent::MouseButtonPress, QPoint(2, 1), Qt::LeftButton, Qt::LeftButton,
           Qt::ShiftModifier);
@@ -206,6 +224,70 @@ void tst_TerminalInput::motionAfterShiftSelection()
 
     mouse(QEvent::MouseMove, QPoint(9, 3), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCOMPARE(allBytes(sent), QByteArray("\x1b[<35;10;4M"));
+}
+
+void tst_TerminalInput::motionWithButtonsHeld_data()
+{
+    QTest::addColumn<QByteArray>("modes");
+    QTest::addColumn<QList<MouseStep>>("steps");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QByteArray buttonMotion("\x1b[?1002h\x1b[?1006h");
+    const QByteArray anyMotion("\x1b[?1003h\x1b[?1006h");
+    const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+    const MouseStep pressLeft{QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1}};
+    const QByteArray leftDown("\x1b[<0;2;2M");
+    const QByteArray rightDown("\x1b[<2;2;2M");
+    const QByteArray rightUp("\x1b[<2;2;2m");
+    QTest::newRow("Left held, Right pressed and released: the motion is Left's")
+        << buttonMotion
+        << QList<MouseStep>{pressLeft,
+                            {QEvent::MouseButtonPress, Qt::RightButton, both, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, {1, 1}},
+                            {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {5, 1}}}
+        << leftDown + rightDown + rightUp + "\x1b[<32;6;2M";
+    QTest::newRow("Right held, Left pressed and released: the motion is Right's")
+        << buttonMotion
+        << QList<MouseStep>{{QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {1, 1}},
+                            {QEvent::MouseButtonPress, Qt::LeftButton, both, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, {1, 1}},
+                            {QEvent::MouseMove, Qt::NoButton, Qt::RightButton, {5, 1}}}
+        << rightDown + leftDown + "\x1b[<0;2;2m" + "\x1b[<34;6;2M";
+    QTest::newRow("Right, then Left held: the motion is Left's, the lowest")
+        << buttonMotion
+        << QList<MouseStep>{{QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {1, 1}},
+                            {QEvent::MouseButtonPress, Qt::LeftButton, both, {1, 1}},
+                            {QEvent::MouseMove, Qt::NoButton, both, {5, 1}}}
+        << rightDown + leftDown + "\x1b[<32;6;2M";
+    QTest::newRow("both released: a motion with no button, in any-motion mode")
+        << anyMotion
+        << QList<MouseStep>{pressLeft,
+                            {QEvent::MouseButtonPress, Qt::RightButton, both, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {1, 1}},
+                            {QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 1}}}
+        << leftDown + rightDown + rightUp + "\x1b[<0;2;2m" + "\x1b[<35;6;2M";
+    QTest::newRow("both released: no motion reported in button-motion mode")
+        << buttonMotion
+        << QList<MouseStep>{pressLeft,
+                            {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {1, 1}},
+                            {QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 1}}}
+        << leftDown + "\x1b[<0;2;2m";
+}
+
+// Motion reports name the lowest-numbered button still held, as xterm's do.
+void tst_TerminalInput::motionWithButtonsHeld()
+{
+    QFETCH(QByteArray, modes);
+    QFETCH(QList<MouseStep>, steps);
+    QFETCH(QByteArray, bytes);
+    TerminalScreen screen(24, 80);
+    screen.write(modes);
+    TerminalInput input(&screen);
+    QSignalSpy sent(&input, &TerminalInput::programBytes);
+    for (const MouseStep &step : steps)
+        sendMouse(input, step, Qt::NoModifier);
+    QCOMPARE(allBytes(sent), bytes);
 }
 
 QTEST_MAIN(tst_TerminalInput)
