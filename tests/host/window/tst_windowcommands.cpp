@@ -82,6 +82,7 @@ private slots:
     void logHiddenUnlessAsked();
     void logShowsNoText();
     void copyAndPasteKeys();
+    void scrollKeys_data();
     void scrollKeys();
     void dragPastTheTop();
     void clickToProgramIsShown();
@@ -258,16 +259,39 @@ void tst_WindowCommands::copyAndPasteKeys()
                  QStringLiteral("This system has no primary selection"));
 }
 
+void tst_WindowCommands::scrollKeys_data()
+{
+    QTest::addColumn<QByteArray>("output"); // written to the screen once the probe is ready
+    QTest::addColumn<QString>("belowScrollback"); // the first line of the screen, scrolled back
+
+    QTest::newRow("primary screen")
+        << QByteArray("\x1b[Hprimary screen") << QStringLiteral("primary screen");
+    // As in xterm, whose alternate screen has no scrollback of its own.
+    QTest::newRow("alternate screen: the primary's scrollback above it")
+        << QByteArray("\x1b[?1049h\x1b[Hfull screen") << QStringLiteral("full screen");
+}
+
 // Shift with Page Up, Page Down, Home and End scroll the scrollback and reach no program.
 void tst_WindowCommands::scrollKeys()
 {
+    QFETCH(QByteArray, output);
+    QFETCH(QString, belowScrollback);
     const auto window = newWindow("seq 1 200; exec " + probeCommand());
-    QTRY_VERIFY(window->screen()->scrollbackLines() >= 180);
-    QTRY_VERIFY(window->screen()->text(window->screen()->cursor().y(), 0, 6) == QLatin1String("ready>"));
+    TerminalScreen *screen = window->screen();
+    QTRY_VERIFY(screen->scrollbackLines() >= 180);
+    QTRY_VERIFY(screen->text(screen->cursor().y(), 0, 6) == QLatin1String("ready>"));
+    screen->write(output);
     TerminalView *view = window->view();
-    const int page = window->screen()->rows() - 1;
+    const int page = screen->rows() - 1;
     QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
     QCOMPARE(view->scrollOffset(), page);
+    const auto shown = [&](int row) {
+        const TerminalHit hit = view->hitAt(view->cellRect(QPoint(0, row - page)).center());
+        return screen->text(int(hit.line - screen->linesScrolledOff()), 0, screen->columns());
+    };
+    const QString lastOfScrollback = screen->text(-1, 0, screen->columns());
+    QCOMPARE(shown(page - 1), lastOfScrollback);
+    QCOMPARE(shown(page), belowScrollback);
     QTest::keyClick(view, Qt::Key_PageUp, Qt::ShiftModifier);
     QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
     QCOMPARE(view->scrollOffset(), page);
