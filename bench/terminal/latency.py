@@ -6,7 +6,8 @@ focus. A key (`a`) is pressed through XTest, and the time runs from sending the 
 XDamage report on the terminal's window or any of its children: the line discipline echoes the key,
 the terminal reads the echo and draws it. The key is released once that report came, and the next
 key follows after the window has been quiet for a while (a random extra pause, so that no timer of
-the terminal's falls into step with the keys).
+the terminal's falls into step with the keys). The first key of each window is typed but not
+counted.
 
 The control runs `stty -echo; exec cat`: nothing is echoed, so a terminal that draws nothing for
 a key it sends shows that the time measured is the echo's. Keys that drew nothing within the time
@@ -107,14 +108,16 @@ def session(terminal, text, keys, server, scratch, rng):
         drain(connection, 0.3)
         code = connection.keysym_to_keycode(XK.string_to_keysym("a"))
         latencies = []
-        for _ in range(keys):
+        # The first key of a window is not counted: it found a damage report still on its way
+        # (0.01 ms) or paid for a first paint (up to 3x the others).
+        for _ in range(keys + 1):
             drain(connection, 0.03 + rng.random() * 0.02)
             xtest.fake_input(connection, X.KeyPress, code)
             connection.flush()
             latencies.append(first_damage(connection, LIMIT))
             xtest.fake_input(connection, X.KeyRelease, code)
             connection.flush()
-        return latencies
+        return latencies[1:]
     finally:
         connection.close()
         terminalbench.end_group(process)
