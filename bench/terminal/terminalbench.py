@@ -25,7 +25,7 @@ state machine, grid), nothing painted. `--floor "NAME=PROGRAM ARGS..."` adds ano
 as `PROGRAM ARGS... --source memory --file FILE` and prints `seconds=S`, the time it took for the
 bytes after reading them.
 
-`--split` profiles the first host once per workload after the rounds (perf, task-clock) and splits
+`--split` profiles each host once per workload after the rounds (perf, task-clock) and splits
 its GUI thread's time into parsing, the state machine, the grid, painting, the kernel, the C
 libraries, the rest, and waiting.
 """
@@ -514,10 +514,10 @@ def main():
                 if round_index > 0:
                     rounds.append({"round": round_index, "workload": job.name,
                                    "runs": this_round})
-        if args.split and host_names:
-            for job in jobs:
-                splits[job.name] = host_split(terminals[host_names[0]], job, scratch, server,
-                                              args.timeout)
+        if args.split:
+            for host in host_names:
+                splits[host] = {job.name: host_split(terminals[host], job, scratch, server,
+                                                     args.timeout) for job in jobs}
     finally:
         connection.close()
         server.stop()
@@ -588,14 +588,14 @@ def main():
                 cells.append(ratio_text(per_round(job.name, host_names[0], PTY_FLOOR)))
             print("| " + " | ".join(cells) + " |")
 
-    if splits:
-        parts = [n for n, _ in SPLIT] + ["other", "wait"]
-        print(f"\n{host_names[0]}'s GUI thread, one profiled run per workload (perf task-clock): "
+    parts = [n for n, _ in SPLIT] + ["other", "wait"]
+    for host, by_workload in splits.items():
+        print(f"\n{host}'s GUI thread, one profiled run per workload (perf task-clock): "
               "seconds of its own time by part; wait: wall time it was not running.\n")
         print("| workload | wall | " + " | ".join(parts) + " | reader thread | cat/seq |")
         print("|---|" + "---:|" * (len(parts) + 3))
         for job in jobs:
-            split = splits.get(job.name)
+            split = by_workload.get(job.name)
             if not split:
                 print(f"| {job.name} | failed |" + " |" * (len(parts) + 2))
                 continue
