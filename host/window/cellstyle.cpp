@@ -37,5 +37,11 @@ CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &ce
                  + ((cell.attributes & TerminalScreen::Italic) ? 2 : 0);
     style.underline = cell.attributes & TerminalScreen::Underline;
     style.strike = cell.attributes & TerminalScreen::Strike;
+    // Blinking text in its hidden phase keeps its fill, as in xterm, and loses the rest.
+    if ((cell.attributes & TerminalScreen::Blink) && place.blinkHidden) {
+        style.concealed = true;
+        style.underline = false;
+        style.strike = false;
+    }
     return style;
 }

@@ -10,6 +10,7 @@ struct CellPlace
     bool selected = false;
     bool cursor = false; // the cursor is on it and shown
     bool focused = false; // the view has the focus and takes input
+    bool blinkHidden = false; // blinking text is in the hidden part of its cycle
 };
 
 // How one cell is painted: its colours after every reversal, its font and decorations.

@@ -22,6 +22,10 @@ namespace {
 constexpr int FrameInterval = 16;
 
 constexpr int EdgeScrollMilliseconds = 50;
+
+// xterm's blink cycle (its blinkOn and blinkOff), which its blinking text follows.
+constexpr int BlinkShownMilliseconds = 600;
+constexpr int BlinkHiddenMilliseconds = 300;
 constexpr int EdgeScrollMostLines = 10;
 
 QPoint eventPosition(const QMouseEvent *event)
@@ -199,6 +203,8 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     edgeTimer.setInterval(EdgeScrollMilliseconds);
     connect(&edgeTimer, &QTimer::timeout, this, &TerminalView::scrollAtEdge);
+    blinkTimer.setSingleShot(true);
+    connect(&blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
     updateMetrics();
 
     frameTimer.setSingleShot(true);
@@ -338,8 +344,21 @@ void TerminalView::paintEvent(QPaintEvent *)
     // the next line's fill would hide it.
     for (int row = 0; row < screen->rows(); ++row)
         paintFills(painter, row, row - offset);
+    blinkShown = false;
     for (int row = 0; row < screen->rows(); ++row)
         paintText(painter, row, row - offset);
+    if (!blinkShown) {
+        blinkTimer.stop();
+        blinkHidden = false;
+    } else if (!blinkTimer.isActive()) {
+        blinkTimer.start(blinkHidden ? BlinkHiddenMilliseconds : BlinkShownMilliseconds);
+    }
+}
+
+void TerminalView::blink()
+{
+    blinkHidden = !blinkHidden;
+    viewport()->update();
 }
 
 // Calls paint(cell, style, box, span) for the cells of a line that are painted: up to the last
@@ -359,6 +378,7 @@ void TerminalView::forEachCell(int row, int line, Paint paint) const
                              cursorColumn + 1);
     CellPlace place;
     place.focused = hasFocus() && input->isEnabled();
+    place.blinkHidden = blinkHidden;
     static const TerminalScreen::Cell empty;
     for (int column = 0; column < paintTo; ++column) {
         const TerminalScreen::Cell &c = column < count ? cells[column] : empty;
@@ -402,6 +422,8 @@ void TerminalView::paintText(QPainter &painter, int row, int line) const
                              QColor::fromRgb(style.foreground));
         if (c.ch == 0)
             return;
+        if (c.attributes & TerminalScreen::Blink)
+            blinkShown = true;
         // A space or concealed text has no ink of its own, but its underline and strike show,
         // as in xterm.
         if ((c.ch != U' ' || c.combining != 0) && !style.concealed)

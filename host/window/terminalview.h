@@ -77,6 +77,7 @@ private:
     void paintFills(QPainter &painter, int row, int line) const;
     void paintText(QPainter &painter, int row, int line) const;
     void scrollAtEdge();
+    void blink();
 
     TerminalScreen *screen;
     TerminalInput *input;
@@ -95,4 +96,8 @@ private:
     // past the screen.
     QTimer edgeTimer;
     QPoint dragPosition;
+    // Blinking text is shown and hidden in xterm's cycle, while there is any on the screen.
+    QTimer blinkTimer;
+    bool blinkHidden = false;
+    mutable bool blinkShown = false; // the last paint had blinking text
 };

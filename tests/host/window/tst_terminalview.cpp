@@ -73,6 +73,7 @@ private slots:
     void decorationsWithoutInk();
     void marksOverTheirBase_data();
     void marksOverTheirBase();
+    void blinkingText();
 };
 
 void tst_TerminalView::inkOverNeighbourFill_data()
@@ -233,6 +234,40 @@ void tst_TerminalView::marksOverTheirBase()
              qPrintable(QStringLiteral("ink in the cells after it, at (%1, %2)")
                             .arg(strayed.value(0).x())
                             .arg(strayed.value(0).y())));
+}
+
+// Blinking text is hidden and shown again in turn, keeping its fill, as xterm's is; other text
+// stays.
+void tst_TerminalView::blinkingText()
+{
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    TerminalScreen &screen = fixture.screen;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    screen.write("\x1b[?25l\x1b[H\x1b[2Jsteady \x1b[5mblink \x1b[4munder\x1b[m\x1b[5;7mfill\x1b[m");
+    const QRgb page = screen.defaultBackground();
+    const auto cells = [&](int from, int to) {
+        return view.cellRect(QPoint(from, 0)).united(view.cellRect(QPoint(to - 1, 0)));
+    };
+    const QRect steady = cells(0, 6);
+    const QRect blinking = cells(7, 18);
+    const QRect filled = cells(18, 22);
+    QImage image = shot(view);
+    QVERIFY2(!inkIn(image, blinking, page).isEmpty(), "blinking text not shown at first");
+    const QRgb fill = image.pixel(devicePixels(filled).topLeft());
+    QVERIFY2(distance(fill, page) > Faint, "no fill under the blinking text");
+    const auto uniform = [](const QImage &in, const QRect &box, QRgb colour) {
+        return inkIn(in, box, colour).isEmpty();
+    };
+    QVERIFY2(!uniform(image, filled, fill), "no text on the fill");
+
+    QTRY_VERIFY_WITH_TIMEOUT(inkIn(image = shot(view), blinking, page).isEmpty(), 3000);
+    QVERIFY2(uniform(image, filled, fill), "the fill or its text gone while hidden");
+    QVERIFY2(!inkIn(image, steady, page).isEmpty(), "text that does not blink hidden");
+    QTRY_VERIFY_WITH_TIMEOUT(!inkIn(image = shot(view), blinking, page).isEmpty(), 3000);
+    QVERIFY2(!uniform(image, filled, fill), "the text on the fill not shown again");
 }
 
 int main(int argc, char **argv)
