@@ -24,6 +24,11 @@ int reportButton(Qt::MouseButton button)
         return 2;
     case Qt::RightButton:
         return 3;
+    // xterm's buttons 8 and 9, which are X's.
+    case Qt::BackButton:
+        return 8;
+    case Qt::ForwardButton:
+        return 9;
     default:
         return 0;
     }
@@ -254,10 +259,13 @@ void TerminalInput::wheel(QWheelEvent *event, const TerminalHit &hit)
         for (int i = 0; i < qAbs(steps.y()); ++i)
             bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps.y() > 0 ? 4 : 5, true,
                                         mods);
-        // A wheel tilted left or right is xterm's buttons 6 and 7.
-        for (int i = 0; i < qAbs(steps.x()); ++i)
-            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), steps.x() > 0 ? 6 : 7, true,
-                                        mods);
+        // A wheel tilted left or right is xterm's buttons 6 and 7, which, unlike 4 and 5, go
+        // up again.
+        const int sideways = steps.x() > 0 ? 6 : 7;
+        for (int i = 0; i < qAbs(steps.x()); ++i) {
+            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), sideways, true, mods);
+            bytes += screen->mouseBytes(hit.cell.y(), hit.cell.x(), sideways, false, mods);
+        }
         send(bytes);
         return;
     }

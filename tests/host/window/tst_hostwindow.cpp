@@ -849,7 +849,8 @@ void tst_HostWindow::wheel_data()
     const QStringList mouse{QStringLiteral("mouse")};
     const QByteArray alternate("\x1b[?1049h");
     const QPoint up(0, 120);
-    // As the window system gives a wheel tilted left, xterm's button 6, and right, 7.
+    // As the window system gives a wheel tilted left, xterm's button 6, and right, 7: each
+    // pressed and released.
     const QPoint left(120, 0);
     const QPoint right(-120, 0);
     const int none = Qt::NoModifier;
@@ -869,13 +870,14 @@ void tst_HostWindow::wheel_data()
     QTest::newRow("alternate screen, Shift held: the scrollback scrolls")
         << QStringList() << alternate << up << int(Qt::ShiftModifier) << QByteArray() << 3;
     QTest::newRow("mouse reports: the program gets the wheel left")
-        << mouse << QByteArray() << left << none << QByteArray("\x1b[<66;44;3M") << 0;
+        << mouse << QByteArray() << left << none << QByteArray("\x1b[<66;44;3M\x1b[<66;44;3m")
+        << 0;
     QTest::newRow("mouse reports: the program gets the wheel right, with Control")
         << mouse << QByteArray() << right << int(Qt::ControlModifier)
-        << QByteArray("\x1b[<83;44;3M") << 0;
+        << QByteArray("\x1b[<83;44;3M\x1b[<83;44;3m") << 0;
     QTest::newRow("mouse reports: up and left in one event")
         << mouse << QByteArray() << up + left << none
-        << QByteArray("\x1b[<64;44;3M\x1b[<66;44;3M") << 0;
+        << QByteArray("\x1b[<64;44;3M\x1b[<66;44;3M\x1b[<66;44;3m") << 0;
     QTest::newRow("no mouse reports: the wheel left does nothing")
         << QStringList() << QByteArray() << left << none << QByteArray() << 0;
     QTest::newRow("alternate screen: the wheel right does nothing")

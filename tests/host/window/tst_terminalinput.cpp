@@ -62,8 +62,8 @@ private slots:
     void wheelNotches_data();
     void wheelNotches();
     void motionAfterShiftSelection();
-    void motionWithButtonsHeld_data();
-    void motionWithButtonsHeld();
+    void mouseReports_data();
+    void mouseReports();
 };
 
 void tst_TerminalInput::keys_data()
@@ -226,7 +226,7 @@ void tst_TerminalInput::motionAfterShiftSelection()
     QCOMPARE(allBytes(sent), QByteArray("\x1b[<35;10;4M"));
 }
 
-void tst_TerminalInput::motionWithButtonsHeld_data()
+void tst_TerminalInput::mouseReports_data()
 {
     QTest::addColumn<QByteArray>("modes");
     QTest::addColumn<QList<MouseStep>>("steps");
@@ -267,6 +267,13 @@ void tst_TerminalInput::motionWithButtonsHeld_data()
                             {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {1, 1}},
                             {QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 1}}}
         << leftDown + rightDown + rightUp + "\x1b[<0;2;2m" + "\x1b[<35;6;2M";
+    QTest::newRow("Back and Forward: buttons 8 and 9, each pressed and released")
+        << buttonMotion
+        << QList<MouseStep>{{QEvent::MouseButtonPress, Qt::BackButton, Qt::BackButton, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::BackButton, Qt::NoButton, {1, 1}},
+                            {QEvent::MouseButtonPress, Qt::ForwardButton, Qt::ForwardButton, {1, 1}},
+                            {QEvent::MouseButtonRelease, Qt::ForwardButton, Qt::NoButton, {1, 1}}}
+        << QByteArray("\x1b[<128;2;2M\x1b[<128;2;2m\x1b[<129;2;2M\x1b[<129;2;2m");
     QTest::newRow("both released: no motion reported in button-motion mode")
         << buttonMotion
         << QList<MouseStep>{pressLeft,
@@ -275,8 +282,9 @@ void tst_TerminalInput::motionWithButtonsHeld_data()
         << leftDown + "\x1b[<0;2;2m";
 }
 
-// Motion reports name the lowest-numbered button still held, as xterm's do.
-void tst_TerminalInput::motionWithButtonsHeld()
+// Mouse reports as xterm sends them: a motion names the lowest-numbered button still held, and
+// the side buttons are 8 and 9.
+void tst_TerminalInput::mouseReports()
 {
     QFETCH(QByteArray, modes);
     QFETCH(QList<MouseStep>, steps);
