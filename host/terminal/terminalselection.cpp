@@ -19,6 +19,15 @@ bool inWord(const TerminalScreen::Cell *cells, int column)
     return TerminalSelection::isWordCharacter(cells[column].ch);
 }
 
+// The columns up to the last cell the program wrote, spaces included: xterm's selection keeps
+// the spaces a program wrote at the end of a line, not the cells it erased or never wrote.
+int writtenLength(const TerminalScreen::Cell *cells, int count)
+{
+    while (count > 0 && cells[count - 1].ch == 0)
+        --count;
+    return count;
+}
+
 } // namespace
 
 bool TerminalSelection::isWordCharacter(char32_t c)
@@ -52,8 +61,9 @@ TerminalSelection TerminalSelection::line(const TerminalScreen &screen, qint64 l
     int last = int(line - offset);
     while (last < screen.rows() - 1 && screen.lineWraps(last))
         ++last;
+    // To the end of the row: the line break is part of it, as in xterm.
     return TerminalSelection(Mode::Stream, {offset + first, 0},
-                             {offset + last, screen.lineLength(last)});
+                             {offset + last, screen.columns()});
 }
 
 QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
@@ -90,16 +100,16 @@ QString TerminalSelection::text(const TerminalScreen &screen) const
     for (qint64 line = first; line <= last; ++line) {
         const int at = int(line - offset);
         const QPair<int, int> range = columnsOn(line, screen.columns());
+        int count = 0;
+        const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
         // A line the terminal wrapped goes on without a break, blanks at its end included.
-        if (selectionMode == Mode::Stream && line < last && screen.lineWraps(at)) {
-            int count = 0;
-            const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
-            for (int column = range.first; column < qMin(range.second, count); ++column)
-                joined += TerminalScreen::cellText(cells[column]);
-            continue;
-        }
-        joined += screen.text(at, range.first, range.second);
-        if (line < last)
+        const bool runsOn = selectionMode == Mode::Stream && screen.lineWraps(at);
+        const int length = runsOn ? count : writtenLength(cells, count);
+        for (int column = range.first; column < qMin(range.second, length); ++column)
+            joined += TerminalScreen::cellText(cells[column]);
+        // A stream that ends past the end of its last line's text takes in the line break,
+        // as xterm's does.
+        if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))
             joined += QLatin1Char('\n');
     }
     return joined;

@@ -33,7 +33,7 @@ public:
     // The word under the cell at column of an absolute line; empty where no word is.
     static TerminalSelection word(const TerminalScreen &screen, qint64 line, int column);
     // The whole line the program wrote through an absolute line, over every row the terminal
-    // wrapped it on, in the scrollback too.
+    // wrapped it on, in the scrollback too, and its line break.
     static TerminalSelection line(const TerminalScreen &screen, qint64 line);
     // Letters, digits and the underscore.
     static bool isWordCharacter(char32_t c);
@@ -48,9 +48,10 @@ public:
     QPair<int, int> columnsOn(qint64 line, int columns) const;
     // Whether it is not empty and takes in any of the absolute lines [first, last].
     bool touchesLines(qint64 first, qint64 last) const;
-    // Lines joined with '\n', each without the blanks after its last character; in a stream,
-    // a line the terminal wrapped runs on into the next. Parts that left the scrollback are
-    // gone.
+    // Lines joined with '\n', each up to the last character the program wrote on it (spaces
+    // included, as in xterm); in a stream, a line the terminal wrapped runs on into the next,
+    // and a stream that ends past its last line's text ends with '\n'. Parts that left the
+    // scrollback are gone.
     QString text(const TerminalScreen &screen) const;
 
 private:

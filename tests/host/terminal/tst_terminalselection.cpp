@@ -27,6 +27,8 @@ class tst_TerminalSelection : public QObject
 private slots:
     void kinds_data();
     void kinds();
+    void writtenText_data();
+    void writtenText();
     void touchesLines_data();
     void touchesLines();
 };
@@ -48,6 +50,10 @@ void tst_TerminalSelection::kinds_data()
         << int(Stream) << QPoint(5, -2) << QPoint(2, 0) << "56789ABCDEFGHIJxy";
     QTest::newRow("stream past a line's end: no blanks after it")
         << int(Stream) << QPoint(1, 0) << QPoint(2, 1) << "yz\nca";
+    QTest::newRow("stream past its last line's end: the line break too")
+        << int(Stream) << QPoint(4, -3) << QPoint(9, -3) << "two\n";
+    QTest::newRow("stream to the end of a wrapped row: no break")
+        << int(Stream) << QPoint(8, -2) << QPoint(10, -2) << "89";
     QTest::newRow("stream from lines that left the scrollback")
         << int(Stream) << QPoint(0, -40) << QPoint(3, -3) << "one";
     QTest::newRow("empty stream") << int(Stream) << QPoint(3, 1) << QPoint(3, 1) << "";
@@ -71,16 +77,17 @@ void tst_TerminalSelection::kinds_data()
     QTest::newRow("word of wide characters from the last right half")
         << int(Word) << QPoint(8, 2) << none << wide;
 
-    QTest::newRow("line as written") << int(Line) << QPoint(5, -3) << none << "one two";
+    // A line's break is part of it, as in xterm.
+    QTest::newRow("line as written") << int(Line) << QPoint(5, -3) << none << "one two\n";
     QTest::newRow("line wrapped from the scrollback onto the first row")
-        << int(Line) << QPoint(0, 0) << none << "0123456789ABCDEFGHIJxyz";
+        << int(Line) << QPoint(0, 0) << none << "0123456789ABCDEFGHIJxyz\n";
     QTest::newRow("line wrapped, from its middle row")
-        << int(Line) << QPoint(3, -1) << none << "0123456789ABCDEFGHIJxyz";
+        << int(Line) << QPoint(3, -1) << none << "0123456789ABCDEFGHIJxyz\n";
     QTest::newRow("line wrapped, from its first row")
-        << int(Line) << QPoint(8, -2) << none << "0123456789ABCDEFGHIJxyz";
+        << int(Line) << QPoint(8, -2) << none << "0123456789ABCDEFGHIJxyz\n";
     QTest::newRow("line after a wrapped one: itself only")
-        << int(Line) << QPoint(2, 1) << none << "café a-b";
-    QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last \u65e5\u672c";
+        << int(Line) << QPoint(2, 1) << none << "café a-b\n";
+    QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last \u65e5\u672c\n";
 }
 
 void tst_TerminalSelection::kinds()
@@ -110,6 +117,54 @@ void tst_TerminalSelection::kinds()
     }
     QCOMPARE(selection.text(screen), text);
     QCOMPARE(selection.isEmpty(), text.isEmpty());
+}
+
+void tst_TerminalSelection::writtenText_data()
+{
+    QTest::addColumn<QByteArray>("output"); // on a screen of one line of ten columns
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPoint>("from"); // (column, line 0)
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QString>("text");
+
+    // As xterm's selection: what the program wrote, spaces too, not what it erased.
+    QTest::newRow("spaces written at the end: kept")
+        << QByteArray("ab  ") << int(Stream) << QPoint(0, 0) << QPoint(4, 0) << "ab  ";
+    QTest::newRow("spaces written at the end, selected past them: and the break")
+        << QByteArray("ab  ") << int(Stream) << QPoint(0, 0) << QPoint(9, 0) << "ab  \n";
+    QTest::newRow("erased after the text: left out")
+        << QByteArray("abcd\x1b[2D\x1b[K") << int(Stream) << QPoint(0, 0) << QPoint(9, 0)
+        << "ab\n";
+    QTest::newRow("erased with a colour: left out")
+        << QByteArray("ab\x1b[44m\x1b[K\x1b[m") << int(Stream) << QPoint(0, 0) << QPoint(9, 0)
+        << "ab\n";
+    QTest::newRow("tabbed over, inside the text: spaces")
+        << QByteArray("a\tb") << int(Stream) << QPoint(0, 0) << QPoint(10, 0)
+        << "a       b\n";
+    QTest::newRow("tabbed over at the end: left out")
+        << QByteArray("a\t") << int(Stream) << QPoint(0, 0) << QPoint(10, 0) << "a\n";
+    QTest::newRow("rectangle: spaces kept, no break")
+        << QByteArray("ab  ") << int(Rect) << QPoint(0, 0) << QPoint(9, 0) << "ab  ";
+    QTest::newRow("line: spaces kept, and the break")
+        << QByteArray("ab  ") << int(Line) << QPoint(1, 0) << QPoint() << "ab  \n";
+}
+
+void tst_TerminalSelection::writtenText()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, kind);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, text);
+    TerminalScreen screen(1, 10);
+    screen.write(output);
+    const qint64 line = screen.linesScrolledOff();
+    const TerminalSelection selection =
+        kind == Line ? TerminalSelection::line(screen, line)
+                     : TerminalSelection(kind == Stream ? TerminalSelection::Mode::Stream
+                                                        : TerminalSelection::Mode::Rect,
+                                         {line, from.x()}, {line, to.x()});
+    QCOMPARE(selection.text(screen), text);
 }
 
 void tst_TerminalSelection::touchesLines_data()

@@ -282,7 +282,8 @@ void tst_HostWindow::clicks_data()
     const QPoint along(47, 2);
     const QPoint down(47, 3);
     const QPoint noDrag;
-    const QString toCursor = QStringLiteral("ta_release\n") + Line3 + QStringLiteral("\nready>");
+    // The prompt's space is the probe's own, so it is part of the text, as in xterm.
+    const QString toCursor = QStringLiteral("ta_release\n") + Line3 + QStringLiteral("\nready> ");
     using TVRE::ActionCode::Macro;
     using TVRE::ActionCode::PasteRect;
     using TVRE::ActionCode::SelectAndCopy;
@@ -297,7 +298,8 @@ void tst_HostWindow::clicks_data()
         << "Select Word" << word << twoLines << word << nothing;
     QTest::newRow("Shift+Control+Right double click: Select Line")
         << plain << all << -1 << twoLines << right << (shift | control) << int(DoubleClick) << OnWord
-        << noDrag << "Select Line" << Line2 << twoLines << Line2 << nothing;
+        << noDrag << "Select Line" << Line2 + QLatin1Char('\n') << twoLines
+        << Line2 + QLatin1Char('\n') << nothing;
     QTest::newRow("Right double click: Copy on the press, then Cursor Select")
         << plain << all << -1 << twoLines << right << none << int(DoubleClick) << OnWord << noDrag
         << "Cursor Select" << toCursor << alpha << toCursor << nothing;
@@ -714,7 +716,8 @@ void tst_HostWindow::outputOverSelection()
     QTRY_COMPARE(window->actions()->selectedText(), QString());
 }
 
-// Select Line takes a line as long as the program wrote it, over the rows it wrapped on.
+// Select Line takes a line as long as the program wrote it, over the rows it wrapped on, and
+// its line break.
 void tst_HostWindow::selectWrappedLine()
 {
     const auto window = newWindow(TVRE::AllHostFeatures,
@@ -726,7 +729,7 @@ void tst_HostWindow::selectWrappedLine()
     const int middle = 1 + 250 / screen->columns() / 2;
     perform(window->view(), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier,
             DoubleClick, QPoint(3, middle), QPoint());
-    QCOMPARE(window->actions()->selectedText(), line);
+    QCOMPARE(window->actions()->selectedText(), line + QLatin1Char('\n'));
 }
 
 // The anchor stays where the selection began, however often it is extended, also to the
