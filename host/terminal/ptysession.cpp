@@ -32,6 +32,7 @@ constexpr qsizetype ChunkSize = PtyReader::ChunkSize;
 constexpr qsizetype BytesPerTurn = 1024 * 1024;
 constexpr int MillisecondsPerTurn = 12;
 constexpr int GatherMilliseconds = 1;
+constexpr qint64 GatherNanoseconds = GatherMilliseconds * 1000 * 1000;
 // How long a hung-up program has to end before what is left of its group is killed.
 constexpr int HangUpGraceMilliseconds = 300;
 
@@ -268,8 +269,9 @@ void PtySession::watchOutput()
 {
     reader = std::make_unique<PtyReader>(master.get());
     readNotifier = new QSocketNotifier(reader->wakeFd(), QSocketNotifier::Read, this);
-    // Output is taken a millisecond after it starts to come, so a stream arrives in a few
-    // large pieces instead of one wake-up for every write of the program.
+    // Output after a quiet spell, an echo say, is taken at once. While output keeps coming it
+    // is taken a millisecond after each hand-off, so a stream arrives in a few large pieces
+    // instead of one wake-up for every write of the program.
     deliverSoon = new QTimer(this);
     deliverSoon->setSingleShot(true);
     deliverSoon->setTimerType(Qt::PreciseTimer);
@@ -278,8 +280,12 @@ void PtySession::watchOutput()
             [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
     connect(readNotifier, &QSocketNotifier::activated, this, [this] {
         reader->acknowledge();
-        if (!deliverSoon->isActive())
+        if (deliverSoon->isActive())
+            return;
+        if (sinceDelivery.isValid() && sinceDelivery.nsecsElapsed() < GatherNanoseconds)
             deliverSoon->start();
+        else
+            deliver(BytesPerTurn, MillisecondsPerTurn);
     });
     writeNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
@@ -362,6 +368,7 @@ void PtySession::deliver(qsizetype byteBudget, int millisecondBudget)
         if (total >= byteBudget || clock.elapsed() >= millisecondBudget)
             break;
     }
+    sinceDelivery.start();
     if (total > 0)
         emit receivedAll();
     if (!taken.isEmpty() && readNotifier)

@@ -4,6 +4,7 @@
 #include "ptyprogram.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -76,6 +77,8 @@ private:
     std::unique_ptr<PtyReader> reader;
     QSocketNotifier *readNotifier = nullptr;
     QTimer *deliverSoon = nullptr;
+    // Since the last hand-off ended; invalid before the first.
+    QElapsedTimer sinceDelivery;
     QSocketNotifier *writeNotifier = nullptr;
     QSocketNotifier *exitNotifier = nullptr;
     QTimer *exitPoll = nullptr;
