@@ -152,6 +152,75 @@ int modifierBits(int modifiers)
     return bits;
 }
 
+// Return, Tab, Backspace, Escape and the keypad's operators; empty for any other key.
+std::string editingKeyBytes(Key key, int modifiers, const InputModes &modes)
+{
+    switch (key) {
+    // Shift and Control leave Return, Tab, Backspace and Escape as they are, which is what
+    // programs for this terminal type know of them.
+    case Key::Enter:
+        return altPrefixed(modifiers, "\r");
+    case Key::Tab:
+        if (modifiers & TerminalKey::ShiftKey)
+            return std::string(Csi) + 'Z';
+        return altPrefixed(modifiers, "\t");
+    case Key::Backspace: {
+        // Control sends the other of Backspace and Delete.
+        const bool backspace = modes.backarrowSendsBackspace != bool(modifiers & TerminalKey::ControlKey);
+        return altPrefixed(modifiers, backspace ? "\b" : "\x7f");
+    }
+    case Key::Escape:
+        return altPrefixed(modifiers, "\x1b");
+    case Key::KeypadEnter:
+        return keypadBytes('\r', 'M', modifiers, modes);
+    case Key::KeypadMultiply:
+        return keypadBytes('*', 'j', modifiers, modes);
+    case Key::KeypadPlus:
+        return keypadBytes('+', 'k', modifiers, modes);
+    case Key::KeypadComma:
+        return keypadBytes(',', 'l', modifiers, modes);
+    case Key::KeypadMinus:
+        return keypadBytes('-', 'm', modifiers, modes);
+    case Key::KeypadPeriod:
+        return keypadBytes('.', 'n', modifiers, modes);
+    case Key::KeypadDivide:
+        return keypadBytes('/', 'o', modifiers, modes);
+    case Key::KeypadEqual:
+        return keypadBytes('=', 'X', modifiers, modes);
+    default:
+        return {};
+    }
+}
+
+// Whether the program's tracking mode asks for this event at all.
+bool reported(const MouseEvent &event, MouseTracking tracking)
+{
+    const bool motion = event.kind == MouseEvent::Kind::Motion;
+    const bool release = event.kind == MouseEvent::Kind::Release;
+    switch (tracking) {
+    case MouseTracking::Off:
+        return false;
+    case MouseTracking::Press:
+        if (event.kind != MouseEvent::Kind::Press || event.button < 1 || event.button > 3)
+            return false;
+        break;
+    case MouseTracking::PressRelease:
+        if (motion)
+            return false;
+        break;
+    case MouseTracking::ButtonMotion:
+        if (motion && event.button == 0)
+            return false;
+        break;
+    case MouseTracking::AnyMotion:
+        break;
+    }
+    // The wheel has no release; the other buttons past the third do.
+    if (release && (event.button == 4 || event.button == 5))
+        return false;
+    return !(motion && (event.button < 0 || event.button > 3));
+}
+
 } // namespace
 
 namespace InputEncoder {
@@ -193,39 +262,8 @@ std::string keyBytes(Key key, int modifiers, const InputModes &modes)
         return tildeStyle(5, modifiers);
     case Key::PageDown:
         return tildeStyle(6, modifiers);
-    // Shift and Control leave Return, Tab, Backspace and Escape as they are, which is what
-    // programs for this terminal type know of them.
-    case Key::Enter:
-        return altPrefixed(modifiers, "\r");
-    case Key::Tab:
-        if (modifiers & TerminalKey::ShiftKey)
-            return std::string(Csi) + 'Z';
-        return altPrefixed(modifiers, "\t");
-    case Key::Backspace: {
-        // Control sends the other of Backspace and Delete.
-        const bool backspace = modes.backarrowSendsBackspace != bool(modifiers & TerminalKey::ControlKey);
-        return altPrefixed(modifiers, backspace ? "\b" : "\x7f");
-    }
-    case Key::Escape:
-        return altPrefixed(modifiers, "\x1b");
-    case Key::KeypadEnter:
-        return keypadBytes('\r', 'M', modifiers, modes);
-    case Key::KeypadMultiply:
-        return keypadBytes('*', 'j', modifiers, modes);
-    case Key::KeypadPlus:
-        return keypadBytes('+', 'k', modifiers, modes);
-    case Key::KeypadComma:
-        return keypadBytes(',', 'l', modifiers, modes);
-    case Key::KeypadMinus:
-        return keypadBytes('-', 'm', modifiers, modes);
-    case Key::KeypadPeriod:
-        return keypadBytes('.', 'n', modifiers, modes);
-    case Key::KeypadDivide:
-        return keypadBytes('/', 'o', modifiers, modes);
-    case Key::KeypadEqual:
-        return keypadBytes('=', 'X', modifiers, modes);
     default:
-        return {};
+        return editingKeyBytes(key, modifiers, modes);
     }
 }
 
@@ -250,28 +288,7 @@ std::string mouseBytes(const MouseEvent &event, const InputModes &modes)
 {
     const bool motion = event.kind == MouseEvent::Kind::Motion;
     const bool release = event.kind == MouseEvent::Kind::Release;
-    switch (modes.mouseTracking) {
-    case MouseTracking::Off:
-        return {};
-    case MouseTracking::Press:
-        if (event.kind != MouseEvent::Kind::Press || event.button < 1 || event.button > 3)
-            return {};
-        break;
-    case MouseTracking::PressRelease:
-        if (motion)
-            return {};
-        break;
-    case MouseTracking::ButtonMotion:
-        if (motion && event.button == 0)
-            return {};
-        break;
-    case MouseTracking::AnyMotion:
-        break;
-    }
-    // The wheel has no release; the other buttons past the third do.
-    if (release && (event.button == 4 || event.button == 5))
-        return {};
-    if (motion && (event.button < 0 || event.button > 3))
+    if (!reported(event, modes.mouseTracking))
         return {};
 
     int code = (motion && event.button == 0) ? 3 : buttonCode(event.button);
