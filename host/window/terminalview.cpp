@@ -112,10 +112,11 @@ public:
 
 private:
     // A base and its marks, shaped together (with font fallback and the font's own mark
-    // positions, where it has them), then each glyph the shaper moved on by whole advances
-    // moved back over the base: a font without mark positioning gives a mark the advance of
-    // a character, and a second mark would land in the next cell. xterm draws every mark over
-    // its cell alike.
+    // positions, where it has them), then each mark with an advance of its own moved back by
+    // the whole advances the shaper put before it: a monospaced font may give its marks the
+    // advance of a character, to be drawn from the base's origin, and the second of them
+    // would land in the next cell. Marks without an advance hang off the base's end as the
+    // shaper placed them. xterm draws every mark over its cell alike.
     void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
                        const QPointF &origin)
     {
@@ -136,8 +137,11 @@ private:
         const qreal step = baseAdvance.x() > 0 ? baseAdvance.x() : advance;
         for (QGlyphRun run : runs) {
             QVector<QPointF> positions = run.positions();
-            for (QPointF &at : positions) {
-                const qreal steps = std::round((at.x() - base.x()) / step);
+            const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+            for (int i = 0; i < positions.size(); ++i) {
+                QPointF &at = positions[i];
+                const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
+                                                         : 0;
                 at = QPointF(origin.x() + at.x() - base.x() - steps * step,
                              origin.y() + at.y() - base.y());
             }
