@@ -68,6 +68,9 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
 // The tool goes back to the plugin before the window stops being a ToolHost.
 HostWindow::~HostWindow()
 {
+    // The view loses the focus while it is destroyed: no focus report goes to the program of
+    // a window that is half gone.
+    input->setEnabled(false);
     mouseTool.reset();
 }
 
