@@ -1,4 +1,5 @@
 #include "bindingtestsupport.h"
+#include "settingsfiletest.h"
 
 #include "hostcodes.h"
 #include "pluginconnection.h"
@@ -39,7 +40,7 @@ QByteArray integer(const char *name, const char *value)
 
 } // namespace
 
-class tst_HostSettings : public QObject
+class tst_HostSettings : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -72,25 +73,16 @@ private slots:
     void specialFileIsLeftAlone_data();
     void specialFileIsLeftAlone();
     void oversizedFileIsRefused();
-
-private:
-    ToolPointer newTool() const { return plugin.createTool(); }
-
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
-    QString settingsPath;
 };
 
 void tst_HostSettings::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_HostSettings::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
-    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    QVERIFY2(newScratch(), "no temporary folder");
 }
 
 void tst_HostSettings::namesSurviveTheFile_data()

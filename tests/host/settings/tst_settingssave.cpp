@@ -1,4 +1,5 @@
 #include "bindingtestsupport.h"
+#include "settingsfiletest.h"
 
 #include "pluginconnection.h"
 #include "settingsfile.h"
@@ -109,7 +110,7 @@ int faultyRename(const char *from, const char *to)
 
 } // namespace
 
-class tst_SettingsSave : public QObject
+class tst_SettingsSave : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -125,25 +126,16 @@ private slots:
     void writeLimit();
     void staleTemporaryFile_data();
     void staleTemporaryFile();
-
-private:
-    ToolPointer newTool() const { return plugin.createTool(); }
-
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
-    QString settingsPath;
 };
 
 void tst_SettingsSave::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_SettingsSave::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
-    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    QVERIFY2(newScratch(), "no temporary folder");
 }
 
 void tst_SettingsSave::failingCallKeepsTheFile_data()

@@ -1,3 +1,4 @@
+#include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
 #include "aboutplugindialog.h"
@@ -47,7 +48,7 @@ void clickLink(QLabel *label)
 
 } // namespace
 
-class tst_HostHelp : public QObject
+class tst_HostHelp : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -63,26 +64,21 @@ private slots:
 
 private:
     std::unique_ptr<HostWindow> newWindow();
-
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
 };
 
 void tst_HostHelp::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_HostHelp::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
+    QVERIFY2(newScratch(), "no temporary folder");
 }
 
 std::unique_ptr<HostWindow> tst_HostHelp::newWindow()
 {
-    auto window = std::make_unique<HostWindow>(
-        plugin, scratch->filePath(QStringLiteral("settings.xml")), TVRE::AllHostFeatures);
+    auto window = std::make_unique<HostWindow>(plugin, settingsPath, TVRE::AllHostFeatures);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");

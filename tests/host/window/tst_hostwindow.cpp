@@ -1,3 +1,4 @@
+#include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
 #include "aboutplugindialog.h"
@@ -167,7 +168,7 @@ void answerReset(HostWindow *window, QMessageBox::StandardButton answer)
 
 } // namespace
 
-class tst_HostWindow : public QObject
+class tst_HostWindow : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -212,22 +213,17 @@ private:
                                           const QString &command = QString(),
                                           bool exitWithCommand = false);
 
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
     std::unique_ptr<Probe> idle;
-    QString settingsPath;
 };
 
 void tst_HostWindow::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_HostWindow::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
-    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    QVERIFY2(newScratch(), "no temporary folder");
     idle = std::make_unique<Probe>();
 }
 

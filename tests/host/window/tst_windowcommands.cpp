@@ -1,3 +1,4 @@
+#include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
 #include "actionexecutor.h"
@@ -66,7 +67,7 @@ WindowSettings settings(const QString &family, int size, bool pasteClipboard)
 } // namespace
 
 // The window's menus and keys, and what it keeps of them in the settings file.
-class tst_WindowCommands : public QObject
+class tst_WindowCommands : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -95,22 +96,17 @@ private:
         return "'" + HostTest::probeExecutable().toLocal8Bit() + "' '" + probeOut.toLocal8Bit() + "'";
     }
 
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
-    QString settingsPath;
     QString probeOut;
 };
 
 void tst_WindowCommands::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_WindowCommands::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
-    settingsPath = scratch->filePath(QStringLiteral("settings.xml"));
+    QVERIFY2(newScratch(), "no temporary folder");
     probeOut = scratch->filePath(QStringLiteral("probe"));
 }
 

@@ -1,3 +1,4 @@
+#include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
 #include "hostwindow.h"
@@ -15,7 +16,7 @@
 
 // The window's life follows its program's: it closes when the program ends, unless held, and
 // its exit status is the program's.
-class tst_WindowLifeCycle : public QObject
+class tst_WindowLifeCycle : public QObject, protected SettingsFileTest
 {
     Q_OBJECT
 
@@ -31,27 +32,22 @@ private slots:
 
 private:
     std::unique_ptr<HostWindow> newWindow(const TerminalOptions &terminal);
-
-    PluginConnection plugin;
-    std::unique_ptr<QTemporaryDir> scratch;
 };
 
 void tst_WindowLifeCycle::initTestCase()
 {
-    QVERIFY2(plugin.load(HostTest::pluginPath()), qPrintable(plugin.errorString()));
+    QVERIFY2(loadPlugin(), qPrintable(plugin.errorString()));
 }
 
 void tst_WindowLifeCycle::init()
 {
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY2(scratch->isValid(), "no temporary folder");
+    QVERIFY2(newScratch(), "no temporary folder");
 }
 
 std::unique_ptr<HostWindow> tst_WindowLifeCycle::newWindow(const TerminalOptions &terminal)
 {
-    auto window = std::make_unique<HostWindow>(
-        plugin, scratch->filePath(QStringLiteral("settings.xml")), TVRE::AllHostFeatures,
-        terminal);
+    auto window =
+        std::make_unique<HostWindow>(plugin, settingsPath, TVRE::AllHostFeatures, terminal);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
