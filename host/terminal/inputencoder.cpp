@@ -341,25 +341,25 @@ std::string pasteBytes(std::string_view text, const InputModes &modes)
 {
     static constexpr std::string_view start = "\x1b[200~";
     static constexpr std::string_view end = "\x1b[201~";
-    std::string body;
-    body.reserve(text.size());
-    // An end marker is dropped always, so a paste cannot end early and run the rest as typed
-    // commands; dropping one may join the bytes around it into another, dropped as well.
-    for (const char c : text) {
-        body += c;
-        if (c == end.back() && body.size() >= end.size()
-            && std::string_view(body).substr(body.size() - end.size()) == end)
-            body.resize(body.size() - end.size());
-    }
-    // Line breaks are sent as the Return key sends them.
     std::string out;
-    out.reserve(body.size() + start.size() + end.size());
+    out.reserve(text.size() + start.size() + end.size());
     if (modes.bracketedPaste)
         out += start;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n')
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // Line breaks are sent as the Return key sends them.
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
-        out += body[i] == '\n' ? '\r' : body[i];
+        if (c == '\r' || c == '\n')
+            out += '\r';
+        // The controls xterm keeps out of a paste (its disallowedPasteControls) become
+        // spaces, as there: an Escape can neither end a bracketed paste early nor leave a
+        // program's insert mode and run the rest as typed commands.
+        else if (c == '\0' || c == '\x04' || c == '\x05' || c == '\b' || c == Escape
+                 || c == '\x7f')
+            out += ' ';
+        else
+            out += c;
     }
     if (modes.bracketedPaste)
         out += end;

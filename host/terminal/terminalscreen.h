@@ -118,8 +118,9 @@ public:
     // Focus in or out, when the program asked for them (mode 1004).
     QByteArray focusBytes(bool focused) const;
     // text as pasted: line breaks become carriage returns, and when bracketed paste is on it
-    // is wrapped in its start and end markers; an end marker inside text is dropped always, so
-    // a paste cannot end early and run the rest as typed commands.
+    // is wrapped in its start and end markers; Escape and the other controls xterm keeps out
+    // of a paste become spaces, so a paste cannot end early or run the rest as typed
+    // commands.
     QByteArray pasteBytes(const QByteArray &text) const;
 
 signals:

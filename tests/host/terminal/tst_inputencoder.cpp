@@ -565,15 +565,15 @@ void tst_InputEncoder::paste_data()
     row("a lone return stays", "a\rb", false, "a\rb");
     row("LF CR is two returns", "a\n\rb", false, "a\r\rb");
     row("line breaks, bracketed", "a\r\nb\n", true, "\x1b[200~a\rb\r\x1b[201~");
-    row("an end marker is dropped", "a\x1b[201~rm -rf x\n", true,
-        "\x1b[200~arm -rf x\r\x1b[201~");
-    row("an end marker is dropped unbracketed too", "a\x1b[201~b", false, "ab");
-    row("an end marker made by dropping one", "\x1b[20\x1b[201~1~x", true,
-        "\x1b[200~x\x1b[201~");
-    row("nested end markers", "\x1b[20\x1b[20\x1b[201~1~1~!", false, "!");
-    row("CR and LF joined by dropping a marker", "a\r\x1b[201~\nb", false, "a\rb");
-    row("a start marker stays", "\x1b[200~x", false, "\x1b[200~x");
-    row("a partial end marker stays", "\x1b[201", true, "\x1b[200~\x1b[201\x1b[201~");
+    // The controls xterm keeps out of a paste become spaces, as there; the others stay.
+    row("an end marker is no marker", "a\x1b[201~rm -rf x\n", true,
+        "\x1b[200~a [201~rm -rf x\r\x1b[201~");
+    row("Escape unbracketed: no key", "a\x1b:q!\n", false, "a :q!\r");
+    row("Backspace, Delete, NUL, ENQ, EOT", QByteArray("a\bb\x7f" "c\0d\x05" "e\x04" "f", 11),
+        false, "a b c d e f");
+    row("Tab, Bell and Control+A stay", "a\tb\x07" "c\x01" "d", false, "a\tb\x07" "c\x01" "d");
+    row("CR and LF around a control", "a\r\x1b\nb", false, "a\r \rb");
+    row("a start marker is no marker either", "\x1b[200~x", false, " [200~x");
 }
 
 void tst_InputEncoder::paste()

@@ -427,12 +427,10 @@ void tst_TerminalScreen::pasteBytes_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("line breaks become Return") << false << QByteArray("a\nb\r\nc") << QByteArray("a\rb\rc");
     QTest::newRow("bracketed") << true << QByteArray("a\nb") << QByteArray("\x1b[200~a\rb\x1b[201~");
-    QTest::newRow("an end marker is dropped")
-        << true << QByteArray("x\x1b[201~y") << QByteArray("\x1b[200~xy\x1b[201~");
-    QTest::newRow("an end marker made of the pieces around one is dropped too")
-        << true << QByteArray("\x1b[20\x1b[201~1~rm") << QByteArray("\x1b[200~rm\x1b[201~");
-    QTest::newRow("not bracketed: the marker is dropped anyway")
-        << false << QByteArray("x\x1b[201~y") << QByteArray("xy");
+    QTest::newRow("an end marker is text")
+        << true << QByteArray("x\x1b[201~y") << QByteArray("\x1b[200~x [201~y\x1b[201~");
+    QTest::newRow("not bracketed: Escape is no key")
+        << false << QByteArray("x\x1b:q!\n") << QByteArray("x :q!\r");
 }
 
 void tst_TerminalScreen::pasteBytes()

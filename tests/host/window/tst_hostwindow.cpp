@@ -329,15 +329,16 @@ void tst_HostWindow::clicks_data()
         << paste << all << -1 << twoLines << middle << none << int(Click) << OnWord << noDrag
         << "Paste" << alpha << twoLines << StartPrimary
         << QByteArray("\x1b[200~one\rtwo\x1b[201~");
-    QTest::newRow("Middle click, bracketed paste on: an end marker in the text is dropped")
+    // Escape in pasted text is a space, as in xterm: no end marker, no key.
+    QTest::newRow("Middle click, bracketed paste on: an end marker in the text is none")
         << paste << all << -1 << QStringLiteral("ls\x1b[201~; rm -rf x") << middle << none
         << int(Click) << OnWord << noDrag << "Paste" << alpha
         << QStringLiteral("ls\x1b[201~; rm -rf x") << StartPrimary
-        << QByteArray("\x1b[200~ls; rm -rf x\x1b[201~");
-    QTest::newRow("Middle click, bracketed paste off: an end marker is dropped too")
-        << plain << all << -1 << QStringLiteral("a\x1b[20\x1b[201~1~b") << middle << none
+        << QByteArray("\x1b[200~ls [201~; rm -rf x\x1b[201~");
+    QTest::newRow("Middle click, bracketed paste off: Escape in the text is no key")
+        << plain << all << -1 << QStringLiteral("a\x1b:q!\nb") << middle << none
         << int(Click) << OnWord << noDrag << "Paste" << alpha
-        << QStringLiteral("a\x1b[20\x1b[201~1~b") << StartPrimary << QByteArray("ab");
+        << QStringLiteral("a\x1b:q!\nb") << StartPrimary << QByteArray("a :q!\rb");
     QTest::newRow("Shift+Control+Left click: Copy Paste")
         << plain << all << -1 << twoLines << left << (shift | control) << int(Click) << OnWord
         << noDrag << "Copy Paste" << alpha << alpha << alpha << QByteArray("alpha");
