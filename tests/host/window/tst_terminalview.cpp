@@ -14,6 +14,14 @@ namespace {
 // A view of its own screen, with nothing between them but the view's input.
 struct ViewFixture
 {
+    // At the size every test paints at; false when the window never appears.
+    bool show()
+    {
+        view.resize(400, 300);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
     TerminalScreen screen{4, 20};
     TerminalInput input{&screen};
     TerminalView view{&screen, &input};
@@ -105,11 +113,9 @@ void tst_TerminalView::inkOverNeighbourFill()
     QFETCH(int, neighbour);
 
     ViewFixture fixture;
+    QVERIFY(fixture.show());
     TerminalView &view = fixture.view;
     TerminalScreen &screen = fixture.screen;
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QByteArray clear("\x1b[?25l\x1b[H\x1b[2J");
     const QRgb page = screen.defaultBackground();
 
@@ -182,10 +188,8 @@ void tst_TerminalView::decorationsWithoutInk()
     QFETCH(QByteArray, unlike);
 
     ViewFixture fixture;
+    QVERIFY(fixture.show());
     TerminalView &view = fixture.view;
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QRect cells = devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({2, 0})));
     const auto paint = [&](const QByteArray &bytes) {
         fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J" + bytes);
@@ -216,11 +220,9 @@ void tst_TerminalView::marksOverTheirBase()
     QFETCH(QByteArray, combined);
 
     ViewFixture fixture;
+    QVERIFY(fixture.show());
     TerminalView &view = fixture.view;
     TerminalScreen &screen = fixture.screen;
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
     screen.write("\x1b[?25l\x1b[2;5H" + combined);
     const int width = screen.cursor().x() - 4;
     QVERIFY2(width == 1 || width == 2, "not one character");
@@ -241,11 +243,9 @@ void tst_TerminalView::marksOverTheirBase()
 void tst_TerminalView::blinkingText()
 {
     ViewFixture fixture;
+    QVERIFY(fixture.show());
     TerminalView &view = fixture.view;
     TerminalScreen &screen = fixture.screen;
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
     screen.write("\x1b[?25l\x1b[H\x1b[2Jsteady \x1b[5mblink \x1b[4munder\x1b[m\x1b[5;7mfill\x1b[m");
     const QRgb page = screen.defaultBackground();
     const auto cells = [&](int from, int to) {
