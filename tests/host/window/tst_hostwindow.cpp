@@ -144,16 +144,19 @@ QByteArray receivedUntilSentinel(HostWindow *window, const Probe &probe)
     return got;
 }
 
-// Sets a size at which the font's advance is well off whole pixels; returns the advance.
-qreal useFractionalAdvance(QFont *font)
+// Gives the view a font size at which the advance is well off whole pixels; returns the
+// advance.
+qreal useFractionalAdvance(TerminalView *view)
 {
+    QFont font = view->font();
     qreal advance = 0;
     for (int pixels = 11; pixels < 40; ++pixels) {
-        font->setPixelSize(pixels);
-        advance = QFontMetricsF(*font).horizontalAdvance(QLatin1Char('M'));
+        font.setPixelSize(pixels);
+        advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
         if (advance - std::floor(advance) > 0.1 && advance - std::floor(advance) < 0.9)
             break;
     }
+    view->setFont(font);
     return advance;
 }
 
@@ -472,10 +475,8 @@ void tst_HostWindow::fractionalAdvance()
     const auto window = newWindow();
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
-    QFont font = view->font();
-    const qreal advance = useFractionalAdvance(&font);
+    const qreal advance = useFractionalAdvance(view);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
-    view->setFont(font);
     window->resize(int(view->cellSize().width() * 100), 700);
     QTRY_VERIFY(window->screen()->columns() > 80);
     QCOMPARE(view->cellSize().width(), int(std::ceil(advance)));
@@ -523,10 +524,8 @@ void tst_HostWindow::blocksJoin()
     const auto window = newWindow();
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
-    QFont font = view->font();
-    const qreal advance = useFractionalAdvance(&font);
+    const qreal advance = useFractionalAdvance(view);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
-    view->setFont(font);
     window->screen()->write(QByteArray("\x1b[?25l\x1b[7;1H") + QByteArray("\xe2\x96\x88").repeated(6));
     QTRY_COMPARE(window->screen()->text(6, 0, 10), QString(6, QChar(0x2588)));
     QTRY_VERIFY(!view->framePending());
