@@ -50,7 +50,8 @@ DEFAULTS = "".join(element("ID", value=k) + element("Act", value=a) for k, a in
                    [(1056, 1), (1057, 2), (1058, 4), (1088, 3), (1920, 4)])
 TOOL = element("Mouse Actions", element("MouseSettings", element("Max", value=12) + DEFAULTS))
 
-with open(os.path.join(HERE, "..", "host", "data", "settings-v1.xml"), "rb") as pinned:
+PINNED_PATH = os.path.join(HERE, "..", "host", "settings", "data", "settings-v1.xml")
+with open(PINNED_PATH, "rb") as pinned:
     PINNED = pinned.read()
 
 SEEDS = {
