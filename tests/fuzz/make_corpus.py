@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the fuzzer's seed corpus (corpus/ beside this script) in the input layout that
 fuzz_toolsettings.cpp describes. Run it again after changing that layout."""
-import os
 import struct
+
+from seedcorpus import write_seeds
 
 NAMES = {"Max": 0, "ID": 1, "Act": 2, "MouseSettings": 3, "Mouse Actions": 4, "max": 5, "MAX": 6,
          "id": 7, "Id": 8, "act": 9, "ACT": 10, "mousesettings": 11, "MOUSESETTINGS": 12,
@@ -117,11 +118,7 @@ SEEDS = {
 
 
 def main():
-    directory = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-    os.makedirs(directory, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(directory, name), "wb") as seed:
-            seed.write(data)
+    write_seeds("corpus", SEEDS)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ layout that fuzz_hostsettings.cpp describes: files as they stand, and trees."""
 import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from seedcorpus import HERE, write_seeds
+
 NAMES = {"Mouse Actions": 0, "MouseSettings": 1, "Max": 2, "ID": 3, "Act": 4, "utf8": 5,
          "latin1": 6, "special": 7, "padded": 8, "controls": 9, "c0": 10, "bad-utf8": 11,
          "": 12, "cdata-end": 13, "hexname": 14}
@@ -82,11 +83,7 @@ SEEDS = {
 
 
 def main():
-    directory = os.path.join(HERE, "corpus-host")
-    os.makedirs(directory, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(directory, name), "wb") as seed:
-            seed.write(data)
+    write_seeds("corpus-host", SEEDS)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of fuzz_vtparser (corpus-vtparser/ beside this script) in the input
 layout that fuzz_vtparser.cpp describes: four header bytes, then the stream."""
-import os
+from seedcorpus import write_seeds
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 ESC = b"\x1b"
 CSI = ESC + b"["
 ST = ESC + b"\\"
@@ -67,11 +66,7 @@ SEEDS = {
 
 
 def main():
-    folder = os.path.join(HERE, "corpus-vtparser")
-    os.makedirs(folder, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(folder, name), "wb") as out:
-            out.write(data)
+    write_seeds("corpus-vtparser", SEEDS)
 
 
 if __name__ == "__main__":
