@@ -5,7 +5,6 @@
 #include "settingsxml.h"
 #include "toolinterface.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,22 +21,6 @@ namespace {
 // Long enough for any save of another host to end; short enough that the window does not seem
 // to hang when a lock is held for good.
 constexpr int LockWaitMs = 3000;
-
-bool parse(const QByteArray &bytes, SettingsNode *root, QString *reason)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return SettingsXml::read(&buffer, root, reason);
-}
-
-QByteArray serialized(const SettingsNode &root)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    SettingsXml::write(&buffer, root);
-    return buffer.data();
-}
 
 // Each element the tool wrote takes the place of the first of its name in root, and the others
 // of that name go; an element of a new name goes at the end.
@@ -111,7 +94,7 @@ bool SettingsStore::read(BadFile badFile)
                           .arg(path, reason);
         return false;
     case SettingsFile::FileKind::Regular:
-        if (parse(bytes, &tree, &reason))
+        if (SettingsXml::read(bytes, &tree, &reason))
             return true;
         tree = SettingsNode();
         break;
@@ -180,7 +163,7 @@ bool SettingsStore::saveElements(const SettingsNode &written)
         return false;
     replaceElements(&next, written);
 
-    const QByteArray bytes = serialized(next);
+    const QByteArray bytes = SettingsXml::toBytes(next);
     if (bytes.size() > MaximumFileSize)
         return reportNotSaved(QStringLiteral("the file would take %1 bytes, over the %2 MB a "
                                              "settings file may hold")
@@ -213,7 +196,7 @@ bool SettingsStore::readForSave(SettingsNode *current)
     case SettingsFile::FileKind::Missing:
         return true;
     case SettingsFile::FileKind::Regular:
-        if (parse(bytes, current, &reason))
+        if (SettingsXml::read(bytes, current, &reason))
             return true;
         break;
     case SettingsFile::FileKind::Special:
@@ -241,7 +224,7 @@ SettingsStore::Change SettingsStore::refresh()
     if (kind == SettingsFile::FileKind::Missing)
         return Change::None;
     SettingsNode next;
-    if (kind == SettingsFile::FileKind::Regular && parse(bytes, &next, &reason)) {
+    if (kind == SettingsFile::FileKind::Regular && SettingsXml::read(bytes, &next, &reason)) {
         if (next == tree)
             return Change::None;
         tree = std::move(next);

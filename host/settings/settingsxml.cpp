@@ -2,6 +2,7 @@
 
 #include "settingsnode.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QXmlStreamReader>
 
@@ -276,6 +277,22 @@ void write(QIODevice *device, const SettingsNode &root)
     }
     out.append("\n</settings>\n");
     device->write(out);
+}
+
+bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(&buffer, root, error);
+}
+
+QByteArray toBytes(const SettingsNode &root)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(&buffer, root);
+    return buffer.data();
 }
 
 int depthOf(const SettingsNode &root)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QIODevice;
@@ -22,9 +23,13 @@ inline constexpr int MaximumDepth = 64;
 // nested deeper than MaximumDepth. Tags other than <element> are skipped with their content; a
 // value that is not a 32-bit integer reads as no value.
 bool read(QIODevice *device, SettingsNode *root, QString *error);
+// The same, over bytes in memory.
+bool read(const QByteArray &bytes, SettingsNode *root, QString *error);
 // Writes root's children, which must not be nested deeper than MaximumDepth. The output grows
 // linearly with the tree, and the same tree always gives the same bytes.
 void write(QIODevice *device, const SettingsNode &root);
+// What write gives, as bytes.
+QByteArray toBytes(const SettingsNode &root);
 // How deep the elements below root are nested: 0 for a root without children.
 int depthOf(const SettingsNode &root);
 

@@ -17,7 +17,6 @@
 #include "settingsxml.h"
 #include "mouseactiontool.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -82,22 +81,6 @@ SettingsNode buildTree(InputCursor &input)
     return open.first().node;
 }
 
-QByteArray written(const SettingsNode &root)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    SettingsXml::write(&buffer, root);
-    return buffer.data();
-}
-
-bool readBack(const QByteArray &text, SettingsNode *root, QString *error)
-{
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    return SettingsXml::read(&buffer, root, error);
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -136,19 +119,19 @@ qint64 sizeBound(const SettingsNode &root)
 void checkTree(const SettingsNode &root)
 {
     const int depth = SettingsXml::depthOf(root);
-    const QByteArray text = written(root);
+    const QByteArray text = SettingsXml::toBytes(root);
     FUZZ_CHECK(text.size() <= sizeBound(root), "a tree of depth %d wrote %lld bytes, more than %lld",
                depth, qint64(text.size()), sizeBound(root));
     SettingsNode read;
     QString error;
     if (depth > SettingsXml::MaximumDepth) {
-        FUZZ_CHECK(!readBack(text, &read, &error) && error.contains(QLatin1String("deeper than")),
+        FUZZ_CHECK(!SettingsXml::read(text, &read, &error) && error.contains(QLatin1String("deeper than")),
                    "a tree of depth %d was read", depth);
         return;
     }
-    FUZZ_CHECK(readBack(text, &read, &error), "a written tree does not read: %s", qPrintable(error));
+    FUZZ_CHECK(SettingsXml::read(text, &read, &error), "a written tree does not read: %s", qPrintable(error));
     FUZZ_CHECK(read == root, "a tree of depth %d reads back differently:\n%s", depth, text.constData());
-    FUZZ_CHECK(written(read) == text, "the same tree writes different bytes");
+    FUZZ_CHECK(SettingsXml::toBytes(read) == text, "the same tree writes different bytes");
 }
 
 QString scratchFolder()
@@ -173,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (input.byte() & 1) {
         const SettingsNode root = buildTree(input);
         checkTree(root);
-        content = written(root);
+        content = SettingsXml::toBytes(root);
     } else {
         content = input.rest();
     }
