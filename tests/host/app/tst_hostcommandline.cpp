@@ -19,6 +19,12 @@ struct Run
     QStringList errorLines;
 
     QByteArray errors() const { return errorLines.join(QLatin1Char('\n')).toLocal8Bit(); }
+    // No error line when error is empty; otherwise one, containing error.
+    bool errorsMatch(const QString &error) const
+    {
+        return error.isEmpty() ? errorLines.isEmpty()
+                               : errorLines.size() == 1 && errorLines.first().contains(error);
+    }
 };
 
 const char PluginDebugLine[] = "MouseActionTool::load";
@@ -325,12 +331,7 @@ void tst_HostCommandLine::checkRun()
         runHost(QStringList{QStringLiteral("--settings"), settingsPath} + arguments);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.out.contains(out), qPrintable(result.out));
-    if (error.isEmpty()) {
-        QVERIFY2(result.errorLines.isEmpty(), result.errors().constData());
-    } else {
-        QVERIFY2(result.errorLines.size() == 1 && result.errorLines.first().contains(error),
-                 result.errors().constData());
-    }
+    QVERIFY2(result.errorsMatch(error), result.errors().constData());
 }
 
 // Bytes that are no UTF-8 reach the program as they were, in --command's text and after -e.
@@ -385,12 +386,7 @@ void tst_HostCommandLine::withoutDisplay()
     const Run result =
         runHost(QStringList{QStringLiteral("--settings"), settingsPath} + arguments, variables);
     QCOMPARE(result.exitCode, exitCode);
-    if (error.isEmpty()) {
-        QVERIFY2(result.errorLines.isEmpty(), result.errors().constData());
-    } else {
-        QVERIFY2(result.errorLines.size() == 1 && result.errorLines.first().contains(error),
-                 result.errors().constData());
-    }
+    QVERIFY2(result.errorsMatch(error), result.errors().constData());
 }
 
 void tst_HostCommandLine::macroText_data()
