@@ -174,7 +174,7 @@ QString oscPayloadOfLength(qsizetype length, QByteArray *payload)
 
 } // namespace
 
-class TestVtParser : public QObject
+class tst_VtParser : public QObject
 {
     Q_OBJECT
 
@@ -201,7 +201,7 @@ private slots:
 };
 
 #define SPLIT_TEST(name)                                                                           \
-    void TestVtParser::name()                                                                      \
+    void tst_VtParser::name()                                                                      \
     {                                                                                              \
         QFETCH(QByteArray, input);                                                                 \
         QFETCH(QStringList, expected);                                                             \
@@ -215,7 +215,7 @@ SPLIT_TEST(strings)
 SPLIT_TEST(utf8)
 SPLIT_TEST(cancel)
 
-void TestVtParser::controls_data()
+void tst_VtParser::controls_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -241,7 +241,7 @@ void TestVtParser::controls_data()
            {"print <U+FFFD>0;t", "execute 07", "print <U+FFFD>q"});
 }
 
-void TestVtParser::csi_data()
+void tst_VtParser::csi_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -308,7 +308,7 @@ void TestVtParser::csi_data()
            {"print ;m"});
 }
 
-void TestVtParser::esc_data()
+void tst_VtParser::esc_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -329,7 +329,7 @@ void TestVtParser::esc_data()
     addRow("ESC at the end, text after it", "ab\x1b", {"print ab"});
 }
 
-void TestVtParser::strings_data()
+void tst_VtParser::strings_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -397,7 +397,7 @@ void TestVtParser::strings_data()
            {"print X"});
 }
 
-void TestVtParser::utf8_data()
+void tst_VtParser::utf8_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -438,7 +438,7 @@ void TestVtParser::utf8_data()
     addRow("unfinished at the end", "ok\xe2\x82", {"print ok"});
 }
 
-void TestVtParser::cancel_data()
+void tst_VtParser::cancel_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("expected");
@@ -456,7 +456,7 @@ void TestVtParser::cancel_data()
            {"execute 18", "osc \"0;d\" bel"});
 }
 
-void TestVtParser::parameterAccessors_data()
+void tst_VtParser::parameterAccessors_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("index");
@@ -485,7 +485,7 @@ void TestVtParser::parameterAccessors_data()
         << QByteArray("\x1b[38;2;10;20;30m") << 0 << 38 << 38 << false << false << 0;
 }
 
-void TestVtParser::parameterAccessors()
+void tst_VtParser::parameterAccessors()
 {
     QFETCH(QByteArray, input);
     QFETCH(int, index);
@@ -503,7 +503,7 @@ void TestVtParser::parameterAccessors()
 
 // What vttest and real programs wrote (the differential corpus): each gives the same calls in
 // any pieces as whole.
-void TestVtParser::recordedStreams_data()
+void tst_VtParser::recordedStreams_data()
 {
     QTest::addColumn<QByteArray>("input");
     const QDir corpus(QStringLiteral(MOUSEACTIONS_TERMINAL_CORPUS));
@@ -516,13 +516,13 @@ void TestVtParser::recordedStreams_data()
     }
 }
 
-void TestVtParser::recordedStreams()
+void tst_VtParser::recordedStreams()
 {
     QFETCH(QByteArray, input);
     checkEverySplit(input, parsedInPieces(input, {}));
 }
 
-void TestVtParser::printRunsAreBoundedAndHandedOnAtOnce()
+void tst_VtParser::printRunsAreBoundedAndHandedOnAtOnce()
 {
     RecordingHandler handler;
     VtParser parser(handler);
@@ -537,7 +537,7 @@ void TestVtParser::printRunsAreBoundedAndHandedOnAtOnce()
     QCOMPARE(handler.longestRun, VtParser::PrintRunLength);
 }
 
-void TestVtParser::unfinishedCharacterWaitsForTheNextRead()
+void tst_VtParser::unfinishedCharacterWaitsForTheNextRead()
 {
     RecordingHandler handler;
     VtParser parser(handler);
@@ -547,7 +547,7 @@ void TestVtParser::unfinishedCharacterWaitsForTheNextRead()
     QCOMPARE(handler.calls, QStringList{"print a<U+20AC>"});
 }
 
-void TestVtParser::resetDropsAnUnfinishedSequence()
+void tst_VtParser::resetDropsAnUnfinishedSequence()
 {
     RecordingHandler handler;
     VtParser parser(handler);
@@ -560,5 +560,5 @@ void TestVtParser::resetDropsAnUnfinishedSequence()
     QCOMPARE(handler.calls, (QStringList{"print le", "execute 07", "print <U+FFFD>b"}));
 }
 
-QTEST_GUILESS_MAIN(TestVtParser)
+QTEST_GUILESS_MAIN(tst_VtParser)
 #include "tst_vtparser.moc"
