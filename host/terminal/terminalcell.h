@@ -5,9 +5,10 @@
 // A colour as the program chose it; the screen turns it into RGB.
 struct TerminalColour
 {
-    enum Kind : quint8 { Default, Indexed, Rgb };
+    // Base is one of the first 8 colours chosen by SGR 30-37, the only ones bold brightens.
+    enum Kind : quint8 { Default, Indexed, Rgb, Base };
     quint8 kind = Default;
-    quint8 red = 0; // the index for Indexed
+    quint8 red = 0; // the index for Indexed and Base
     quint8 green = 0;
     quint8 blue = 0;
     bool operator==(const TerminalColour &other) const

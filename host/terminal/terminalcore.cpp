@@ -79,10 +79,13 @@ void TerminalCore::resize(int rows, int columns)
 TerminalCore::Cell TerminalCore::penCell() const
 {
     Cell pen = cursor.pen;
-    // Bold text takes the bright colours, as most programs that print bold colours expect.
-    if ((pen.attributes & Cell::Bold) && pen.foreground.kind == TerminalColour::Indexed
-        && pen.foreground.red < 8)
-        pen.foreground.red += 8;
+    // Bold text takes the bright colours, as most programs that print bold colours expect; as
+    // in xterm, only those chosen by 30-37, not the same index by 38;5.
+    if (pen.foreground.kind == TerminalColour::Base) {
+        pen.foreground.kind = TerminalColour::Indexed;
+        if (pen.attributes & Cell::Bold)
+            pen.foreground.red += 8;
+    }
     return pen;
 }
 

@@ -208,9 +208,12 @@ int TerminalCore::selectGraphic(const VtParams &params, int i)
         return extendedColour(params, i, &ignored);
     }
     default:
-        if ((value >= 30 && value <= 37) || (value >= 90 && value <= 97)) {
+        if (value >= 30 && value <= 37) {
+            pen.foreground.kind = TerminalColour::Base;
+            pen.foreground.red = quint8(value - 30);
+        } else if (value >= 90 && value <= 97) {
             pen.foreground.kind = TerminalColour::Indexed;
-            pen.foreground.red = quint8(value >= 90 ? value - 90 + 8 : value - 30);
+            pen.foreground.red = quint8(value - 90 + 8);
         } else if ((value >= 40 && value <= 47) || (value >= 100 && value <= 107)) {
             pen.background.kind = TerminalColour::Indexed;
             pen.background.red = quint8(value >= 100 ? value - 100 + 8 : value - 40);

@@ -113,7 +113,7 @@ void TerminalCore::reply(const QByteArray &bytes)
 TerminalCore::Rgb TerminalCore::rgb(const TerminalColour &colour, bool foreground) const
 {
     switch (colour.kind) {
-    case TerminalColour::Indexed: return palette[colour.red];
+    case TerminalColour::Indexed: case TerminalColour::Base: return palette[colour.red];
     case TerminalColour::Rgb: return rgbOf(colour.red, colour.green, colour.blue);
     default: return foreground ? foregroundRgb : backgroundRgb;
     }
@@ -247,7 +247,7 @@ void TerminalCore::requestSetting(std::string_view setting)
                 value += text;
         }
         const auto colour = [&value](const TerminalColour &c, int base) {
-            if (c.kind == TerminalColour::Indexed)
+            if (c.kind == TerminalColour::Indexed || c.kind == TerminalColour::Base)
                 value += ';' + QByteArray::number(base + 8) + ":5:" + QByteArray::number(c.red);
             else if (c.kind == TerminalColour::Rgb)
                 value += ';' + QByteArray::number(base + 8) + ":2::" + QByteArray::number(c.red)

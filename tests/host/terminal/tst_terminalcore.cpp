@@ -359,6 +359,10 @@ void tst_TerminalCore::attributes_data()
     row("true colour, colons with a colour space", "\x1b[38:2::1:2:3m", 0, 0, "#010203", none);
     row("true colour, colons without one", "\x1b[48:2:1:2:3m", 0, 0, none, "#010203");
     row("a colour, then bold", "\x1b[38:5:196;1m", C::Bold, 0, "i196", none);
+    row("bold, then a colour by 30-37", "\x1b[1m\x1b[34m", C::Bold, 0, "i12", none);
+    row("bold keeps a colour chosen by index", "\x1b[1;38;5;1m", C::Bold, 0, "i1", none);
+    row("bold keeps a colour chosen by index, colons", "\x1b[38:5:3;1m", C::Bold, 0, "i3", none);
+    row("bold keeps a bright colour", "\x1b[1;93m", C::Bold, 0, "i11", none);
     row("a colour cut short is ignored", "\x1b[38;2;1m", 0, 0, none, none);
     row("the underline's colour takes its own parameters", "\x1b[58:2::1:2:3;1m", C::Bold, 0,
         none, none);
