@@ -40,7 +40,6 @@ public:
         bool bracketedPaste = false;
         bool focusEvents = false;
         bool alternateScroll = false;
-        bool synchronizedOutput = false;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
         MouseTracking mouse = MouseTracking::Off;
         MouseEncoding mouseEncoding = MouseEncoding::Default;

@@ -58,12 +58,8 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'r': setRegion(params.valueOr(0, 1), params.valueOr(1, rows)); break;
     case 's': saveCursor(); break;
     case 'u': restoreCursor(); break;
-    case 't':
-        // Only the size in characters; the title is never reported back.
-        if (params.at(0) == 18)
-            reply("\x1b[8;" + QByteArray::number(rows) + ';'
-                  + QByteArray::number(cells.columns()) + 't');
-        break;
+    // CSI t, the window's operations and reports, is refused as xterm refuses it by default
+    // (xterm tells only the screen's size in pixels, which the core does not know).
     default: break;
     }
 }

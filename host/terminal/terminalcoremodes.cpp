@@ -87,7 +87,6 @@ void TerminalCore::setDecMode(int which, bool on)
         break;
     case 1007: mode.alternateScroll = on; break;
     case 2004: mode.bracketedPaste = on; break;
-    case 2026: mode.synchronizedOutput = on; break;
     default: setScreenMode(which, on); break;
     }
 }
@@ -123,7 +122,7 @@ void TerminalCore::setScreenMode(int which, bool on)
     }
 }
 
-// 1 set, 2 reset, 0 not a mode we know.
+// 1 set, 2 reset, 0 not a mode we know: a program asks to learn what it may use.
 int TerminalCore::decModeState(int which) const
 {
     const auto state = [](bool on) { return on ? 1 : 2; };
@@ -145,7 +144,6 @@ int TerminalCore::decModeState(int which) const
     case 47: case 1047: case 1049: return state(cells.alternate());
     case 1048: return 2;
     case 2004: return state(mode.bracketedPaste);
-    case 2026: return state(mode.synchronizedOutput);
     default: return 0;
     }
 }
@@ -159,6 +157,9 @@ void TerminalCore::reportMode(int which, bool dec)
         state = mode.insert ? 1 : 2;
     else if (which == 20)
         state = mode.newline ? 1 : 2;
+    else if (which == 1 || which == 5 || which == 7 || which == 10 || which == 11
+             || (which >= 13 && which <= 19))
+        state = 4; // the ECMA-48 modes that xterm tells as permanently reset
     reply(QByteArray(dec ? "\x1b[?" : "\x1b[") + QByteArray::number(which) + ';'
           + QByteArray::number(state) + "$y");
 }

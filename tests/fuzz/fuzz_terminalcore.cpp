@@ -83,7 +83,7 @@ std::string snapshot(const TerminalCore &core)
     for (const bool flag : {m.cursorKeys, m.keypad, m.insert, m.newline, m.autowrap, m.origin,
                             m.reverseVideo, m.cursorVisible, m.cursorBlinks, m.reverseWrap,
                             m.backarrowSendsBackspace, m.bracketedPaste, m.focusEvents,
-                            m.alternateScroll, m.synchronizedOutput, m.allowColumnSwitch})
+                            m.alternateScroll, m.allowColumnSwitch})
         out += flag ? '1' : '0';
     out += char('0' + int(m.mouse));
     out += char('0' + int(m.mouseEncoding));

@@ -410,7 +410,12 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQM, set") << QByteArray("\x1b[?2004h\x1b[?2004$p")
                                  << QByteArray("\x1b[?2004;1$y");
     QTest::newRow("DECRQM, unknown") << QByteArray("\x1b[?9999$p") << QByteArray("\x1b[?9999;0$y");
+    QTest::newRow("DECRQM, a mode xterm does not know") << QByteArray("\x1b[?2026h\x1b[?2026$p")
+                                                        << QByteArray("\x1b[?2026;0$y");
     QTest::newRow("DECRQM, ANSI") << QByteArray("\x1b[4$p") << QByteArray("\x1b[4;2$y");
+    QTest::newRow("DECRQM, ANSI, permanently reset") << QByteArray("\x1b[13$p\x1b[1$p")
+                                                     << QByteArray("\x1b[13;4$y\x1b[1;4$y");
+    QTest::newRow("DECRQM, ANSI, unknown") << QByteArray("\x1b[34$p") << QByteArray("\x1b[34;0$y");
     QTest::newRow("DECRQSS SGR") << QByteArray("\x1b[1;31m\x1bP$qm\x1b\\")
                                  << QByteArray("\x1bP1$r0;1;38:5:1m\x1b\\");
     QTest::newRow("DECRQSS region") << QByteArray("\x1b[2;3r\x1bP$qr\x1b\\")
@@ -435,7 +440,8 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("both default colours")
         << QByteArray("\x1b]10;?;?\x07")
         << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
-    QTest::newRow("size") << QByteArray("\x1b[18t") << QByteArray("\x1b[8;4;10t");
+    QTest::newRow("the window is never reported")
+        << QByteArray("\x1b[18t\x1b[19t\x1b[14t\x1b[13t\x1b[11t\x1b[15t") << QByteArray();
     QTest::newRow("the title is never reported") << QByteArray("\x1b]2;x\x07\x1b[21t\x1b[20t")
                                                  << QByteArray();
     QTest::newRow("the clipboard is never read") << QByteArray("\x1b]52;c;?\x07") << QByteArray();
