@@ -14,6 +14,7 @@
 #include "windowsettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontDialog>
@@ -123,6 +124,7 @@ void HostWindow::connectParts()
         setWindowTitle(title.isEmpty() ? defaultTitle() : title);
     });
     connect(ptySession, &PtySession::finished, this, &HostWindow::onProgramFinished);
+    connect(terminalScreen, &TerminalScreen::bell, this, &HostWindow::ringBell);
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
     connect(input, &TerminalInput::clickToProgram, this,
             [this](quint8 click, quint8 modifiers, quint8 button) {
@@ -372,6 +374,17 @@ void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
     const int action = mouseTool->actionForEvent(click, modifiers, button);
     showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
+}
+
+// As xterm with bellIsUrgent: a window in the background also asks for attention, which the
+// desktop shows on its task bar until the window is raised.
+void HostWindow::ringBell()
+{
+    QApplication::beep();
+    const bool urgent = !isActiveWindow();
+    if (urgent)
+        QApplication::alert(this);
+    emit bellRang(urgent);
 }
 
 void HostWindow::onProgramFinished(int code, bool crashed)

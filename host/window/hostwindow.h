@@ -99,6 +99,11 @@ public:
     QAction *logAction() const { return logCommand; }
     QAction *pasteClipboardAction() const { return pasteClipboardCommand; }
 
+signals:
+    // The program rang the bell; urgent when the window was in the background and asked for
+    // the user's attention.
+    void bellRang(bool urgent);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -120,6 +125,7 @@ private:
     void showClick(quint8 click, quint8 modifiers, quint8 button, const QString &outcome);
     void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
+    void ringBell();
     void saveSettings();
     void reportProblem(const QString &message);
 

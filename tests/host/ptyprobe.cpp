@@ -1,6 +1,7 @@
 // A program for the host's tests to run on the terminal. Usage: ptyprobe OUT [mode...]
 // It puts its terminal in raw mode, turns on the modes named (mouse: reports 1000 with SGR
-// encoding 1006; paste: bracketed paste 2004; title: sets the window title), prints known
+// encoding 1006; paste: bracketed paste 2004; title: sets the window title; bell: rings the bell
+// for every BEL it receives), prints known
 // lines and "ready>", and then appends every byte it receives to OUT as hex. Its window size
 // goes to OUT.size at the start and on every SIGWINCH, one "ROWSxCOLUMNS" line each; with
 // the mode fds it writes its open descriptors above 2 to OUT.fds, and TERM to OUT.term. At the
@@ -105,15 +106,16 @@ void reportStart(const std::string &out, int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [fds]\n");
+        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n");
         return 2;
     }
     const std::string out = argv[1];
-    bool mouse = false, paste = false, title = false, fds = false;
+    bool mouse = false, paste = false, title = false, bell = false, fds = false;
     for (int i = 2; i < argc; ++i) {
         mouse = mouse || std::strcmp(argv[i], "mouse") == 0;
         paste = paste || std::strcmp(argv[i], "paste") == 0;
         title = title || std::strcmp(argv[i], "title") == 0;
+        bell = bell || std::strcmp(argv[i], "bell") == 0;
         fds = fds || std::strcmp(argv[i], "fds") == 0;
     }
     if (fds)
@@ -161,5 +163,7 @@ int main(int argc, char **argv)
             hex += digits[(unsigned char)buffer[i] & 15];
         }
         appendFile(out, hex);
+        if (bell && std::memchr(buffer, '\a', size_t(got)))
+            writeAll(STDOUT_FILENO, "\a");
     }
 }

@@ -190,6 +190,8 @@ private slots:
     void programExit_data();
     void programExit();
     void titleFollowsProgram();
+    void bell_data();
+    void bell();
     void floodIsBounded();
     void primarySelection();
     void outputOverSelection();
@@ -664,6 +666,34 @@ void tst_HostWindow::titleFollowsProgram()
     QTRY_COMPARE(window->windowTitle(), QStringLiteral("first"));
     window->screen()->write(QByteArray("\x1b]0;second\x1b\\"));
     QTRY_COMPARE(window->windowTitle(), QStringLiteral("second"));
+}
+
+void tst_HostWindow::bell_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("the active window only beeps") << true;
+    QTest::newRow("a window in the background asks for attention") << false;
+}
+
+void tst_HostWindow::bell()
+{
+    QFETCH(bool, active);
+    Probe probe;
+    const auto window = newWindow(TVRE::AllHostFeatures, probe.command({QStringLiteral("bell")}));
+    QTRY_VERIFY(probeReady(window.get()));
+    QWidget other;
+    if (active) {
+        window->activateWindow();
+        QTRY_VERIFY(window->isActiveWindow());
+    } else {
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+    }
+    QSignalSpy rang(window.get(), &HostWindow::bellRang);
+    window->session()->write(QByteArray("\a"));
+    QTRY_COMPARE(rang.count(), 1);
+    QCOMPARE(rang.at(0).at(0).toBool(), !active);
 }
 
 // The scrollback keeps the newest 10,000 lines and no more.
