@@ -39,7 +39,8 @@ public:
         bool backarrowSendsBackspace = false; // DECBKM
         bool bracketedPaste = false;
         bool focusEvents = false;
-        bool alternateScroll = false;
+        // On unlike xterm's default: less, man and the like scroll with the wheel.
+        bool alternateScroll = true;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
         MouseTracking mouse = MouseTracking::Off;
         MouseEncoding mouseEncoding = MouseEncoding::Default;

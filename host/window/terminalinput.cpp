@@ -273,8 +273,10 @@ void TerminalInput::wheel(QWheelEvent *event, const TerminalHit &hit)
     if (steps.y() == 0)
         return;
     // The alternate screen has no scrollback: as other terminals do, the wheel moves a
-    // full-screen program's cursor there, which scrolls less, man and the like.
-    if (screen->altScreen() && !(event->modifiers() & Qt::ShiftModifier)) {
+    // full-screen program's cursor there, which scrolls less, man and the like, unless the
+    // program turned that off (mode 1007).
+    if (screen->altScreen() && screen->modes().alternateScroll
+        && !(event->modifiers() & Qt::ShiftModifier)) {
         const QByteArray key = screen->keyBytes(steps.y() > 0 ? Key::Up : Key::Down, 0);
         send(key.repeated(qAbs(steps.y()) * LinesPerWheelStep));
         return;

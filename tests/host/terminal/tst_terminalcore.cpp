@@ -412,6 +412,9 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQM, unknown") << QByteArray("\x1b[?9999$p") << QByteArray("\x1b[?9999;0$y");
     QTest::newRow("DECRQM, a mode xterm does not know") << QByteArray("\x1b[?2026h\x1b[?2026$p")
                                                         << QByteArray("\x1b[?2026;0$y");
+    QTest::newRow("DECRQM, alternate scroll, on from the start")
+        << QByteArray("\x1b[?1007$p\x1b[?1007l\x1b[?1007$p")
+        << QByteArray("\x1b[?1007;1$y\x1b[?1007;2$y");
     QTest::newRow("DECRQM, ANSI") << QByteArray("\x1b[4$p") << QByteArray("\x1b[4;2$y");
     QTest::newRow("DECRQM, ANSI, permanently reset") << QByteArray("\x1b[13$p\x1b[1$p")
                                                      << QByteArray("\x1b[13;4$y\x1b[1;4$y");

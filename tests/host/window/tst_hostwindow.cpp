@@ -898,6 +898,11 @@ void tst_HostWindow::wheel_data()
         << mouse << alternate << up << none << QByteArray("\x1b[<64;44;3M") << 0;
     QTest::newRow("alternate screen, Shift held: the scrollback scrolls")
         << QStringList() << alternate << up << int(Qt::ShiftModifier) << QByteArray() << 3;
+    QTest::newRow("alternate screen, alternate scroll off: the scrollback scrolls")
+        << QStringList() << alternate + "\x1b[?1007l" << up << none << QByteArray() << 3;
+    QTest::newRow("alternate scroll off and on again: the program gets Up keys")
+        << QStringList() << QByteArray("\x1b[?1007l") + alternate + "\x1b[?1007h" << up << none
+        << QByteArray("\x1b[A\x1b[A\x1b[A") << 0;
     QTest::newRow("mouse reports: the program gets the wheel left")
         << mouse << QByteArray() << left << none << QByteArray("\x1b[<66;44;3M\x1b[<66;44;3m")
         << 0;
