@@ -4,16 +4,20 @@
 #include "terminalinput.h"
 #include "terminalscreen.h"
 
+#include <QBackingStore>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -275,7 +279,109 @@ void TerminalView::frame()
 {
     sinceFrame.restart();
     syncScrollBar();
-    viewport()->update();
+    const QRegion changed = changedSincePaint();
+    if (!changed.isEmpty())
+        viewport()->update(changed);
+}
+
+bool TerminalView::PaintedLine::operator==(const PaintedLine &other) const
+{
+    return selected == other.selected && cursorColumn == other.cursorColumn
+           && cells.size() == other.cells.size()
+           && std::equal(cells.cbegin(), cells.cend(), other.cells.cbegin(),
+                         [](const TerminalCell &a, const TerminalCell &b) {
+                             return a.ch == b.ch && a.combining == b.combining
+                                    && a.foreground == b.foreground
+                                    && a.background == b.background
+                                    && a.attributes == b.attributes && a.width == b.width
+                                    && a.underlineStyle == b.underlineStyle;
+                         });
+}
+
+bool TerminalView::PaintedPage::sameFrame(const PaintedPage &other) const
+{
+    return offset == other.offset && columns == other.columns
+           && reverseVideo == other.reverseVideo && cursorShape == other.cursorShape
+           && focused == other.focused && blinkHidden == other.blinkHidden
+           && colours == other.colours && lines.size() == other.lines.size();
+}
+
+// Everything a paint reads from the screen, line by line.
+TerminalView::PaintedPage TerminalView::shownPage() const
+{
+    PaintedPage page;
+    page.offset = offset;
+    page.columns = screen->columns();
+    page.reverseVideo = screen->reverseVideo();
+    page.cursorShape = int(screen->cursorShape());
+    page.focused = hasFocus() && input->isEnabled();
+    page.blinkHidden = blinkHidden;
+    for (int i = 0; i < 256; ++i) {
+        TerminalScreen::Colour indexed;
+        indexed.kind = TerminalScreen::Colour::Indexed;
+        indexed.red = quint8(i);
+        page.colours[size_t(i)] = screen->rgb(indexed, true);
+    }
+    page.colours[256] = screen->defaultForeground();
+    page.colours[257] = screen->defaultBackground();
+    const int columns = screen->columns();
+    page.lines.resize(size_t(screen->rows()));
+    for (int row = 0; row < screen->rows(); ++row) {
+        const int line = row - offset;
+        int count = 0;
+        const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
+        PaintedLine &shown = page.lines[size_t(row)];
+        shown.cells.assign(cells, cells + qBound(0, count, columns));
+        shown.selected = screen->selection().columnsOn(screen->linesScrolledOff() + line, columns);
+        shown.cursorColumn = line == screen->cursor().y() && screen->cursorVisible()
+                                 ? screen->cursor().x()
+                                 : -1;
+    }
+    return page;
+}
+
+// What the paint of region showed: the lines it covered whole are the screen's now, the others
+// are what they were.
+void TerminalView::keepPainted(const QRegion &region)
+{
+    PaintedPage now = shownPage();
+    if (region.subtracted(QRegion(viewport()->rect())).isEmpty()
+        && QRegion(viewport()->rect()).subtracted(region).isEmpty()) {
+        painted = std::make_unique<PaintedPage>(std::move(now));
+        return;
+    }
+    if (!painted || !now.sameFrame(*painted)) {
+        painted.reset();
+        return;
+    }
+    for (size_t row = 0; row < now.lines.size(); ++row) {
+        const QRect line(0, Margin + int(row) * cell.height(), viewport()->width(), cell.height());
+        if (QRegion(line).subtracted(region).isEmpty())
+            painted->lines[row] = std::move(now.lines[row]);
+    }
+}
+
+// The lines that differ from the last paint, with a line of room either side for ink that
+// leaves its cell; the whole viewport when more than the lines changed.
+QRegion TerminalView::changedSincePaint() const
+{
+    const QRegion whole(viewport()->rect());
+    if (!painted)
+        return whole;
+    const PaintedPage now = shownPage();
+    if (!now.sameFrame(*painted))
+        return whole;
+    QRegion changed;
+    const int rows = int(now.lines.size());
+    for (int row = 0; row < rows; ++row) {
+        if (now.lines[size_t(row)] == painted->lines[size_t(row)])
+            continue;
+        const int top = row == 0 ? 0 : Margin + (row - 1) * cell.height();
+        const int bottom = row + 1 == rows ? viewport()->height()
+                                           : Margin + (row + 2) * cell.height();
+        changed += QRect(0, top, viewport()->width(), bottom - top);
+    }
+    return changed;
 }
 
 // While scrolled back the view keeps showing the same lines as new ones arrive.
@@ -339,18 +445,30 @@ QRect TerminalView::cellRect(const QPoint &at) const
                  cell.height());
 }
 
-void TerminalView::paintEvent(QPaintEvent *)
+void TerminalView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*screen)));
+    // Only the lines whose ink may reach the region painted, two of room either side.
+    const QRect region = event->rect();
+    const int first = qMax(0, (region.top() - Margin) / cell.height() - 2);
+    const int last = qMin(screen->rows() - 1, (region.bottom() - Margin) / cell.height() + 2);
     // Every fill before any text: ink may leave its cell (an underscore ends on the font's
     // descent, and on a scaled screen the edge between lines falls inside a device pixel), and
     // the next line's fill would hide it.
-    for (int row = 0; row < screen->rows(); ++row)
+    for (int row = first; row <= last; ++row)
         paintFills(painter, row, row - offset);
+    const bool blinkWasShown = blinkShown;
     blinkShown = false;
-    for (int row = 0; row < screen->rows(); ++row)
+    for (int row = first; row <= last; ++row)
         paintText(painter, row, row - offset);
+    // A paint of some lines cannot tell that none of the others blinks.
+    if (region != viewport()->rect())
+        blinkShown = blinkShown || blinkWasShown;
+    // A grab paints elsewhere, and leaves the window as it was.
+    QBackingStore *store = window()->backingStore();
+    if (store && painter.paintEngine()->paintDevice() == store->paintDevice())
+        keepPainted(event->region());
     if (!blinkShown) {
         blinkTimer.stop();
         blinkHidden = false;

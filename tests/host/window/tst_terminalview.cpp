@@ -4,6 +4,8 @@
 #include "terminalscreen.h"
 
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 #include <cmath>
@@ -45,6 +47,27 @@ QImage shot(TerminalView &view)
     return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Whether the window shows what a whole paint of a view without a frame shows, but for the
+// edges of glyphs, which the window's backing store smooths a little differently. The offscreen
+// platform hands out the store's device pixels cut to the window's logical size: the screen's
+// lines lie within that corner.
+bool sameAsWholePaint(TerminalView &view)
+{
+    const QImage shown =
+        view.windowHandle()->screen()->grabWindow(view.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    const QImage whole = shot(view);
+    if (shown.isNull() || shown.width() > whole.width() || shown.height() > whole.height())
+        return false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (distance(shown.pixel(x, y), whole.pixel(x, y)) > Faint)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The device pixels wholly inside a box in the view's coordinates.
 QRect devicePixels(const QRect &box)
 {
@@ -82,6 +105,8 @@ private slots:
     void marksOverTheirBase_data();
     void marksOverTheirBase();
     void blinkingText();
+    void shownAfterOutput_data();
+    void shownAfterOutput();
 };
 
 void tst_TerminalView::inkOverNeighbourFill_data()
@@ -268,6 +293,45 @@ void tst_TerminalView::blinkingText()
     QVERIFY2(!inkIn(image, steady, page).isEmpty(), "text that does not blink hidden");
     QTRY_VERIFY_WITH_TIMEOUT(!inkIn(image = shot(view), blinking, page).isEmpty(), 3000);
     QVERIFY2(!uniform(image, filled, fill), "the text on the fill not shown again");
+}
+
+void tst_TerminalView::shownAfterOutput_data()
+{
+    QTest::addColumn<QByteArrayList>("steps"); // written one by one, each shown before the next
+
+    QTest::newRow("an echo after a prompt")
+        << QByteArrayList{"\x1b[H\x1b[2J$ ", "a", "b", "\b\x1b[K"};
+    QTest::newRow("the cursor to another line")
+        << QByteArrayList{"one\r\ntwo", "\x1b[1;3H", "\x1b[4;20H"};
+    QTest::newRow("an underscore over the next line's fill")
+        << QByteArrayList{"\x1b[2;1H\x1b[44m\x1b[K\x1b[m\x1b[1;1H", "under_score"};
+    QTest::newRow("accents over the line above")
+        << QByteArrayList{"\x1b[1;1H\x1b[41m\x1b[K\x1b[m\x1b[2;1H", "E\xcc\x82\xcc\x81\xcc\x82"};
+    QTest::newRow("a palette change recolours lines not written")
+        << QByteArrayList{"\x1b[31mred\x1b[m\r\nplain", "\x1b]4;1;rgb:00/ff/00\x1b\\"};
+    QTest::newRow("reverse video")
+        << QByteArrayList{"text", "\x1b[?5h", "\x1b[?5l"};
+    QTest::newRow("a scroll") << QByteArrayList{"a\r\nb\r\nc\r\nd", "\r\ne", "\x1bM\x1bM\x1bM\x1bM"};
+    QTest::newRow("the cursor hidden and shaped")
+        << QByteArrayList{"x", "\x1b[?25l", "\x1b[?25h\x1b[4 q", "\x1b[6 q"};
+}
+
+// A frame repaints what changed and leaves the rest: the window then shows what a whole paint
+// shows.
+void tst_TerminalView::shownAfterOutput()
+{
+    QFETCH(QByteArrayList, steps);
+
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const QByteArray &step : steps) {
+        fixture.screen.write(step);
+        QTRY_VERIFY2(sameAsWholePaint(view), step.constData());
+    }
 }
 
 int main(int argc, char **argv)
