@@ -1,12 +1,12 @@
 #include "terminalview.h"
 
 #include "cellstyle.h"
+#include "glyphpainter.h"
 #include "terminalinput.h"
 #include "terminalscreen.h"
 
 #include <QBackingStore>
 #include <QFontDatabase>
-#include <QGlyphRun>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,8 +14,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextLayout>
-#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -46,154 +44,6 @@ QPoint eventPosition(const QMouseEvent *event)
 QRgb pageBackground(const TerminalScreen &screen)
 {
     return screen.reverseVideo() ? screen.defaultForeground() : screen.defaultBackground();
-}
-
-// The font's own glyph for a cell of one character without combining ones; 0 for none.
-quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
-{
-    if (cell.combining != 0 || cell.ch >= 0x10000)
-        return 0;
-    const QChar character(ushort(cell.ch));
-    quint32 glyph = 0;
-    int glyphCount = 1;
-    return raw.glyphIndexesForChars(&character, 1, &glyph, &glyphCount) ? glyph : 0;
-}
-
-// The text of a line's cells: glyphs the font has for a single character go in runs of one
-// font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
-// drawn alone.
-class GlyphPainter
-{
-public:
-    GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                 int cellWidth, qreal advance)
-        : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cellWidth),
-          advance(advance)
-    {
-    }
-
-    void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
-               int span)
-    {
-        const QRawFont &raw = rawFonts[style.font];
-        const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
-        if (glyph != 0 && cell.ch >= 0x2500 && cell.ch <= 0x259f) {
-            flush();
-            paintStretched(raw, glyph, style.foreground, origin);
-        } else if (glyph != 0) {
-            if (style.font != font || style.foreground != pen)
-                flush();
-            font = style.font;
-            pen = style.foreground;
-            glyphs.append(glyph);
-            positions.append(origin);
-        } else if (cell.combining != 0) {
-            flush();
-            paintCombined(cell, style, origin);
-        } else {
-            // Wide or missing from the font: drawn alone, with font fallback, from its own
-            // cell.
-            flush();
-            painter.setFont(fonts[style.font]);
-            painter.setPen(QColor::fromRgb(style.foreground));
-            painter.drawText(origin, TerminalScreen::cellText(cell));
-        }
-    }
-
-    void flush()
-    {
-        if (glyphs.isEmpty())
-            return;
-        QGlyphRun run;
-        run.setRawFont(rawFonts[font]);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        painter.setPen(QColor::fromRgb(pen));
-        painter.drawGlyphRun(QPointF(0, 0), run);
-        glyphs.clear();
-        positions.clear();
-    }
-
-private:
-    // A base and its marks, shaped together (with font fallback and the font's own mark
-    // positions, where it has them), then each mark with an advance of its own moved back by
-    // the whole advances the shaper put before it: a monospaced font may give its marks the
-    // advance of a character, to be drawn from the base's origin, and the second of them
-    // would land in the next cell. Marks without an advance hang off the base's end as the
-    // shaper placed them. xterm draws every mark over its cell alike.
-    void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                       const QPointF &origin)
-    {
-        QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
-        layout.setCacheEnabled(false);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        painter.setPen(QColor::fromRgb(style.foreground));
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.isEmpty() || runs.first().positions().isEmpty())
-            return;
-        const QGlyphRun &first = runs.first();
-        const QPointF base = first.positions().first();
-        const quint32 baseGlyph = first.glyphIndexes().first();
-        QPointF baseAdvance;
-        first.rawFont().advancesForGlyphIndexes(&baseGlyph, &baseAdvance, 1);
-        const qreal step = baseAdvance.x() > 0 ? baseAdvance.x() : advance;
-        for (QGlyphRun run : runs) {
-            QVector<QPointF> positions = run.positions();
-            const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
-            for (int i = 0; i < positions.size(); ++i) {
-                QPointF &at = positions[i];
-                const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
-                                                         : 0;
-                at = QPointF(origin.x() + at.x() - base.x() - steps * step,
-                             origin.y() + at.y() - base.y());
-            }
-            run.setPositions(positions);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-        }
-    }
-
-    // Box drawing and block elements join their neighbours: stretched to the cell, or the
-    // rounding leaves a seam between every two of them.
-    void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin)
-    {
-        QPointF own;
-        raw.advancesForGlyphIndexes(&glyph, &own, 1);
-        QGlyphRun stretched;
-        stretched.setRawFont(raw);
-        stretched.setGlyphIndexes({glyph});
-        stretched.setPositions({QPointF(0, origin.y())});
-        painter.save();
-        painter.translate(origin.x(), 0);
-        painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), 1);
-        painter.setPen(QColor::fromRgb(colour));
-        painter.drawGlyphRun(QPointF(0, 0), stretched);
-        painter.restore();
-    }
-
-    QPainter &painter;
-    const QRawFont (&rawFonts)[4];
-    const QFont (&fonts)[4];
-    const int cellWidth;
-    const qreal advance;
-    int font = -1;
-    QRgb pen = 0;
-    QVector<quint32> glyphs;
-    QVector<QPointF> positions;
-};
-
-void paintDecorations(QPainter &painter, const CellStyle &style, const QRect &box, int baseline)
-{
-    if (!style.underline && !style.strike)
-        return;
-    painter.setPen(QColor::fromRgb(style.foreground));
-    if (style.underline)
-        painter.drawLine(box.left(), baseline + 1, box.right(), baseline + 1);
-    if (style.strike) {
-        const int middle = box.top() + box.height() / 2;
-        painter.drawLine(box.left(), middle, box.right(), middle);
-    }
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "terminalscreen.h"
+
+#include <QFont>
+#include <QPointF>
+#include <QRawFont>
+#include <QRgb>
+#include <QVector>
+
+class QPainter;
+class QRect;
+struct CellStyle;
+
+// The text of a line's cells: glyphs the font has for a single character go in runs of one
+// font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
+// drawn alone.
+class GlyphPainter
+{
+public:
+    GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
+                 int cellWidth, qreal advance);
+    void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
+               int span);
+    void flush();
+
+private:
+    void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
+                       const QPointF &origin);
+    void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin);
+
+    QPainter &painter;
+    const QRawFont (&rawFonts)[4];
+    const QFont (&fonts)[4];
+    const int cellWidth;
+    const qreal advance;
+    int font = -1;
+    QRgb pen = 0;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+};
+
+// Underline and strike over a cell whose baseline is at baseline.
+void paintDecorations(QPainter &painter, const CellStyle &style, const QRect &box, int baseline);
