@@ -1,8 +1,7 @@
 #pragma once
 
+#include "paintedpage.h"
 #include "terminalhit.h"
-
-#include "terminalcell.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
@@ -11,9 +10,7 @@
 #include <QRawFont>
 #include <QTimer>
 
-#include <array>
 #include <memory>
-#include <vector>
 
 class TerminalInput;
 class TerminalScreen;
@@ -82,7 +79,6 @@ private:
     void forEachCell(int row, int line, Paint paint) const;
     void paintFills(QPainter &painter, int row, int line) const;
     void paintText(QPainter &painter, int row, int line) const;
-    struct PaintedPage;
     PaintedPage shownPage() const;
     QRegion changedSincePaint() const;
     void keepPainted(const QRegion &region);
@@ -112,24 +108,5 @@ private:
     mutable bool blinkShown = false; // the last paint had blinking text
     // What the last paint showed, so that a frame repaints only the lines that changed: an
     // echo then costs a line, not the window.
-    struct PaintedLine
-    {
-        std::vector<TerminalCell> cells;
-        QPair<int, int> selected;
-        int cursorColumn = -1;
-        bool operator==(const PaintedLine &other) const;
-    };
-    struct PaintedPage
-    {
-        int offset = 0;
-        int columns = 0;
-        bool reverseVideo = false;
-        int cursorShape = 0;
-        bool focused = false;
-        bool blinkHidden = false;
-        std::array<quint32, 258> colours = {}; // the palette, then the default colours
-        std::vector<PaintedLine> lines;
-        bool sameFrame(const PaintedPage &other) const;
-    };
     std::unique_ptr<PaintedPage> painted;
 };

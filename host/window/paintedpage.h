@@ -1,0 +1,32 @@
+#pragma once
+
+#include "terminalcell.h"
+
+#include <QPair>
+#include <QtGlobal>
+
+#include <array>
+#include <vector>
+
+// What one paint of the view showed, line by line, and what the whole page depended on: two
+// pages with the same frame differ only in the lines that compare unequal.
+struct PaintedLine
+{
+    std::vector<TerminalCell> cells;
+    QPair<int, int> selected;
+    int cursorColumn = -1;
+    bool operator==(const PaintedLine &other) const;
+};
+
+struct PaintedPage
+{
+    int offset = 0;
+    int columns = 0;
+    bool reverseVideo = false;
+    int cursorShape = 0;
+    bool focused = false;
+    bool blinkHidden = false;
+    std::array<quint32, 258> colours = {}; // the palette, then the default colours
+    std::vector<PaintedLine> lines;
+    bool sameFrame(const PaintedPage &other) const;
+};
