@@ -38,7 +38,11 @@ ROWS, COLUMNS = 24, 80
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "data", "corpus")
 NOBODY = 65534
-NEUTRAL_HOME = b"/home/user"
+# What a recording shows for the scratch home and the scratch folder: no path of this machine.
+NEUTRAL_HOME = b"~"
+NEUTRAL_SCRATCH = b"/scratch"
+# The programs' home inside the scratch folder.
+SCRATCH_HOME = os.path.join("home", "user")
 
 
 class Screen(pyte.Screen):
@@ -84,8 +88,8 @@ class Corpus:
             self.forbidden.append(re.compile(rb"\b" + re.escape(name.encode()) + rb"\b"))
 
     def add(self, name, data):
-        data = data.replace(self.scratch + b"/home/user", NEUTRAL_HOME).replace(self.scratch,
-                                                                                 b"/tmp")
+        home = os.path.join(self.scratch, SCRATCH_HOME.encode())
+        data = data.replace(home, NEUTRAL_HOME).replace(self.scratch, NEUTRAL_SCRATCH)
         for pattern in self.forbidden:
             if pattern.search(data):
                 self.failed.append("%s: holds %r" % (name, pattern.pattern))
@@ -202,7 +206,7 @@ class Capture:
     def __init__(self, scratch, corpus):
         self.scratch = scratch
         self.corpus = corpus
-        self.home = os.path.join(scratch, "home", "user")
+        self.home = os.path.join(scratch, SCRATCH_HOME)
 
     def session(self, name, argv, **kwargs):
         return Session(self.corpus, name, argv, self.home, **kwargs)
