@@ -2,8 +2,69 @@
 
 #include "charwidthtable.h"
 
-#include <algorithm>
+#include <array>
 #include <iterator>
+
+namespace {
+
+// The first range that starts after c.
+constexpr const CharacterWidthRange *rangeAfter(char32_t c)
+{
+    const CharacterWidthRange *low = std::begin(characterWidthRanges);
+    const CharacterWidthRange *high = std::end(characterWidthRanges);
+    while (low < high) {
+        const CharacterWidthRange *middle = low + (high - low) / 2;
+        if (c < middle->first)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// The range that holds c, or null: the code points without one are 1 column wide.
+constexpr const CharacterWidthRange *rangeOf(char32_t c)
+{
+    const CharacterWidthRange *after = rangeAfter(c);
+    if (after == std::begin(characterWidthRanges) || c > (after - 1)->last)
+        return nullptr;
+    return after - 1;
+}
+
+constexpr int searchedWidth(char32_t c)
+{
+    const CharacterWidthRange *range = rangeOf(c);
+    return range ? range->width : 1;
+}
+
+// Blocks of code points that all have one width answer from a table; the others (a block with
+// marks among letters, say) are searched. Planes 0 to 3 hold every script in use.
+constexpr char32_t BlockSize = 64;
+constexpr char32_t TabledLimit = 0x40000;
+constexpr signed char MixedBlock = -2;
+
+// A block has one width when one range holds all of it, or when no range reaches into it.
+constexpr std::array<signed char, TabledLimit / BlockSize> blockWidths()
+{
+    std::array<signed char, TabledLimit / BlockSize> widths{};
+    for (char32_t block = 0; block < widths.size(); ++block) {
+        const char32_t first = block * BlockSize;
+        const char32_t last = first + BlockSize - 1;
+        const CharacterWidthRange *holder = rangeOf(first);
+        const CharacterWidthRange *after = rangeAfter(first);
+        if (holder)
+            widths[block] = holder->last >= last ? static_cast<signed char>(holder->width) : MixedBlock;
+        else
+            widths[block] = after == std::end(characterWidthRanges) || after->first > last
+                                ? 1
+                                : MixedBlock;
+    }
+    return widths;
+}
+
+constexpr std::array<signed char, TabledLimit / BlockSize> widthOfBlock = blockWidths();
+
+} // namespace
 
 int characterWidth(char32_t c)
 {
@@ -14,13 +75,10 @@ int characterWidth(char32_t c)
     // that reach printing. C1 controls take effect only as 7-bit escapes.
     if (c < 0xa0 || (c >= 0xd800 && c <= 0xdfff) || c > 0x10ffff)
         return -1;
-    const auto end = std::end(characterWidthRanges);
-    const auto range = std::upper_bound(std::begin(characterWidthRanges), end, c,
-                                        [](char32_t code, const CharacterWidthRange &r) {
-                                            return code < r.first;
-                                        });
-    if (range == std::begin(characterWidthRanges))
-        return 1;
-    const CharacterWidthRange &candidate = *std::prev(range);
-    return c <= candidate.last ? candidate.width : 1;
+    if (c < TabledLimit) {
+        const int width = widthOfBlock[c / BlockSize];
+        if (width != MixedBlock)
+            return width;
+    }
+    return searchedWidth(c);
 }

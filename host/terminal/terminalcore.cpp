@@ -96,11 +96,13 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
     while (i < count) {
         if (!mode.insert && singleShift < 0
             && cursor.charsets.designated[cursor.charsets.shifted] == 'B') {
+            // No character set of ours maps anything beyond ASCII, so any narrow character
+            // goes into the run as it is.
             size_t end = i;
-            while (end < count && chars[end] < 0x7f)
+            while (end < count && (chars[end] < 0x7f || characterWidth(chars[end]) == 1))
                 ++end;
             if (end > i) {
-                printAscii(chars + i, end - i);
+                printNarrow(chars + i, end - i);
                 i = end;
                 continue;
             }
@@ -109,8 +111,8 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
     }
 }
 
-// The common case, a run of ASCII: filled into the row a line's worth at a time.
-void TerminalCore::printAscii(const char32_t *chars, size_t count)
+// The common case, a run of narrow characters: filled into the row a line's worth at a time.
+void TerminalCore::printNarrow(const char32_t *chars, size_t count)
 {
     const int width = cells.columns();
     const Cell pen = penCell();
@@ -163,7 +165,7 @@ void TerminalCore::printSlow(char32_t c)
     lastGraphic = c;
     if (width == 1 && !mode.insert) {
         const char32_t one[1] = {c};
-        printAscii(one, 1);
+        printNarrow(one, 1);
         return;
     }
     putWide(c, width);

@@ -109,7 +109,7 @@ private:
 
     // terminalcore.cpp: characters and controls.
     void printSlow(char32_t c);
-    void printAscii(const char32_t *chars, size_t count);
+    void printNarrow(const char32_t *chars, size_t count);
     void putWide(char32_t c, int width);
     void addMark(char32_t mark);
     void wrapNow();

@@ -275,7 +275,7 @@ void TerminalCore::repeat(int count)
     while (count > 0) {
         const int take = std::min(count, int(std::size(run)));
         if (width == 1 && !mode.insert)
-            printAscii(run, size_t(take));
+            printNarrow(run, size_t(take));
         else
             for (int i = 0; i < take; ++i)
                 printSlow(c);

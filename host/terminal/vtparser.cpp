@@ -45,13 +45,8 @@ void VtParser::feed(std::string_view bytes)
     while (next != end) {
         switch (state) {
         case State::Ground:
-            if (pendingBytes == 0) {
-                // Most output is printable ASCII: hand it on without a step per byte.
-                while (next != end && *next >= 0x20 && *next < Delete) {
-                    printed[printedCount++] = *next++;
-                    if (printedCount == PrintRunLength)
-                        flushPrinted();
-                }
+            if (pendingBytes == 0 && !discardCharacter) {
+                next = printRun(next, end);
                 if (next == end)
                     break;
             }
@@ -69,6 +64,38 @@ void VtParser::feed(std::string_view bytes)
         }
     }
     flushPrinted();
+}
+
+// Most output is printable text: printable ASCII and whole two- and three-byte UTF-8 characters
+// are taken here without a step per byte. It stops before anything else (a control, a lead byte
+// with a narrower range, a character cut short or split between two reads), which ground()
+// takes byte by byte.
+const unsigned char *VtParser::printRun(const unsigned char *next, const unsigned char *end)
+{
+    const auto continuation = [](unsigned char byte) { return (byte & 0xc0) == 0x80; };
+    while (next != end) {
+        const unsigned char lead = *next;
+        char32_t c;
+        if (lead >= 0x20 && lead < Delete) {
+            c = lead;
+            ++next;
+        } else if (lead >= 0xc2 && lead <= 0xdf && end - next >= 2 && continuation(next[1])) {
+            c = char32_t(lead & 0x1f) << 6 | (next[1] & 0x3f);
+            if (c < 0xa0)
+                break; // a C1 control, dropped by character()
+            next += 2;
+        } else if (lead >= 0xe1 && lead <= 0xef && lead != 0xed && end - next >= 3
+                   && continuation(next[1]) && continuation(next[2])) {
+            c = char32_t(lead & 0x0f) << 12 | char32_t(next[1] & 0x3f) << 6 | (next[2] & 0x3f);
+            next += 3;
+        } else {
+            break;
+        }
+        printed[printedCount++] = c;
+        if (printedCount == PrintRunLength)
+            flushPrinted();
+    }
+    return next;
 }
 
 void VtParser::flushPrinted()

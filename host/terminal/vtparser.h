@@ -123,6 +123,7 @@ private:
         IgnoredString,
     };
 
+    const unsigned char *printRun(const unsigned char *next, const unsigned char *end);
     void ground(unsigned char byte);
     void startCharacter(unsigned char byte);
     void character(char32_t codePoint);

@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <cwchar>
+#include <iterator>
 
 // The columns of each code point, as xterm lays them out, against the C library's count, which
 // programs lay their lines out by.
@@ -16,6 +17,7 @@ private slots:
     void widths_data();
     void widths();
     void tableIsSorted();
+    void everyCodePointTakesItsRangesWidth();
     void agreesWithTheCLibrary();
 };
 
@@ -132,6 +134,26 @@ void tst_CharWidth::tableIsSorted()
         next = range.last + 1;
     }
     QVERIFY(next <= 0x110000);
+}
+
+// The lookup answers most code points from blocks of one width and searches the rest: walked in
+// order, the ranges give every code point's width, at every block's edge too.
+void tst_CharWidth::everyCodePointTakesItsRangesWidth()
+{
+    const CharacterWidthRange *range = std::begin(characterWidthRanges);
+    const CharacterWidthRange *end = std::end(characterWidthRanges);
+    for (char32_t c = 0xa0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c <= 0xdfff)
+            continue;
+        while (range != end && range->last < c)
+            ++range;
+        const int expected = range != end && range->first <= c ? range->width : 1;
+        if (characterWidth(c) != expected)
+            QFAIL(qPrintable(QStringLiteral("U+%1: %2, its range says %3")
+                                 .arg(uint(c), 4, 16, QLatin1Char('0'))
+                                 .arg(characterWidth(c))
+                                 .arg(expected)));
+    }
 }
 
 // Every code point the C library gives a width has ours, but for NUL, which it counts 0 and

@@ -412,12 +412,18 @@ void tst_VtParser::utf8_data()
     addRow("last before and first after the surrogates", "\xed\x9f\xbf\xee\x80\x80",
            {"print <U+D7FF><U+E000>"});
     addRow("mixed with ASCII", "a\xc3\xa9z", {"print a<U+00E9>z"});
+    addRow("every length in one run", "a\xc3\xa9" "b\xe4\xb8\x80" "c\xf0\x9f\x98\x80" "d",
+           {"print a<U+00E9>b<U+4E00>c<U+1F600>d"});
+    addRow("the leads EE and EF", "\xee\x80\x80\xef\xbf\xbd\xef\xbf\xbf",
+           {"print <U+E000><U+FFFD><U+FFFF>"});
 
     // C1 controls written as UTF-8: neither shown nor run (see VtParser::character).
     addRow("U+0092 inside a word", "It\xc2\x92s", {"print Its"});
     addRow("U+0098 in insert mode", "\x1b[4h\xc2\x98" "a", {"csi 4 \"\" h", "print a"});
     addRow("U+009B is no CSI", "x\xc2\x9b" "1my", {"print x1my"});
     addRow("U+0080 and U+009F", "<\xc2\x80\xc2\x9f>", {"print <>"});
+    addRow("U+0092 between characters of two bytes", "\xc3\xa9\xc2\x92\xc3\xa9",
+           {"print <U+00E9><U+00E9>"});
 
     // Invalid.
     addRow("a lone continuation byte", "a\x80z", {"print a<U+FFFD>z"});
@@ -430,6 +436,10 @@ void tst_VtParser::utf8_data()
     addRow("lead byte F5", "\xf5\x80", {"print <U+FFFD><U+FFFD>"});
     addRow("bytes FE and FF", "\xfe\xff", {"print <U+FFFD><U+FFFD>"});
     addRow("cut short by ASCII", "\xe2\x82" "a", {"print <U+FFFD>a"});
+    addRow("a bad continuation inside a run", "ab\xe2\x28\xa1" "cd",
+           {"print ab<U+FFFD>(<U+FFFD>cd"});
+    addRow("a bad second byte after two-byte characters", "\xc3\xa9\xc3\x28",
+           {"print <U+00E9><U+FFFD>("});
     addRow("cut short by a lead byte, which starts afresh", "\xc3\xc3\xa9",
            {"print <U+FFFD><U+00E9>"});
     addRow("cut short by a control", "\xc3\n", {"print <U+FFFD>", "execute 0a"});
