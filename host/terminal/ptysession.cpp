@@ -236,6 +236,13 @@ bool PtySession::openPty(FileDescriptor *slave, int rows, int columns)
         error = systemError("open pty");
         return false;
     }
+    // Everything on the screen is UTF-8, so an erase in a line the program reads takes a whole
+    // character.
+    termios settings;
+    if (::tcgetattr(slave->get(), &settings) == 0) {
+        settings.c_iflag |= IUTF8;
+        ::tcsetattr(slave->get(), TCSANOW, &settings);
+    }
     setWindowSize(opened.get(), rows, columns);
     master = std::move(opened);
     return true;

@@ -68,6 +68,7 @@ private slots:
     void outputAndExit();
     void childEnvironment();
     void inputAndResize();
+    void eraseTakesAWholeCharacter();
     void badStart();
     void programBytes_data();
     void programBytes();
@@ -149,6 +150,22 @@ void tst_PtySession::inputAndResize()
     QTRY_COMPARE_WITH_TIMEOUT(QByteArray::fromHex(HostTest::readFile(out)), big + "\x03\x1b[A", 20000);
     session.resize(12, 40);
     QTRY_COMPARE(HostTest::readFile(out + QStringLiteral(".size")), QByteArray("30x100\n12x40\n"));
+}
+
+// The line discipline edits a line the program reads in UTF-8, as the screen shows it: one
+// erase takes the whole of é, not its last byte.
+void tst_PtySession::eraseTakesAWholeCharacter()
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("line"));
+    PtySession session;
+    QByteArray shown;
+    connect(&session, &PtySession::received, this,
+            [&shown](const char *bytes, qsizetype size) { shown.append(bytes, size); });
+    QVERIFY(session.start(QStringLiteral("echo ready; head -n 1 > '%1'").arg(out), 24, 80));
+    QTRY_VERIFY(shown.contains("ready"));
+    session.write(QByteArray("a\xc3\xa9\x7f" "b\r"));
+    QTRY_COMPARE(HostTest::readFile(out), QByteArray("ab\n"));
 }
 
 void tst_PtySession::badStart()
