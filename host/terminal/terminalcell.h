@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <type_traits>
+
 // A colour as the program chose it; the screen turns it into RGB.
 struct TerminalColour
 {
@@ -19,8 +21,9 @@ struct TerminalColour
     bool operator!=(const TerminalColour &other) const { return !(*this == other); }
 };
 
-// One cell of the screen. An empty cell has ch 0. combining is 0, the one combining character
-// of the cell, or for several of them a key that TerminalMarks turns back into them.
+// One cell of the screen. An empty cell has ch 0, and every byte of it is 0, so that rows blank
+// as fast as memory clears. combining is 0, the one combining character of the cell, or for
+// several of them a key that TerminalMarks turns back into them.
 struct TerminalCell
 {
     // The right half of a wide character.
@@ -43,7 +46,7 @@ struct TerminalCell
     TerminalColour foreground;
     TerminalColour background;
     quint16 attributes = 0;
-    quint8 width = 1;
+    bool wide = false; // both halves of a wide character, the right one with ch WideTail
     quint8 underlineStyle = NoUnderline;
 
     // Nothing shows in it: no character, and no background of its own.
@@ -52,3 +55,6 @@ struct TerminalCell
         return ch == 0 && background.kind == TerminalColour::Default && !(attributes & Reverse);
     }
 };
+
+static_assert(std::is_trivially_copyable_v<TerminalCell> && sizeof(TerminalCell) == 20,
+              "cells are cleared and copied as bytes, with no padding");

@@ -197,7 +197,7 @@ void TerminalCore::putWide(char32_t c, int width)
     Cell &cell = row.cells[size_t(column)];
     cell = penCell();
     cell.ch = c;
-    cell.width = quint8(width);
+    cell.wide = width == 2;
     if (width == 2) {
         Cell &tail = row.cells[size_t(column + 1)];
         tail = cell;
@@ -241,7 +241,7 @@ void TerminalCore::clearWideAt(TerminalGrid::Row &row, int column)
         if (column > 0)
             row.cells[size_t(column - 1)] = Cell();
         cell = Cell();
-    } else if (cell.width == 2) {
+    } else if (cell.wide) {
         if (column + 1 < columns && row.cells[size_t(column + 1)].ch == Cell::WideTail)
             row.cells[size_t(column + 1)] = Cell();
         cell = Cell();

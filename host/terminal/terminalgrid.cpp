@@ -1,5 +1,7 @@
 #include "terminalgrid.h"
 
+#include <cstring>
+
 namespace {
 
 std::vector<TerminalGrid::Row> blankRows(int rows, int columns)
@@ -42,7 +44,11 @@ void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool kee
     if (!coloured)
         to = std::min(to, std::max(row.used, from)); // the rest is empty already
     if (!keepProtected) {
-        std::fill(row.cells.begin() + from, row.cells.begin() + to, empty);
+        if (empty.foreground == TerminalColour() && empty.background == TerminalColour())
+            std::memset(static_cast<void *>(row.cells.data() + from), 0,
+                        sizeof(Cell) * size_t(to - from));
+        else
+            std::fill(row.cells.begin() + from, row.cells.begin() + to, empty);
     } else {
         for (int c = from; c < to; ++c) {
             Cell &cell = row.cells[size_t(c)];
@@ -196,7 +202,7 @@ void TerminalGrid::cutRow(Row &row, int columns)
     row.used = std::min(row.used, columns);
     // A wide character whose right half was cut off.
     Cell &last = row.cells[size_t(columns - 1)];
-    if (cut && last.ch != Cell::WideTail && last.width == 2)
+    if (cut && last.ch != Cell::WideTail && last.wide)
         last = Cell();
 }
 

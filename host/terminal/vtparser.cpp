@@ -46,7 +46,14 @@ void VtParser::feed(std::string_view bytes)
         switch (state) {
         case State::Ground:
             if (pendingBytes == 0 && !discardCharacter) {
-                next = printRun(next, end);
+                // Most output is printable ASCII: taken here without a step per byte.
+                while (next != end && *next >= 0x20 && *next < Delete) {
+                    printed[printedCount++] = *next++;
+                    if (printedCount == PrintRunLength)
+                        flushPrinted();
+                }
+                if (next != end && *next >= 0xc2)
+                    next = printRun(next, end);
                 if (next == end)
                     break;
             }
@@ -66,8 +73,8 @@ void VtParser::feed(std::string_view bytes)
     flushPrinted();
 }
 
-// Most output is printable text: printable ASCII and whole two- and three-byte UTF-8 characters
-// are taken here without a step per byte. It stops before anything else (a control, a lead byte
+// Text beyond ASCII: printable ASCII and whole two- and three-byte UTF-8 characters are taken
+// here without a step per byte. It stops before anything else (a control, a lead byte
 // with a narrower range, a character cut short or split between two reads), which ground()
 // takes byte by byte.
 const unsigned char *VtParser::printRun(const unsigned char *next, const unsigned char *end)

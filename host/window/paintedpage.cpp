@@ -11,7 +11,7 @@ bool PaintedLine::operator==(const PaintedLine &other) const
                              return a.ch == b.ch && a.combining == b.combining
                                     && a.foreground == b.foreground
                                     && a.background == b.background
-                                    && a.attributes == b.attributes && a.width == b.width
+                                    && a.attributes == b.attributes && a.wide == b.wide
                                     && a.underlineStyle == b.underlineStyle;
                          });
 }

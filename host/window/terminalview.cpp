@@ -336,7 +336,7 @@ void TerminalView::forEachCell(int row, int line, Paint paint) const
             continue;
         place.selected = column >= range.first && column < range.second;
         place.cursor = column == cursorColumn;
-        const int span = c.width == 2 && column + 1 < columns ? 2 : 1;
+        const int span = c.wide && column + 1 < columns ? 2 : 1;
         const QRect box(Margin + column * cell.width(), Margin + row * cell.height(),
                         span * cell.width(), cell.height());
         paint(c, cellStyle(*screen, c, place), box, span);

@@ -44,12 +44,12 @@ void checkInvariants(const TerminalCore &core)
         for (int c = 0; c < int(row->cells.size()); ++c) {
             const TerminalCell &cell = row->cells[size_t(c)];
             const bool tail = cell.ch == TerminalCell::WideTail;
-            if (!tail && cell.width == 2)
+            if (!tail && cell.wide)
                 FUZZ_CHECK(c + 1 < int(row->cells.size())
                                && row->cells[size_t(c + 1)].ch == TerminalCell::WideTail,
                            "a wide character without its right half at %d,%d", line, c);
             if (tail)
-                FUZZ_CHECK(c > 0 && row->cells[size_t(c - 1)].width == 2
+                FUZZ_CHECK(c > 0 && row->cells[size_t(c - 1)].wide
                                && row->cells[size_t(c - 1)].ch != TerminalCell::WideTail,
                            "a right half alone at %d,%d", line, c);
             FUZZ_CHECK(tail || cell.ch <= 0x10ffff, "cell %#x", unsigned(cell.ch));

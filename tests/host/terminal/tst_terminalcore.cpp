@@ -92,11 +92,11 @@ void checkInvariants(const Screen &screen)
         const Screen::Cell *cells = screen.lineCells(line, &count);
         QVERIFY(count <= screen.columns());
         for (int c = 0; c < count; ++c) {
-            const bool head = cells[c].ch != Screen::WideTail && cells[c].width == 2;
+            const bool head = cells[c].ch != Screen::WideTail && cells[c].wide;
             if (head)
                 QVERIFY2(c + 1 < count && cells[c + 1].ch == Screen::WideTail, "a head alone");
             if (cells[c].ch == Screen::WideTail)
-                QVERIFY2(c > 0 && cells[c - 1].width == 2 && cells[c - 1].ch != Screen::WideTail,
+                QVERIFY2(c > 0 && cells[c - 1].wide && cells[c - 1].ch != Screen::WideTail,
                          "a tail alone");
         }
         screen.text(line, 0, screen.columns());

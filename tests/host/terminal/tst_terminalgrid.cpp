@@ -290,7 +290,7 @@ void tst_TerminalGrid::resizeCutsWideCharacters()
     TerminalGrid grid(2, 5);
     const auto putWide = [](TerminalGrid::Row &row, int column) {
         row.cells[size_t(column)].ch = 0x4e2d;
-        row.cells[size_t(column)].width = 2;
+        row.cells[size_t(column)].wide = true;
         row.cells[size_t(column + 1)] = row.cells[size_t(column)];
         row.cells[size_t(column + 1)].ch = TerminalCell::WideTail;
         row.used = std::max(row.used, column + 2);

@@ -124,7 +124,7 @@ void tst_TerminalScreen::wideAndCombining()
 {
     TerminalScreen screen(2, 10);
     screen.write(QByteArray("\xe4\xb8\xad" "e\xcc\x81!"));
-    QCOMPARE(int(screen.cell(0, 0).width), 2);
+    QVERIFY(screen.cell(0, 0).wide);
     QCOMPARE(screen.cell(0, 1).ch, TerminalScreen::WideTail);
     QCOMPARE(screen.cell(0, 2).ch, char32_t(U'e'));
     QCOMPARE(screen.cell(0, 2).combining, char32_t(0x301));
