@@ -36,6 +36,8 @@ CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &ce
     style.font = ((cell.attributes & TerminalScreen::Bold) ? 1 : 0)
                  + ((cell.attributes & TerminalScreen::Italic) ? 2 : 0);
     style.underline = cell.attributes & TerminalScreen::Underline;
+    if (cell.underlineStyle != TerminalScreen::Cell::NoUnderline)
+        style.underlineShape = cell.underlineStyle;
     style.strike = cell.attributes & TerminalScreen::Strike;
     // Blinking text in its hidden phase keeps its fill, as in xterm, and loses the rest.
     if ((cell.attributes & TerminalScreen::Blink) && place.blinkHidden) {

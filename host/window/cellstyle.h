@@ -26,6 +26,7 @@ struct CellStyle
     bool cursorBar = false;
     bool concealed = false; // the text is not drawn
     bool underline = false;
+    int underlineShape = TerminalScreen::Cell::Single; // how, when underline
     bool strike = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPolygon>
 #include <QRect>
 #include <QTextLayout>
 
@@ -132,13 +133,61 @@ void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, QRgb colou
     painter.restore();
 }
 
+namespace {
+
+// The shapes beyond a plain line follow the view's x, not the cell's, so that the cells of a
+// word join into one wave or one row of dots.
+void paintUnderline(QPainter &painter, int shape, const QRect &box, int baseline)
+{
+    using Cell = TerminalScreen::Cell;
+    const int y = qMin(baseline + 1, box.bottom());
+    const int left = box.left();
+    const int right = box.right();
+    // The double line and the wave take three rows, below the baseline where the cell has room.
+    const int low = qMin(y + 2, box.bottom());
+    const int high = qMax(box.top(), low - 2);
+    switch (shape) {
+    case Cell::Double:
+        painter.drawLine(left, high, right, high);
+        painter.drawLine(left, low, right, low);
+        break;
+    case Cell::Curly: {
+        // A wave with a period of four pixels.
+        static constexpr int rise[4] = {0, 1, 2, 1};
+        QPolygon wave;
+        for (int x = left; x <= right; ++x)
+            wave << QPoint(x, qMin(high + rise[x & 3], low));
+        painter.drawPolyline(wave);
+        break;
+    }
+    case Cell::Dotted:
+        for (int x = left; x <= right; ++x) {
+            if ((x & 1) == 0)
+                painter.drawPoint(x, y);
+        }
+        break;
+    case Cell::Dashed:
+        // Dashes of four pixels with gaps of two.
+        for (int x = left; x <= right; ++x) {
+            if (x % 6 < 4)
+                painter.drawPoint(x, y);
+        }
+        break;
+    default:
+        painter.drawLine(left, y, right, y);
+        break;
+    }
+}
+
+} // namespace
+
 void paintDecorations(QPainter &painter, const CellStyle &style, const QRect &box, int baseline)
 {
     if (!style.underline && !style.strike)
         return;
     painter.setPen(QColor::fromRgb(style.foreground));
     if (style.underline)
-        painter.drawLine(box.left(), baseline + 1, box.right(), baseline + 1);
+        paintUnderline(painter, style.underlineShape, box, baseline);
     if (style.strike) {
         const int middle = box.top() + box.height() / 2;
         painter.drawLine(box.left(), middle, box.right(), middle);

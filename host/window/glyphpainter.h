@@ -40,5 +40,6 @@ private:
     QVector<QPointF> positions;
 };
 
-// Underline and strike over a cell whose baseline is at baseline.
+// Underline, in the shape the program chose, and strike over a cell whose baseline is at
+// baseline.
 void paintDecorations(QPainter &painter, const CellStyle &style, const QRect &box, int baseline);

@@ -5,9 +5,11 @@
 
 #include <QImage>
 #include <QScreen>
+#include <QSet>
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -102,6 +104,8 @@ private slots:
     void inkOverNeighbourFill();
     void decorationsWithoutInk_data();
     void decorationsWithoutInk();
+    void underlineShapes_data();
+    void underlineShapes();
     void marksOverTheirBase_data();
     void marksOverTheirBase();
     void blinkingText();
@@ -225,6 +229,111 @@ void tst_TerminalView::decorationsWithoutInk()
         QVERIFY2(painted == paint(likewise), "painted unlike what it should look like");
     if (!unlike.isEmpty())
         QVERIFY2(painted != paint(unlike), "painted like plain blanks");
+}
+
+// The ink of a strip of underlined blanks, row by row and column by column.
+struct UnderlineInk
+{
+    explicit UnderlineInk(const QImage &strip, QRgb page)
+    {
+        rows = QVector<int>(strip.height());
+        columns = QVector<int>(strip.width());
+        for (int y = 0; y < strip.height(); ++y) {
+            for (int x = 0; x < strip.width(); ++x) {
+                if (distance(strip.pixel(x, y), page) > Faint) {
+                    ++rows[y];
+                    ++columns[x];
+                }
+            }
+        }
+    }
+    // Runs of rows with ink, apart from one another.
+    int bands() const
+    {
+        int count = 0;
+        for (int y = 0; y < rows.size(); ++y)
+            count += rows[y] > 0 && (y == 0 || rows[y - 1] == 0);
+        return count;
+    }
+    int inkedRows() const { return int(rows.size() - rows.count(0)); }
+    // The rows where the ink starts, column by column: one for a straight line, more for a wave.
+    int tops(const QImage &strip, QRgb page) const
+    {
+        QSet<int> starts;
+        for (int x = 0; x < strip.width(); ++x) {
+            for (int y = 0; y < strip.height(); ++y) {
+                if (distance(strip.pixel(x, y), page) > Faint) {
+                    starts.insert(y);
+                    break;
+                }
+            }
+        }
+        return int(starts.size());
+    }
+    // Columns without ink, but for the strip's first and last, which the scale cuts through.
+    int bareColumns() const
+    {
+        return int(std::count(columns.cbegin() + 1, columns.cend() - 1, 0));
+    }
+    int longestRun() const
+    {
+        int longest = 0;
+        for (int x = 0, run = 0; x < columns.size(); ++x) {
+            run = columns[x] > 0 ? run + 1 : 0;
+            longest = qMax(longest, run);
+        }
+        return longest;
+    }
+
+    QVector<int> rows;
+    QVector<int> columns;
+};
+
+void tst_TerminalView::underlineShapes_data()
+{
+    QTest::addColumn<QByteArray>("sgr");
+    QTest::addColumn<int>("bands");
+    QTest::addColumn<bool>("wave"); // the ink starts on different rows
+    QTest::addColumn<bool>("gaps"); // columns without ink
+    QTest::addColumn<int>("minimumRows");
+    QTest::addColumn<int>("maximumRun"); // longest run of inked columns, device pixels; 0: any
+
+    QTest::newRow("single") << QByteArray("4") << 1 << false << false << 1 << 0;
+    QTest::newRow("single, by its sub-parameter") << QByteArray("4:1") << 1 << false << false << 1
+                                                  << 0;
+    QTest::newRow("double") << QByteArray("4:2") << 2 << false << false << 2 << 0;
+    QTest::newRow("double, SGR 21") << QByteArray("21") << 2 << false << false << 2 << 0;
+    QTest::newRow("curly") << QByteArray("4:3") << 1 << true << false << 3 << 0;
+    QTest::newRow("dotted") << QByteArray("4:4") << 1 << false << true << 1 << 3;
+    QTest::newRow("dashed") << QByteArray("4:5") << 1 << false << true << 1 << 0;
+}
+
+// Each underline a program may choose (SGR 4:1 to 4:5) has a shape of its own, drawn without
+// breaks from one cell to the next where the shape has none.
+void tst_TerminalView::underlineShapes()
+{
+    QFETCH(QByteArray, sgr);
+    QFETCH(int, bands);
+    QFETCH(bool, wave);
+    QFETCH(bool, gaps);
+    QFETCH(int, minimumRows);
+    QFETCH(int, maximumRun);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    TerminalView &view = fixture.view;
+    const QRect cells = devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({7, 0})));
+    fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J\x1b[" + sgr + "m        \x1b[m");
+    const QImage strip = shot(view).copy(cells);
+    const UnderlineInk ink(strip, strip.pixel(0, 0));
+    QCOMPARE(ink.bands(), bands);
+    QCOMPARE(ink.tops(strip, strip.pixel(0, 0)) > 1, wave);
+    QCOMPARE(ink.bareColumns() > 0, gaps);
+    QVERIFY2(ink.inkedRows() >= minimumRows, qPrintable(QString::number(ink.inkedRows())));
+    if (maximumRun > 0)
+        QVERIFY2(ink.longestRun() <= maximumRun, qPrintable(QString::number(ink.longestRun())));
+    else if (gaps)
+        QVERIFY2(ink.longestRun() >= 5, qPrintable(QString::number(ink.longestRun())));
 }
 
 void tst_TerminalView::marksOverTheirBase_data()
