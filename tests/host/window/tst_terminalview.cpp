@@ -26,6 +26,10 @@ struct ViewFixture
         return QTest::qWaitForWindowExposed(&view);
     }
 
+    // The first count cells of the first line, in device pixels, after the screen was cleared
+    // and given output, with the cursor hidden.
+    QImage paintedCells(const QByteArray &output, int count);
+
     TerminalScreen screen{4, 20};
     TerminalInput input{&screen};
     TerminalView view{&screen, &input};
@@ -90,6 +94,14 @@ QVector<QPoint> inkIn(const QImage &image, const QRect &viewBox, QRgb page)
         }
     }
     return inked;
+}
+
+QImage ViewFixture::paintedCells(const QByteArray &output, int count)
+{
+    const QRect cells =
+        devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({count - 1, 0})));
+    screen.write("\x1b[?25l\x1b[H\x1b[2J" + output);
+    return shot(view).copy(cells);
 }
 
 } // namespace
@@ -218,12 +230,7 @@ void tst_TerminalView::decorationsWithoutInk()
 
     ViewFixture fixture;
     QVERIFY(fixture.show());
-    TerminalView &view = fixture.view;
-    const QRect cells = devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({2, 0})));
-    const auto paint = [&](const QByteArray &bytes) {
-        fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J" + bytes);
-        return shot(view).copy(cells);
-    };
+    const auto paint = [&](const QByteArray &bytes) { return fixture.paintedCells(bytes, 3); };
     const QImage painted = paint(shown);
     if (!likewise.isEmpty())
         QVERIFY2(painted == paint(likewise), "painted unlike what it should look like");
@@ -321,10 +328,7 @@ void tst_TerminalView::underlineShapes()
 
     ViewFixture fixture;
     QVERIFY(fixture.show());
-    TerminalView &view = fixture.view;
-    const QRect cells = devicePixels(view.cellRect(QPoint(0, 0)).united(view.cellRect({7, 0})));
-    fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J\x1b[" + sgr + "m        \x1b[m");
-    const QImage strip = shot(view).copy(cells);
+    const QImage strip = fixture.paintedCells("\x1b[" + sgr + "m        \x1b[m", 8);
     const UnderlineInk ink(strip, strip.pixel(0, 0));
     QCOMPARE(ink.bands(), bands);
     QCOMPARE(ink.tops(strip, strip.pixel(0, 0)) > 1, wave);
