@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -50,8 +51,6 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       actionLabel(new QLabel(QStringLiteral("-")))
 {
     setWindowTitle(defaultTitle());
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("mouseactions-host"),
-                                   QIcon(HostData::iconFile())));
     defaultFont = terminal->font();
     executor->setFeatures(features);
     executor->setMacroText(options.macro);
@@ -63,6 +62,10 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     connectParts();
     loadSettings();
     startProgram();
+    // After the program started, which need not wait for it: the icon the host installs beside
+    // its data, not searched for in the icon themes, which would load every image format
+    // plugin of the toolkit first.
+    setWindowIcon(QIcon(QPixmap(HostData::iconFile(), "PNG")));
     terminal->setFocus();
 }
 
