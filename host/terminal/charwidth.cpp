@@ -52,12 +52,12 @@ constexpr std::array<signed char, TabledLimit / BlockSize> blockWidths()
         const char32_t last = first + BlockSize - 1;
         const CharacterWidthRange *holder = rangeOf(first);
         const CharacterWidthRange *after = rangeAfter(first);
-        if (holder)
-            widths[block] = holder->last >= last ? static_cast<signed char>(holder->width) : MixedBlock;
-        else
-            widths[block] = after == std::end(characterWidthRanges) || after->first > last
-                                ? 1
-                                : MixedBlock;
+        int width = MixedBlock;
+        if (holder && holder->last >= last)
+            width = holder->width;
+        else if (!holder && (after == std::end(characterWidthRanges) || after->first > last))
+            width = 1;
+        widths[block] = static_cast<signed char>(width);
     }
     return widths;
 }
