@@ -32,15 +32,26 @@ void PtyReader::acknowledge()
     ::eventfd_read(wake.get(), &count);
 }
 
-void PtyReader::take(QByteArray *into, bool *ended)
+void PtyReader::resume()
 {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        handedBack = false;
+    }
+    resumed.notify_one();
+}
+
+PtyReader::Reading PtyReader::take(QByteArray *into)
+{
+    Reading reading;
     {
         std::lock_guard<std::mutex> guard(lock);
         into->swap(buffer);
         buffer.clear();
-        *ended = hungUp;
+        reading = hungUp ? Reading::HungUp : handedBack ? Reading::HandedBack : Reading::Reads;
     }
     space.notify_one();
+    return reading;
 }
 
 void PtyReader::finish(bool drain)
@@ -53,6 +64,7 @@ void PtyReader::finish(bool drain)
         stopping = true;
     }
     space.notify_one();
+    resumed.notify_one();
     ::eventfd_write(stop.get(), 1);
     thread.join();
 }
@@ -66,7 +78,7 @@ void PtyReader::run()
 {
     std::vector<char> chunk(static_cast<size_t>(ChunkSize));
     for (;;) {
-        if (stopping && !draining)
+        if (!waitForTurn())
             return;
         size_t filled = 0;
         const Drained state = drain(chunk, &filled);
@@ -85,9 +97,25 @@ void PtyReader::run()
         if (stopping)
             return; // drained
         pollfd fds[2] = {{master, POLLIN, 0}, {stop.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+        const int ready = ::poll(fds, 2, QuietMilliseconds);
+        if (ready < 0 && errno != EINTR)
             return;
+        if (ready == 0) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                handedBack = true;
+            }
+            signalWake();
+        }
     }
+}
+
+// Waits while reading is the session's. False once the reader is to end without draining.
+bool PtyReader::waitForTurn()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    resumed.wait(guard, [this] { return !handedBack || stopping; });
+    return !stopping || draining;
 }
 
 // Reads until the pty is empty or the chunk is full.

@@ -294,9 +294,62 @@ void PtySession::watchOutput()
         else
             deliver(BytesPerTurn, MillisecondsPerTurn);
     });
+    // While the pty is quiet this thread reads it itself; the reader starts once output
+    // streams.
+    outputNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Read, this);
+    connect(outputNotifier, &QSocketNotifier::activated, this, &PtySession::readHere);
     writeNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtySession::flushWrites);
+}
+
+// Output soon after the last is a stream: the reader takes over, so the program need not wait
+// for the screen. Else one chunk is read here and handed out at once.
+void PtySession::readHere()
+{
+    if (sinceDelivery.isValid() && sinceDelivery.elapsed() < PtyReader::QuietMilliseconds) {
+        handToReader();
+        return;
+    }
+    direct.resize(ChunkSize);
+    qsizetype filled = 0;
+    bool hungUp = false;
+    while (filled < direct.size()) {
+        const ssize_t got =
+            ::read(master.get(), direct.data() + filled, size_t(direct.size() - filled));
+        if (got > 0) {
+            filled += qsizetype(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        hungUp = true; // EOF or EIO: every slave descriptor is closed
+        break;
+    }
+    if (hungUp)
+        outputNotifier->setEnabled(false);
+    else if (filled == direct.size())
+        handToReader();
+    if (filled == 0)
+        return;
+    emit received(direct.constData(), filled);
+    if (!reader)
+        return; // the receiver ended the session
+    sinceDelivery.start();
+    emit receivedAll();
+}
+
+bool PtySession::readsHere() const
+{
+    return outputNotifier && outputNotifier->isEnabled();
+}
+
+void PtySession::handToReader()
+{
+    outputNotifier->setEnabled(false);
+    reader->resume();
 }
 
 // The child's end is seen without a SIGCHLD handler: through a process fd where the kernel has
@@ -356,10 +409,10 @@ void PtySession::deliver(qsizetype byteBudget, int millisecondBudget)
     QElapsedTimer clock;
     clock.start();
     qsizetype total = 0;
-    bool ended = false;
+    PtyReader::Reading reading = PtyReader::Reading::Reads;
     for (;;) {
         if (taken.isEmpty())
-            reader->take(&taken, &ended);
+            reading = reader->take(&taken);
         if (taken.isEmpty())
             break;
         qsizetype at = 0;
@@ -380,6 +433,8 @@ void PtySession::deliver(qsizetype byteBudget, int millisecondBudget)
         emit receivedAll();
     if (!taken.isEmpty() && readNotifier)
         QTimer::singleShot(0, this, [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
+    else if (reading == PtyReader::Reading::HandedBack && outputNotifier)
+        outputNotifier->setEnabled(true);
 }
 
 void PtySession::write(const QByteArray &bytes)
@@ -454,10 +509,13 @@ void PtySession::closeMaster()
 {
     delete readNotifier;
     readNotifier = nullptr;
+    delete outputNotifier;
+    outputNotifier = nullptr;
     delete deliverSoon;
     deliverSoon = nullptr;
     reader.reset();
     taken.clear();
+    direct = QByteArray();
     delete writeNotifier;
     writeNotifier = nullptr;
     pending.clear();

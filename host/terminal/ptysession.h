@@ -18,8 +18,8 @@ class QTimer;
 // A program on a pseudo-terminal: the child process, the master side of the pty and their
 // lifetime. Bytes the program writes arrive through received(); write() queues bytes for it.
 // Signals and calls are on the thread that made the session, through socket notifiers, and
-// nothing there blocks. Only the reading of the pty has a thread of its own: a pty holds a few
-// kilobytes, and a program writing fast would otherwise wait for every screen update.
+// nothing there blocks. Only the reading of a stream has a thread of its own: a pty holds a
+// few kilobytes, and a program writing fast would otherwise wait for every screen update.
 class PtySession : public QObject
 {
     Q_OBJECT
@@ -48,6 +48,9 @@ public:
     void write(const char *bytes, qsizetype size);
     // The bytes written but not yet taken by the pty.
     qsizetype queuedBytes() const { return pending.size(); }
+    // Whether this thread reads the pty itself, as after a quiet spell, rather than the
+    // reader's thread, as while output streams.
+    bool readsHere() const;
     void resize(int rows, int columns);
 
 signals:
@@ -64,6 +67,8 @@ private:
     bool openPty(FileDescriptor *slave, int rows, int columns);
     qint64 spawn(FileDescriptor slave, const QByteArray &file, const PtyProgram &program);
     void watchOutput();
+    void readHere();
+    void handToReader();
     void watchExit();
     void deliver(qsizetype byteBudget, int millisecondBudget);
     void flushWrites();
@@ -76,6 +81,7 @@ private:
     bool exited = false;
     std::unique_ptr<PtyReader> reader;
     QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *outputNotifier = nullptr;
     QTimer *deliverSoon = nullptr;
     // Since the last hand-off ended; invalid before the first.
     QElapsedTimer sinceDelivery;
@@ -84,5 +90,6 @@ private:
     QTimer *exitPoll = nullptr;
     QByteArray pending;
     QByteArray taken;
+    QByteArray direct; // read here, after a quiet spell
     QString error;
 };

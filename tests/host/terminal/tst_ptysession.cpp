@@ -69,6 +69,7 @@ private slots:
     void childEnvironment();
     void inputAndResize();
     void eraseTakesAWholeCharacter();
+    void quietSpellsAndStreams();
     void badStart();
     void programBytes_data();
     void programBytes();
@@ -166,6 +167,45 @@ void tst_PtySession::eraseTakesAWholeCharacter()
     QTRY_VERIFY(shown.contains("ready"));
     session.write(QByteArray("a\xc3\xa9\x7f" "b\r"));
     QTRY_COMPARE(HostTest::readFile(out), QByteArray("ab\n"));
+}
+
+// Output after a quiet spell is read on the session's thread, a stream by the reader's, and
+// reading comes back after it: every byte arrives once and in order through each change.
+void tst_PtySession::quietSpellsAndStreams()
+{
+    PtySession session;
+    QByteArray got;
+    connect(&session, &PtySession::received, this,
+            [&got](const char *bytes, qsizetype size) { got.append(bytes, size); });
+    QSignalSpy finished(&session, &PtySession::finished);
+    // Each line the program reads asks for a short line or a stream; each answer ends with a
+    // line of its own, so the test knows when it is all there.
+    QVERIFY2(session.start(QStringLiteral("stty -echo; printf 'ready\\n'; "
+                                          "while read what; do case $what in "
+                                          "short) printf 'short\\n' ;; "
+                                          "stream) seq 1 60000 ;; "
+                                          "*) exit 3 ;; esac; printf 'done\\n'; done"),
+                           24, 80),
+             qPrintable(session.errorString()));
+    QByteArray expected = "ready\r\n";
+    QTRY_COMPARE(got, expected);
+    QVERIFY(session.readsHere());
+    QByteArray stream;
+    for (int i = 1; i <= 60000; ++i)
+        stream += QByteArray::number(i) + "\r\n";
+    const QList<QByteArray> asked = {"short", "stream", "short", "stream", "stream", "short"};
+    for (const QByteArray &what : asked) {
+        session.write(what + '\n');
+        expected += (what == "short" ? QByteArray("short\r\n") : stream) + "done\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected.size(), 20000);
+        QCOMPARE(got, expected);
+        // A stream handed reading to the reader; quiet again, the reader hands it back.
+        QTRY_VERIFY(session.readsHere());
+    }
+    session.write(QByteArray("end\n"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 3);
+    QCOMPARE(got, expected);
 }
 
 void tst_PtySession::badStart()
