@@ -109,6 +109,7 @@ void HostWindow::connectParts()
 {
     connect(ptySession, &PtySession::received, terminalScreen,
             [this](const char *bytes, qsizetype size) { terminalScreen->write(bytes, size); });
+    connect(ptySession, &PtySession::receivedAll, terminal, &TerminalView::showOutputNow);
     // Answers go out while the program reads what it is sent; while it does not, the screen
     // keeps a few and drops the rest.
     const auto sendReplies = [this] {

@@ -15,7 +15,9 @@ struct PaintedLine
     std::vector<TerminalCell> cells;
     QPair<int, int> selected;
     int cursorColumn = -1;
-    bool operator==(const PaintedLine &other) const;
+    // The columns [first, second) where the line shows something else than before: its cells,
+    // the cursor, the selection. Empty (first == second) when it shows the same.
+    QPair<int, int> columnsChanged(const PaintedLine &before) const;
 };
 
 struct PaintedPage

@@ -24,6 +24,8 @@ namespace {
 constexpr int FrameInterval = 16;
 
 constexpr int EdgeScrollMilliseconds = 50;
+// How long after a paint the window system is waited for, once it has taken the pixels.
+constexpr int SettleMilliseconds = 1;
 
 // xterm's blink cycle (its blinkOn and blinkOff), which its blinking text follows.
 constexpr int BlinkShownMilliseconds = 600;
@@ -65,6 +67,9 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     connect(&blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
     updateMetrics();
 
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(SettleMilliseconds);
+    connect(&settleTimer, &QTimer::timeout, this, &TerminalView::settlePainted);
     frameTimer.setSingleShot(true);
     connect(&frameTimer, &QTimer::timeout, this, &TerminalView::frame);
     sinceFrame.start();
@@ -125,13 +130,42 @@ void TerminalView::scheduleFrame()
     frameTimer.start(int(qMax<qint64>(0, FrameInterval - sinceFrame.elapsed())));
 }
 
+void TerminalView::showOutputNow()
+{
+    if (frameTimer.isActive() && sinceFrame.elapsed() >= FrameInterval) {
+        frameTimer.stop();
+        frame();
+    }
+}
+
+// Painted at once rather than on the next turn of the event loop: a frame comes at most once
+// an interval anyway.
 void TerminalView::frame()
 {
     sinceFrame.restart();
     syncScrollBar();
-    const QRegion changed = changedSincePaint();
-    if (!changed.isEmpty())
-        viewport()->update(changed);
+    // The page is read once for the frame: the paint, right away, shows the same.
+    frameShows = std::make_unique<PaintedPage>(shownPage());
+    const QRegion changed = changedSincePaint(*frameShows);
+    if (!changed.isEmpty()) {
+        viewport()->repaint(changed);
+        settleTimer.start();
+    }
+    frameShows.reset();
+}
+
+// The window system may still be reading the pixels a paint handed it through shared memory,
+// and before the next paint of them the backing store waits for it, a round trip. Waiting
+// now, while the program is quiet, takes that wait off the way of the next echo.
+void TerminalView::settlePainted()
+{
+    QBackingStore *store = window()->backingStore();
+    // A translucent window's backing store clears what a paint begins on.
+    if (!store || !isVisible() || window()->testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    const QRect area(viewport()->mapTo(window(), QPoint()), viewport()->size());
+    store->beginPaint(area);
+    store->endPaint();
 }
 
 // Everything a paint reads from the screen, line by line.
@@ -168,11 +202,30 @@ PaintedPage TerminalView::shownPage() const
     return page;
 }
 
-// What the paint of region showed: the lines it covered whole are the screen's now, the others
-// are what they were.
+// Where a change to a row's columns [first, second) shows, with room either side for ink that
+// leaves its cell: italics and wide glyphs lean over, an underscore reaches the next line.
+QRect TerminalView::changeBand(int row, const QPair<int, int> &columns, int roomLines) const
+{
+    const int rows = screen->rows();
+    const int top = row - roomLines <= 0 ? 0 : Margin + (row - roomLines) * cell.height();
+    const int bottom = row + roomLines + 1 >= rows
+                           ? viewport()->height()
+                           : Margin + (row + roomLines + 1) * cell.height();
+    const int left = columns.first - InkRoomColumns <= 0
+                         ? 0
+                         : Margin + (columns.first - InkRoomColumns) * cell.width();
+    const int right = columns.second + InkRoomColumns >= screen->columns()
+                          ? viewport()->width()
+                          : Margin + (columns.second + InkRoomColumns) * cell.width();
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// What the paint of region showed: the lines whose changes it covered are the screen's now, the
+// others are what they were.
 void TerminalView::keepPainted(const QRegion &region)
 {
-    PaintedPage now = shownPage();
+    PaintedPage now = frameShows ? std::move(*frameShows) : shownPage();
+    frameShows.reset();
     if (region.subtracted(QRegion(viewport()->rect())).isEmpty()
         && QRegion(viewport()->rect()).subtracted(region).isEmpty()) {
         painted = std::make_unique<PaintedPage>(std::move(now));
@@ -183,31 +236,28 @@ void TerminalView::keepPainted(const QRegion &region)
         return;
     }
     for (size_t row = 0; row < now.lines.size(); ++row) {
-        const QRect line(0, Margin + int(row) * cell.height(), viewport()->width(), cell.height());
-        if (QRegion(line).subtracted(region).isEmpty())
+        const QPair<int, int> columns = now.lines[row].columnsChanged(painted->lines[row]);
+        if (columns.first == columns.second)
+            continue;
+        if (QRegion(changeBand(int(row), columns, 0)).subtracted(region).isEmpty())
             painted->lines[row] = std::move(now.lines[row]);
     }
 }
 
-// The lines that differ from the last paint, with a line of room either side for ink that
-// leaves its cell; the whole viewport when more than the lines changed.
-QRegion TerminalView::changedSincePaint() const
+// What differs from the last paint, with room for ink that leaves its cell; the whole viewport
+// when more than the lines changed.
+QRegion TerminalView::changedSincePaint(const PaintedPage &now) const
 {
     const QRegion whole(viewport()->rect());
     if (!painted)
         return whole;
-    const PaintedPage now = shownPage();
     if (!now.sameFrame(*painted))
         return whole;
     QRegion changed;
-    const int rows = int(now.lines.size());
-    for (int row = 0; row < rows; ++row) {
-        if (now.lines[size_t(row)] == painted->lines[size_t(row)])
-            continue;
-        const int top = row == 0 ? 0 : Margin + (row - 1) * cell.height();
-        const int bottom = row + 1 == rows ? viewport()->height()
-                                           : Margin + (row + 2) * cell.height();
-        changed += QRect(0, top, viewport()->width(), bottom - top);
+    for (size_t row = 0; row < now.lines.size(); ++row) {
+        const QPair<int, int> columns = now.lines[row].columnsChanged(painted->lines[row]);
+        if (columns.first != columns.second)
+            changed += changeBand(int(row), columns, 1);
     }
     return changed;
 }
@@ -281,15 +331,19 @@ void TerminalView::paintEvent(QPaintEvent *event)
     const QRect region = event->rect();
     const int first = qMax(0, (region.top() - Margin) / cell.height() - 2);
     const int last = qMin(screen->rows() - 1, (region.bottom() - Margin) / cell.height() + 2);
+    // And only the cells whose ink may reach it.
+    const QPair<int, int> columns(
+        qMax(0, (region.left() - Margin) / cell.width() - InkRoomColumns),
+        qMin(screen->columns(), (region.right() - Margin) / cell.width() + 1 + InkRoomColumns));
     // Every fill before any text: ink may leave its cell (an underscore ends on the font's
     // descent, and on a scaled screen the edge between lines falls inside a device pixel), and
     // the next line's fill would hide it.
     for (int row = first; row <= last; ++row)
-        paintFills(painter, row, row - offset);
+        paintFills(painter, row, row - offset, columns);
     const bool blinkWasShown = blinkShown;
     blinkShown = false;
     for (int row = first; row <= last; ++row)
-        paintText(painter, row, row - offset);
+        paintText(painter, row, row - offset, columns);
     // A paint of some lines cannot tell that none of the others blinks.
     if (region != viewport()->rect())
         blinkShown = blinkShown || blinkWasShown;
@@ -311,10 +365,12 @@ void TerminalView::blink()
     viewport()->update();
 }
 
-// Calls paint(cell, style, box, span) for the cells of a line that are painted: up to the last
-// one with text, the selection or the cursor, leaving out the right halves of wide characters.
+// Calls paint(cell, style, box, span) for the cells of a line that are painted, of the columns
+// [first, second): up to the last one with text, the selection or the cursor, leaving out the
+// right halves of wide characters.
 template <typename Paint>
-void TerminalView::forEachCell(int row, int line, Paint paint) const
+void TerminalView::forEachCell(int row, int line, const QPair<int, int> &columnRange,
+                               Paint paint) const
 {
     int count = 0;
     const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
@@ -330,7 +386,8 @@ void TerminalView::forEachCell(int row, int line, Paint paint) const
     place.focused = hasFocus() && input->isEnabled();
     place.blinkHidden = blinkHidden;
     static const TerminalScreen::Cell empty;
-    for (int column = 0; column < paintTo; ++column) {
+    for (int column = qMax(0, columnRange.first); column < qMin(paintTo, columnRange.second);
+         ++column) {
         const TerminalScreen::Cell &c = column < count ? cells[column] : empty;
         if (c.ch == TerminalScreen::WideTail)
             continue;
@@ -343,20 +400,22 @@ void TerminalView::forEachCell(int row, int line, Paint paint) const
     }
 }
 
-void TerminalView::paintFills(QPainter &painter, int row, int line) const
+void TerminalView::paintFills(QPainter &painter, int row, int line,
+                              const QPair<int, int> &columns) const
 {
     const QRgb page = pageBackground(*screen);
-    forEachCell(row, line, [&](const TerminalScreen::Cell &, const CellStyle &style,
+    forEachCell(row, line, columns, [&](const TerminalScreen::Cell &, const CellStyle &style,
                                const QRect &box, int) {
         if (style.background != page)
             painter.fillRect(box, QColor::fromRgb(style.background));
     });
 }
 
-void TerminalView::paintText(QPainter &painter, int row, int line) const
+void TerminalView::paintText(QPainter &painter, int row, int line,
+                             const QPair<int, int> &columns) const
 {
     GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
-    forEachCell(row, line, [&](const TerminalScreen::Cell &c, const CellStyle &style,
+    forEachCell(row, line, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                const QRect &box, int span) {
         if (style.cursorOutline) {
             painter.setPen(QColor::fromRgb(style.foreground));

@@ -26,6 +26,8 @@ class TerminalView : public QAbstractScrollArea
 
 public:
     static constexpr int Margin = 2;
+    // Cells either side of a change that are repainted with it, for ink that leaves its cell.
+    static constexpr int InkRoomColumns = 2;
 
     TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget *parent = nullptr);
 
@@ -46,6 +48,9 @@ public:
 
     // Whether output waits for the next frame to be shown.
     bool framePending() const { return frameTimer.isActive(); }
+    // The program wrote all it had for now: a frame that is due is shown at once, not on the
+    // next turn of the event loop.
+    void showOutputNow();
 
     QSize sizeHint() const override;
 
@@ -74,13 +79,15 @@ private:
     void fitGrid();
     void scheduleFrame();
     void frame();
+    void settlePainted();
     void syncScrollBar();
     template <typename Paint>
-    void forEachCell(int row, int line, Paint paint) const;
-    void paintFills(QPainter &painter, int row, int line) const;
-    void paintText(QPainter &painter, int row, int line) const;
+    void forEachCell(int row, int line, const QPair<int, int> &columnRange, Paint paint) const;
+    void paintFills(QPainter &painter, int row, int line, const QPair<int, int> &columns) const;
+    void paintText(QPainter &painter, int row, int line, const QPair<int, int> &columns) const;
     PaintedPage shownPage() const;
-    QRegion changedSincePaint() const;
+    QRect changeBand(int row, const QPair<int, int> &columns, int roomLines) const;
+    QRegion changedSincePaint(const PaintedPage &now) const;
     void keepPainted(const QRegion &region);
     void scrollAtEdge();
     void blink();
@@ -96,6 +103,7 @@ private:
     qint64 seenPushed = 0;
     bool syncing = false;
     QTimer frameTimer;
+    QTimer settleTimer;
     QElapsedTimer sinceFrame;
     QList<QKeySequence> windowKeys;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
@@ -109,4 +117,5 @@ private:
     // What the last paint showed, so that a frame repaints only the lines that changed: an
     // echo then costs a line, not the window.
     std::unique_ptr<PaintedPage> painted;
+    std::unique_ptr<PaintedPage> frameShows; // while a frame paints
 };

@@ -427,6 +427,12 @@ void tst_TerminalView::shownAfterOutput_data()
     QTest::newRow("a scroll") << QByteArrayList{"a\r\nb\r\nc\r\nd", "\r\ne", "\x1bM\x1bM\x1bM\x1bM"};
     QTest::newRow("the cursor hidden and shaped")
         << QByteArrayList{"x", "\x1b[?25l", "\x1b[?25h\x1b[4 q", "\x1b[6 q"};
+    QTest::newRow("a letter after an italic one, then over it")
+        << QByteArrayList{"\x1b[1;8H\x1b[3mW", "\x1b[mf", "\x1b[1;8H_"};
+    QTest::newRow("a wide character, its right half overwritten")
+        << QByteArrayList{"\x1b[2;5H\xe4\xb8\xad\xe4\xb8\xad", "\x1b[2;6Hx", "\x1b[2;1H\xe4\xb8\xad"};
+    QTest::newRow("the last column, then the first")
+        << QByteArrayList{"abcdefghijklmnopqrst", "\x1b[1;20HX", "\x1b[1;1HY", "\x1b[3;20H"};
 }
 
 // A frame repaints what changed and leaves the rest: the window then shows what a whole paint
