@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +149,9 @@ void TerminalView::frame()
     frameShows = std::make_unique<PaintedPage>(shownPage());
     const QRegion changed = changedSincePaint(*frameShows);
     if (!changed.isEmpty()) {
-        viewport()->repaint(changed);
+        // A whole page goes the toolkit's way, which also follows a resize of the window.
+        if (changed == QRegion(viewport()->rect()) || !paintAtOnce(changed))
+            viewport()->repaint(changed);
         settleTimer.start();
     }
     frameShows.reset();
@@ -326,9 +329,43 @@ QRect TerminalView::cellRect(const QPoint &at) const
 void TerminalView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    // A grab paints elsewhere, and leaves the window as it was.
+    QBackingStore *store = window()->backingStore();
+    paintArea(painter, event->region(),
+              store && painter.paintEngine()->paintDevice() == store->paintDevice());
+}
+
+// Straight into the window's backing store and on to the window system, past the toolkit's
+// repaint of the widget tree, which costs more than the few cells of an echo: the view is
+// opaque and nothing lies over it. False when the window cannot be painted so.
+bool TerminalView::paintAtOnce(const QRegion &area)
+{
+    QWidget *top = window();
+    QBackingStore *store = top->backingStore();
+    QWindow *handle = top->windowHandle();
+    if (!store || !handle || !handle->isExposed() || !viewport()->isVisible()
+        || top->testAttribute(Qt::WA_TranslucentBackground))
+        return false;
+    const QPoint at = viewport()->mapTo(top, QPoint());
+    const QRegion onWindow = area.translated(at);
+    store->beginPaint(onWindow);
+    {
+        QPainter painter(store->paintDevice());
+        painter.setClipRegion(onWindow);
+        painter.translate(at);
+        paintArea(painter, area, true);
+    }
+    store->endPaint();
+    store->flush(onWindow, handle);
+    return true;
+}
+
+// Paints area of the viewport; onWindow: what is painted is what the window shows.
+void TerminalView::paintArea(QPainter &painter, const QRegion &area, bool onWindow)
+{
     painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*screen)));
     // Only the lines whose ink may reach the region painted, two of room either side.
-    const QRect region = event->rect();
+    const QRect region = area.boundingRect();
     const int first = qMax(0, (region.top() - Margin) / cell.height() - 2);
     const int last = qMin(screen->rows() - 1, (region.bottom() - Margin) / cell.height() + 2);
     // And only the cells whose ink may reach it.
@@ -347,10 +384,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // A paint of some lines cannot tell that none of the others blinks.
     if (region != viewport()->rect())
         blinkShown = blinkShown || blinkWasShown;
-    // A grab paints elsewhere, and leaves the window as it was.
-    QBackingStore *store = window()->backingStore();
-    if (store && painter.paintEngine()->paintDevice() == store->paintDevice())
-        keepPainted(event->region());
+    if (onWindow)
+        keepPainted(area);
     if (!blinkShown) {
         blinkTimer.stop();
         blinkHidden = false;

@@ -80,6 +80,8 @@ private:
     void scheduleFrame();
     void frame();
     void settlePainted();
+    bool paintAtOnce(const QRegion &area);
+    void paintArea(QPainter &painter, const QRegion &area, bool onWindow);
     void syncScrollBar();
     template <typename Paint>
     void forEachCell(int row, int line, const QPair<int, int> &columnRange, Paint paint) const;

@@ -56,18 +56,21 @@ QImage shot(TerminalView &view)
 // Whether the window shows what a whole paint of a view without a frame shows, but for the
 // edges of glyphs, which the window's backing store smooths a little differently. The offscreen
 // platform hands out the store's device pixels cut to the window's logical size: the screen's
-// lines lie within that corner.
+// lines lie within that corner, from where the viewport is in the window.
 bool sameAsWholePaint(TerminalView &view)
 {
+    QWidget *top = view.window();
     const QImage shown =
-        view.windowHandle()->screen()->grabWindow(view.winId()).toImage().convertToFormat(
+        top->windowHandle()->screen()->grabWindow(top->winId()).toImage().convertToFormat(
             QImage::Format_RGB32);
     const QImage whole = shot(view);
-    if (shown.isNull() || shown.width() > whole.width() || shown.height() > whole.height())
+    const QPoint at = view.viewport()->mapTo(top, QPoint()) * Scale;
+    if (shown.isNull() || shown.width() > at.x() + whole.width()
+        || shown.height() > at.y() + whole.height())
         return false;
-    for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) {
-            if (distance(shown.pixel(x, y), whole.pixel(x, y)) > Faint)
+    for (int y = at.y(); y < shown.height(); ++y) {
+        for (int x = at.x(); x < shown.width(); ++x) {
+            if (distance(shown.pixel(x, y), whole.pixel(x - at.x(), y - at.y())) > Faint)
                 return false;
         }
     }
@@ -411,28 +414,31 @@ void tst_TerminalView::blinkingText()
 void tst_TerminalView::shownAfterOutput_data()
 {
     QTest::addColumn<QByteArrayList>("steps"); // written one by one, each shown before the next
+    QTest::addColumn<bool>("inWindow"); // else the view is a window of its own
+    const auto addRow = [](const char *name, const QByteArrayList &steps) {
+        QTest::newRow(name) << steps << false;
+        QTest::newRow(QByteArray(name).append(", in a window").constData()) << steps << true;
+    };
 
-    QTest::newRow("an echo after a prompt")
-        << QByteArrayList{"\x1b[H\x1b[2J$ ", "a", "b", "\b\x1b[K"};
-    QTest::newRow("the cursor to another line")
-        << QByteArrayList{"one\r\ntwo", "\x1b[1;3H", "\x1b[4;20H"};
-    QTest::newRow("an underscore over the next line's fill")
-        << QByteArrayList{"\x1b[2;1H\x1b[44m\x1b[K\x1b[m\x1b[1;1H", "under_score"};
-    QTest::newRow("accents over the line above")
-        << QByteArrayList{"\x1b[1;1H\x1b[41m\x1b[K\x1b[m\x1b[2;1H", "E\xcc\x82\xcc\x81\xcc\x82"};
-    QTest::newRow("a palette change recolours lines not written")
-        << QByteArrayList{"\x1b[31mred\x1b[m\r\nplain", "\x1b]4;1;rgb:00/ff/00\x1b\\"};
-    QTest::newRow("reverse video")
-        << QByteArrayList{"text", "\x1b[?5h", "\x1b[?5l"};
-    QTest::newRow("a scroll") << QByteArrayList{"a\r\nb\r\nc\r\nd", "\r\ne", "\x1bM\x1bM\x1bM\x1bM"};
-    QTest::newRow("the cursor hidden and shaped")
-        << QByteArrayList{"x", "\x1b[?25l", "\x1b[?25h\x1b[4 q", "\x1b[6 q"};
-    QTest::newRow("a letter after an italic one, then over it")
-        << QByteArrayList{"\x1b[1;8H\x1b[3mW", "\x1b[mf", "\x1b[1;8H_"};
-    QTest::newRow("a wide character, its right half overwritten")
-        << QByteArrayList{"\x1b[2;5H\xe4\xb8\xad\xe4\xb8\xad", "\x1b[2;6Hx", "\x1b[2;1H\xe4\xb8\xad"};
-    QTest::newRow("the last column, then the first")
-        << QByteArrayList{"abcdefghijklmnopqrst", "\x1b[1;20HX", "\x1b[1;1HY", "\x1b[3;20H"};
+    addRow("an echo after a prompt", QByteArrayList{"\x1b[H\x1b[2J$ ", "a", "b", "\b\x1b[K"});
+    addRow("the cursor to another line", QByteArrayList{"one\r\ntwo", "\x1b[1;3H", "\x1b[4;20H"});
+    addRow("an underscore over the next line's fill",
+           QByteArrayList{"\x1b[2;1H\x1b[44m\x1b[K\x1b[m\x1b[1;1H", "under_score"});
+    addRow("accents over the line above",
+           QByteArrayList{"\x1b[1;1H\x1b[41m\x1b[K\x1b[m\x1b[2;1H", "E\xcc\x82\xcc\x81\xcc\x82"});
+    addRow("a palette change recolours lines not written",
+           QByteArrayList{"\x1b[31mred\x1b[m\r\nplain", "\x1b]4;1;rgb:00/ff/00\x1b\\"});
+    addRow("reverse video", QByteArrayList{"text", "\x1b[?5h", "\x1b[?5l"});
+    addRow("a scroll", QByteArrayList{"a\r\nb\r\nc\r\nd", "\r\ne", "\x1bM\x1bM\x1bM\x1bM"});
+    addRow("the cursor hidden and shaped",
+           QByteArrayList{"x", "\x1b[?25l", "\x1b[?25h\x1b[4 q", "\x1b[6 q"});
+    addRow("a letter after an italic one, then over it",
+           QByteArrayList{"\x1b[1;8H\x1b[3mW", "\x1b[mf", "\x1b[1;8H_"});
+    addRow("a wide character, its right half overwritten",
+           QByteArrayList{"\x1b[2;5H\xe4\xb8\xad\xe4\xb8\xad", "\x1b[2;6Hx",
+                          "\x1b[2;1H\xe4\xb8\xad"});
+    addRow("the last column, then the first",
+           QByteArrayList{"abcdefghijklmnopqrst", "\x1b[1;20HX", "\x1b[1;1HY", "\x1b[3;20H"});
 }
 
 // A frame repaints what changed and leaves the rest: the window then shows what a whole paint
@@ -440,13 +446,22 @@ void tst_TerminalView::shownAfterOutput_data()
 void tst_TerminalView::shownAfterOutput()
 {
     QFETCH(QByteArrayList, steps);
+    QFETCH(bool, inWindow);
 
+    QWidget window; // outlives the fixture's view
     ViewFixture fixture;
     TerminalView &view = fixture.view;
     view.setFrameShape(QFrame::NoFrame);
     view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    if (inWindow) {
+        // Away from the window's corner, whole device pixels from it.
+        window.resize(420, 320);
+        view.setParent(&window);
+        view.move(10, 10);
+    }
+    QWidget *top = view.window();
+    top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
     for (const QByteArray &step : steps) {
         fixture.screen.write(step);
         QTRY_VERIFY2(sameAsWholePaint(view), step.constData());
