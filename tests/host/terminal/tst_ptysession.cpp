@@ -56,6 +56,20 @@ bool processEnded(qint64 pid)
     return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
 }
 
+// A session whose output is kept as the program wrote it. The output outlives the session,
+// which may hand out the last of it while it ends.
+struct RecordedSession
+{
+    RecordedSession()
+    {
+        QObject::connect(&session, &PtySession::received,
+                         [this](const char *bytes, qsizetype size) { shown.append(bytes, size); });
+    }
+
+    QByteArray shown;
+    PtySession session;
+};
+
 } // namespace
 
 // The session alone: a real program on a real pseudo-terminal.
@@ -102,10 +116,9 @@ void tst_PtySession::outputAndExit()
     QFETCH(QByteArray, output);
     QFETCH(int, code);
     QFETCH(bool, crashed);
-    PtySession session;
-    QByteArray got;
-    connect(&session, &PtySession::received, this,
-            [&got](const char *bytes, qsizetype size) { got.append(bytes, size); });
+    RecordedSession recorded;
+    PtySession &session = recorded.session;
+    const QByteArray &got = recorded.shown;
     QSignalSpy finished(&session, &PtySession::finished);
     QVERIFY2(session.start(command, 24, 80), qPrintable(session.errorString()));
     QVERIFY(session.isRunning());
@@ -137,10 +150,9 @@ void tst_PtySession::inputAndResize()
 {
     QTemporaryDir folder;
     const QString out = folder.filePath(QStringLiteral("probe"));
-    PtySession session;
-    QByteArray shown;
-    connect(&session, &PtySession::received, this,
-            [&shown](const char *bytes, qsizetype size) { shown.append(bytes, size); });
+    RecordedSession recorded;
+    PtySession &session = recorded.session;
+    const QByteArray &shown = recorded.shown;
     QVERIFY(session.start(QStringLiteral("'%1' '%2'").arg(HostTest::probeExecutable(), out), 30, 100));
     QTRY_VERIFY(shown.endsWith("ready> "));
     QCOMPARE(HostTest::readFile(out + QStringLiteral(".size")), QByteArray("30x100\n"));
@@ -159,10 +171,9 @@ void tst_PtySession::eraseTakesAWholeCharacter()
 {
     QTemporaryDir folder;
     const QString out = folder.filePath(QStringLiteral("line"));
-    PtySession session;
-    QByteArray shown;
-    connect(&session, &PtySession::received, this,
-            [&shown](const char *bytes, qsizetype size) { shown.append(bytes, size); });
+    RecordedSession recorded;
+    PtySession &session = recorded.session;
+    const QByteArray &shown = recorded.shown;
     QVERIFY(session.start(QStringLiteral("echo ready; head -n 1 > '%1'").arg(out), 24, 80));
     QTRY_VERIFY(shown.contains("ready"));
     session.write(QByteArray("a\xc3\xa9\x7f" "b\r"));
@@ -173,10 +184,9 @@ void tst_PtySession::eraseTakesAWholeCharacter()
 // reading comes back after it: every byte arrives once and in order through each change.
 void tst_PtySession::quietSpellsAndStreams()
 {
-    PtySession session;
-    QByteArray got;
-    connect(&session, &PtySession::received, this,
-            [&got](const char *bytes, qsizetype size) { got.append(bytes, size); });
+    RecordedSession recorded;
+    PtySession &session = recorded.session;
+    const QByteArray &got = recorded.shown;
     QSignalSpy finished(&session, &PtySession::finished);
     // Each line the program reads asks for a short line or a stream; each answer ends with a
     // line of its own, so the test knows when it is all there.
