@@ -1,6 +1,7 @@
 #include "ptyreader.h"
 
 #include <cerrno>
+#include <vector>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -81,7 +82,7 @@ void PtyReader::run()
         if (!waitForTurn())
             return;
         size_t filled = 0;
-        const Drained state = drain(chunk, &filled);
+        const Drained state = drain(master, chunk.data(), chunk.size(), &filled);
         if (filled > 0 && !publish(chunk.data(), filled))
             return;
         if (state == Drained::HungUp) {
@@ -118,11 +119,10 @@ bool PtyReader::waitForTurn()
     return !stopping || draining;
 }
 
-// Reads until the pty is empty or the chunk is full.
-PtyReader::Drained PtyReader::drain(std::vector<char> &chunk, size_t *filled)
+PtyReader::Drained PtyReader::drain(int pty, char *into, size_t capacity, size_t *filled)
 {
-    while (*filled < chunk.size()) {
-        const ssize_t got = ::read(master, chunk.data() + *filled, chunk.size() - *filled);
+    while (*filled < capacity) {
+        const ssize_t got = ::read(pty, into + *filled, capacity - *filled);
         if (got > 0) {
             *filled += size_t(got);
             continue;

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <cstddef>
 #include <thread>
-#include <vector>
 
 // Reads the pty as fast as the program writes, into a buffer the session takes from, while
 // output streams. It wakes the session's thread through an eventfd only when the buffer stops
@@ -25,6 +25,11 @@ public:
     static constexpr int QuietMilliseconds = 10;
 
     enum class Reading { Reads, HandedBack, HungUp };
+    enum class Drained { Full, Empty, HungUp };
+
+    // Reads pty (non-blocking) into [into + *filled, into + capacity) until the pty is empty
+    // or the space is full; *filled grows by what was read.
+    static Drained drain(int pty, char *into, size_t capacity, size_t *filled);
 
     // master stays the caller's; it must outlive the reader. The reader reads nothing before
     // the first resume().
@@ -47,11 +52,8 @@ public:
     void finish(bool drain);
 
 private:
-    enum class Drained { Full, Empty, HungUp };
-
     void run();
     bool waitForTurn();
-    Drained drain(std::vector<char> &chunk, size_t *filled);
     bool publish(const char *bytes, size_t size);
     void signalWake();
 

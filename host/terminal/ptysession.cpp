@@ -312,29 +312,16 @@ void PtySession::readHere()
         return;
     }
     direct.resize(ChunkSize);
-    qsizetype filled = 0;
-    bool hungUp = false;
-    while (filled < direct.size()) {
-        const ssize_t got =
-            ::read(master.get(), direct.data() + filled, size_t(direct.size() - filled));
-        if (got > 0) {
-            filled += qsizetype(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        hungUp = true; // EOF or EIO: every slave descriptor is closed
-        break;
-    }
-    if (hungUp)
+    size_t filled = 0;
+    const PtyReader::Drained state =
+        PtyReader::drain(master.get(), direct.data(), size_t(direct.size()), &filled);
+    if (state == PtyReader::Drained::HungUp)
         outputNotifier->setEnabled(false);
-    else if (filled == direct.size())
+    else if (state == PtyReader::Drained::Full)
         handToReader();
     if (filled == 0)
         return;
-    emit received(direct.constData(), filled);
+    emit received(direct.constData(), qsizetype(filled));
     if (!reader)
         return; // the receiver ended the session
     sinceDelivery.start();
