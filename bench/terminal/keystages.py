@@ -29,12 +29,11 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK
-from Xlib.ext import damage, xtest
+from Xlib import X
+from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import latency  # noqa: E402
-import terminalbench  # noqa: E402
 import xwindows  # noqa: E402
 
 EVENTS = ["syscalls:sys_enter_read", "syscalls:sys_exit_read", "syscalls:sys_enter_recvmsg",
@@ -129,30 +128,12 @@ def stages_of(calls, sent, damaged):
 
 
 def traced_session(terminal, keys, server, scratch):
-    home, env = terminalbench.fresh_home(scratch, server.display)
-    argv = terminal.argv("exec cat", home, env, exits=False)
-    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, start_new_session=True)
-    connection = xwindows.connect(server.display)
-    data = os.path.join(home, "perf.data")
-    try:
-        window = xwindows.wait_for_window(connection, time.monotonic() + 30,
-                                          lambda: process.poll() is None)
-        if window is None:
-            print(f"  {terminal.name}: no window", file=sys.stderr)
+    with latency.typing_window(terminal, "exec cat", server, scratch) as opened:
+        if opened is None:
             return []
-        xwindows.settled_pixels(window, time.monotonic() + 10, quiet=0.5)
+        process, connection, code = opened
         ptys, sockets = descriptors(process.pid)
-        connection.damage_query_version()
-        for each in latency.windows_under(window):
-            each.damage_create(damage.DamageReportRawRectangles)
-        geometry = window.get_geometry()
-        xtest.fake_input(connection, X.MotionNotify, x=geometry.x + geometry.width // 2,
-                         y=geometry.y + geometry.height // 2)
-        window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
-        connection.sync()
-        latency.drain(connection, 0.3)
-        code = connection.keysym_to_keycode(XK.string_to_keysym("a"))
+        data = os.path.join(scratch, f"perf-{process.pid}.data")
         perf = subprocess.Popen(["perf", "record", "-q", "-k", "mono", "-o", data,
                                  "-p", str(process.pid)] + sum((["-e", e] for e in EVENTS), []),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -173,13 +154,9 @@ def traced_session(terminal, keys, server, scratch):
         perf.wait()
         script = subprocess.run(["perf", "script", "-i", data, "-F", "tid,time,event,trace"],
                                 capture_output=True, text=True).stdout
+        os.remove(data)
         # The first key pays for a first paint.
         return stages_of(parse(script, ptys, sockets), sent[1:], damaged[1:])
-    finally:
-        connection.close()
-        terminalbench.end_group(process)
-        process.wait()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 def main():
@@ -193,13 +170,7 @@ def main():
     if not shutil.which("perf"):
         raise SystemExit("error: perf not found (Debian: linux-perf)")
 
-    terminals = []
-    for spec in args.host:
-        name, _, program = spec.rpartition("=")
-        terminals.append(terminalbench.host_terminal(name or "mouseactions-host", program))
-    wanted = args.peers.split(",") if args.peers else []
-    terminals += [t for t in terminalbench.peer_terminals() if t.name in wanted
-                  and shutil.which(t.program())]
+    terminals = latency.chosen_terminals(args.host, args.peers)
     scratch = tempfile.mkdtemp(prefix="keystages-")
     server = xwindows.XServer(args.display, "1280x1024x24")
     found = {t.name: [] for t in terminals}

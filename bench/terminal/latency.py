@@ -19,10 +19,10 @@ median with p10..p90 and min..max over all keys, and the first host's median ove
 """
 
 import argparse
+import contextlib
 import os
 import random
 import select
-import shlex
 import shutil
 import statistics
 import subprocess
@@ -83,8 +83,10 @@ def first_damage(connection, limit):
         select.select([connection], [], [], left)
 
 
-def session(terminal, text, keys, server, scratch, rng):
-    """Latencies (seconds, None for a miss) of keys typed into a fresh window running text."""
+@contextlib.contextmanager
+def typing_window(terminal, text, server, scratch):
+    """A fresh window of terminal running text, settled, its damage reported and the input focus
+    its: yields (process, connection, keycode of `a`), or None when no window came."""
     home, env = terminalbench.fresh_home(scratch, server.display)
     argv = terminal.argv(text, home, env, exits=False)
     process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -95,7 +97,8 @@ def session(terminal, text, keys, server, scratch, rng):
                                           lambda: process.poll() is None)
         if window is None:
             print(f"  {terminal.name}: no window", file=sys.stderr)
-            return []
+            yield None
+            return
         xwindows.settled_pixels(window, time.monotonic() + 10, quiet=0.5)
         connection.damage_query_version()
         for each in windows_under(window):
@@ -106,7 +109,20 @@ def session(terminal, text, keys, server, scratch, rng):
         window.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
         connection.sync()
         drain(connection, 0.3)
-        code = connection.keysym_to_keycode(XK.string_to_keysym("a"))
+        yield process, connection, connection.keysym_to_keycode(XK.string_to_keysym("a"))
+    finally:
+        connection.close()
+        terminalbench.end_group(process)
+        process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def session(terminal, text, keys, server, scratch, rng):
+    """Latencies (seconds, None for a miss) of keys typed into a fresh window running text."""
+    with typing_window(terminal, text, server, scratch) as opened:
+        if opened is None:
+            return []
+        _, connection, code = opened
         latencies = []
         # The first key of a window is not counted: it found a damage report still on its way
         # (0.01 ms) or paid for a first paint (up to 3x the others).
@@ -118,11 +134,17 @@ def session(terminal, text, keys, server, scratch, rng):
             xtest.fake_input(connection, X.KeyRelease, code)
             connection.flush()
         return latencies[1:]
-    finally:
-        connection.close()
-        terminalbench.end_group(process)
-        process.wait()
-        shutil.rmtree(home, ignore_errors=True)
+
+
+def chosen_terminals(host_specs, peers):
+    """The hosts ([NAME=]PATH each), then the installed peers among the comma-separated names."""
+    terminals = []
+    for spec in host_specs:
+        name, _, program = spec.rpartition("=")
+        terminals.append(terminalbench.host_terminal(name or "mouseactions-host", program))
+    wanted = peers.split(",") if peers else []
+    return terminals + [t for t in terminalbench.peer_terminals() if t.name in wanted
+                        and shutil.which(t.program())]
 
 
 def percentile(values, fraction):
@@ -142,13 +164,7 @@ def main():
     parser.add_argument("--screen", default="1280x1024x24", help="Xvfb screen (1280x1024x24)")
     args = parser.parse_args()
 
-    terminals = []
-    for spec in args.host:
-        name, _, program = spec.rpartition("=")
-        terminals.append(terminalbench.host_terminal(name or "mouseactions-host", program))
-    wanted = args.peers.split(",") if args.peers else []
-    terminals += [t for t in terminalbench.peer_terminals() if t.name in wanted
-                  and shutil.which(t.program())]
+    terminals = chosen_terminals(args.host, args.peers)
     rounds = max(1, -(-args.keys // args.per_round))
     control_keys = max(1, args.per_round // 2)
     rng = random.Random(7)
