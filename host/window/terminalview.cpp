@@ -227,8 +227,13 @@ QRect TerminalView::changeBand(int row, const QPair<int, int> &columns, int room
 // others are what they were.
 void TerminalView::keepPainted(const QRegion &region)
 {
-    PaintedPage now = frameShows ? std::move(*frameShows) : shownPage();
-    frameShows.reset();
+    // A frame paints at least every change it found against the last paint, so the window
+    // shows the whole of the page the frame read.
+    if (frameShows) {
+        painted = std::move(frameShows);
+        return;
+    }
+    PaintedPage now = shownPage();
     if (region.subtracted(QRegion(viewport()->rect())).isEmpty()
         && QRegion(viewport()->rect()).subtracted(region).isEmpty()) {
         painted = std::make_unique<PaintedPage>(std::move(now));
