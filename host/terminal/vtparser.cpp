@@ -46,7 +46,8 @@ void VtParser::feed(std::string_view bytes)
         switch (state) {
         case State::Ground:
             if (pendingBytes == 0 && !discardCharacter) {
-                // Most output is printable ASCII: taken here without a step per byte.
+                // Most output is printable ASCII: taken here without a step per byte, in a loop
+                // of its own, which runs faster than printRun's for ASCII alone.
                 while (next != end && *next >= 0x20 && *next < Delete) {
                     printed[printedCount++] = *next++;
                     if (printedCount == PrintRunLength)
