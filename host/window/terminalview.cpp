@@ -14,7 +14,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +24,6 @@ namespace {
 constexpr int FrameInterval = 16;
 
 constexpr int EdgeScrollMilliseconds = 50;
-// How long after a paint the window system is waited for, once it has taken the pixels.
-constexpr int SettleMilliseconds = 1;
 
 // xterm's blink cycle (its blinkOn and blinkOff), which its blinking text follows.
 constexpr int BlinkShownMilliseconds = 600;
@@ -68,9 +65,6 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     connect(&blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
     updateMetrics();
 
-    settleTimer.setSingleShot(true);
-    settleTimer.setInterval(SettleMilliseconds);
-    connect(&settleTimer, &QTimer::timeout, this, &TerminalView::settlePainted);
     frameTimer.setSingleShot(true);
     connect(&frameTimer, &QTimer::timeout, this, &TerminalView::frame);
     sinceFrame.start();
@@ -140,7 +134,8 @@ void TerminalView::showOutputNow()
 }
 
 // Painted at once rather than on the next turn of the event loop: a frame comes at most once
-// an interval anyway.
+// an interval anyway. The toolkit's repaint paints only while the window is exposed, and keeps
+// what it could not paint for the window's next expose.
 void TerminalView::frame()
 {
     sinceFrame.restart();
@@ -148,27 +143,9 @@ void TerminalView::frame()
     // The page is read once for the frame: the paint, right away, shows the same.
     frameShows = std::make_unique<PaintedPage>(shownPage());
     const QRegion changed = changedSincePaint(*frameShows);
-    if (!changed.isEmpty()) {
-        // A whole page goes the toolkit's way, which also follows a resize of the window.
-        if (changed == QRegion(viewport()->rect()) || !paintAtOnce(changed))
-            viewport()->repaint(changed);
-        settleTimer.start();
-    }
+    if (!changed.isEmpty())
+        viewport()->repaint(changed);
     frameShows.reset();
-}
-
-// The window system may still be reading the pixels a paint handed it through shared memory,
-// and before the next paint of them the backing store waits for it, a round trip. Waiting
-// now, while the program is quiet, takes that wait off the way of the next echo.
-void TerminalView::settlePainted()
-{
-    QBackingStore *store = window()->backingStore();
-    // A translucent window's backing store clears what a paint begins on.
-    if (!store || !isVisible() || window()->testAttribute(Qt::WA_TranslucentBackground))
-        return;
-    const QRect area(viewport()->mapTo(window(), QPoint()), viewport()->size());
-    store->beginPaint(area);
-    store->endPaint();
 }
 
 // Everything a paint reads from the screen, line by line.
@@ -338,31 +315,6 @@ void TerminalView::paintEvent(QPaintEvent *event)
     QBackingStore *store = window()->backingStore();
     paintArea(painter, event->region(),
               store && painter.paintEngine()->paintDevice() == store->paintDevice());
-}
-
-// Straight into the window's backing store and on to the window system, past the toolkit's
-// repaint of the widget tree, which costs more than the few cells of an echo: the view is
-// opaque and nothing lies over it. False when the window cannot be painted so.
-bool TerminalView::paintAtOnce(const QRegion &area)
-{
-    QWidget *top = window();
-    QBackingStore *store = top->backingStore();
-    QWindow *handle = top->windowHandle();
-    if (!store || !handle || !handle->isExposed() || !viewport()->isVisible()
-        || top->testAttribute(Qt::WA_TranslucentBackground))
-        return false;
-    const QPoint at = viewport()->mapTo(top, QPoint());
-    const QRegion onWindow = area.translated(at);
-    store->beginPaint(onWindow);
-    {
-        QPainter painter(store->paintDevice());
-        painter.setClipRegion(onWindow);
-        painter.translate(at);
-        paintArea(painter, area, true);
-    }
-    store->endPaint();
-    store->flush(onWindow, handle);
-    return true;
 }
 
 // Paints area of the viewport; onWindow: what is painted is what the window shows.

@@ -79,8 +79,6 @@ private:
     void fitGrid();
     void scheduleFrame();
     void frame();
-    void settlePainted();
-    bool paintAtOnce(const QRegion &area);
     void paintArea(QPainter &painter, const QRegion &area, bool onWindow);
     void syncScrollBar();
     template <typename Paint>
@@ -105,7 +103,6 @@ private:
     qint64 seenPushed = 0;
     bool syncing = false;
     QTimer frameTimer;
-    QTimer settleTimer;
     QElapsedTimer sinceFrame;
     QList<QKeySequence> windowKeys;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
