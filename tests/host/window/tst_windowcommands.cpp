@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -377,8 +379,17 @@ void tst_WindowCommands::programSetsClipboard()
     QFETCH(bool, toPrimary);
     if (!allowed) {
         const auto first = newWindow("exec sleep 600");
-        QVERIFY(first->programClipboardAction()->isChecked());
-        first->programClipboardAction()->trigger();
+        QAction *allow = first->programClipboardAction();
+        QMenu *viewMenu = nullptr;
+        for (QAction *menu : first->menuBar()->actions()) {
+            if (menu->text() == QLatin1String("&View"))
+                viewMenu = menu->menu();
+        }
+        QVERIFY(viewMenu && viewMenu->actions().contains(allow));
+        QCOMPARE(allow->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Allow Programs to Set the Clipboard"));
+        QVERIFY(allow->isCheckable() && allow->isChecked());
+        allow->trigger();
         SettingsStore store(settingsPath);
         QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
         QVERIFY(!WindowSettings::read(store.root()).programClipboard);
