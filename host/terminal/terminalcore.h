@@ -24,6 +24,8 @@ public:
     using MouseTracking = InputModes::MouseTracking;
     using MouseEncoding = InputModes::MouseEncoding;
     enum class CursorShape : quint8 { Block, Underline, Bar };
+    // The selections an OSC 52 write can reach, as bits: those of xterm's a Qt host has.
+    enum ClipboardTarget : quint8 { Clipboard = 1, PrimarySelection = 2 };
     struct Modes
     {
         bool cursorKeys = false; // DECCKM: cursor keys send SS3
@@ -52,7 +54,7 @@ public:
         bool changed = false;
         bool title = false;
         bool bell = false;
-        bool clipboard = false;
+        quint8 clipboard = 0; // the ClipboardTarget bits written
         bool replies = false;
     };
 
@@ -69,8 +71,11 @@ public:
     const Modes &modes() const { return mode; }
     bool alternate() const { return cells.alternate(); }
     const QString &title() const { return windowTitle; }
-    // What the program last put on the clipboard (OSC 52); it can never read it.
-    const QByteArray &clipboard() const { return clipboardText; }
+    // What the program last put on one selection (OSC 52); it can never read it.
+    const QByteArray &clipboard(ClipboardTarget which) const
+    {
+        return clipboardText[which == Clipboard ? 0 : 1];
+    }
     Events takeEvents();
     const QByteArray &pendingReplies() const { return replies; }
     QByteArray takeReplies();
@@ -188,7 +193,7 @@ private:
     TerminalGrid::Cursors hiddenCursors;
 
     QString windowTitle;
-    QByteArray clipboardText;
+    std::array<QByteArray, 2> clipboardText; // the clipboard, the primary selection
     QByteArray replies;
     Events events;
     std::array<Rgb, 256> palette{};

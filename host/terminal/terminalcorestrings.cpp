@@ -210,14 +210,42 @@ void TerminalCore::dynamicColour(int which, std::string_view text, bool endedByB
     }
 }
 
-// A program may put text on the clipboard; a request to read it is never answered.
+// OSC 52 ; Pc ; Pd, as xterm reads it. Pc names xterm's selections: c the clipboard, p the
+// primary selection, q the secondary one, s its "select" and 0-7 its cut buffers, skipping any
+// other byte; an empty Pc is xterm's "s0". By default (selectToClipboard false) xterm's s is
+// the primary selection, and so it is here; a Qt host has no secondary selection and no cut
+// buffers, so q and 0-7 write nothing. An empty Pd clears the selections named, as xterm does.
+// Unlike xterm, which clears them when Pd is not base64, such data changes nothing: garbage
+// in the output must not wipe what the user copied. A request to read ("?") is never answered.
 void TerminalCore::clipboardCommand(std::string_view text)
 {
-    nextField(text); // which selections: the clipboard either way
-    if (text == "?" || text.empty())
+    const size_t split = text.find(';');
+    if (split == std::string_view::npos)
         return;
-    clipboardText = QByteArray::fromBase64(QByteArray(text.data(), qsizetype(text.size())));
-    events.clipboard = true;
+    std::string_view names = text.substr(0, split);
+    const std::string_view data = text.substr(split + 1);
+    if (names.empty())
+        names = "s0";
+    quint8 targets = 0;
+    for (const char name : names) {
+        if (name == 'c')
+            targets |= Clipboard;
+        else if (name == 'p' || name == 's')
+            targets |= PrimarySelection;
+    }
+    // One character of a group of four holds no byte; Qt's decoder takes it for nothing.
+    if (targets == 0 || data == "?" || data.size() % 4 == 1)
+        return;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(data.data(), qsizetype(data.size())),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return;
+    for (const ClipboardTarget target : {Clipboard, PrimarySelection}) {
+        if (targets & target)
+            clipboardText[target == Clipboard ? 0 : 1] = decoded.decoded;
+    }
+    events.clipboard |= targets;
 }
 
 void TerminalCore::dcs(const VtParams &, const VtIntermediates &intermediates, char final,

@@ -32,13 +32,28 @@ void TerminalScreen::flushSignals()
     if (events.replies)
         emit repliesPending();
     if (events.clipboard)
-        emit clipboardSet(QString::fromUtf8(core.clipboard()));
+        emitClipboard(events.clipboard);
     if (events.title)
         emit titleChanged(core.title());
     if (events.bell)
         emit bell();
     if (events.changed)
         emit changed();
+}
+
+// One signal for a write to both selections, one for each when they were written apart.
+void TerminalScreen::emitClipboard(quint8 targets)
+{
+    const QByteArray &clipboard = core.clipboard(Clipboard);
+    const QByteArray &primary = core.clipboard(PrimarySelection);
+    if (targets == (Clipboard | PrimarySelection) && clipboard == primary) {
+        emit clipboardSet(QString::fromUtf8(clipboard), targets);
+        return;
+    }
+    if (targets & Clipboard)
+        emit clipboardSet(QString::fromUtf8(clipboard), Clipboard);
+    if (targets & PrimarySelection)
+        emit clipboardSet(QString::fromUtf8(primary), PrimarySelection);
 }
 
 void TerminalScreen::resize(int rows, int columns)

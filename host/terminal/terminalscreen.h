@@ -33,6 +33,9 @@ public:
                | quint32(blue & 0xff);
     }
 
+    using ClipboardTarget = TerminalCore::ClipboardTarget;
+    static constexpr ClipboardTarget Clipboard = TerminalCore::Clipboard;
+    static constexpr ClipboardTarget PrimarySelection = TerminalCore::PrimarySelection;
     using Colour = TerminalColour;
     using Cell = TerminalCell;
     using Attribute = TerminalCell::Attribute;
@@ -132,12 +135,14 @@ signals:
     void bell();
     // Answers to the program's queries wait in pendingReplies().
     void repliesPending();
-    // The program put text on the clipboard.
-    void clipboardSet(const QString &text);
+    // The program put text on the selections of targets (ClipboardTarget bits); empty text
+    // clears them.
+    void clipboardSet(const QString &text, int targets);
 
 private:
     const TerminalGrid &grid() const { return core.grid(); }
     void flushSignals();
+    void emitClipboard(quint8 targets);
     InputModes inputModes() const;
 
     TerminalCore core;

@@ -118,9 +118,7 @@ void HostWindow::connectParts()
     };
     connect(terminalScreen, &TerminalScreen::repliesPending, ptySession, sendReplies);
     connect(ptySession, &PtySession::drained, terminalScreen, sendReplies);
-    connect(terminalScreen, &TerminalScreen::clipboardSet, this, [](const QString &text) {
-        QGuiApplication::clipboard()->setText(text);
-    });
+    connect(terminalScreen, &TerminalScreen::clipboardSet, this, &HostWindow::setProgramClipboard);
     connect(input, &TerminalInput::programBytes, ptySession,
             [this](const QByteArray &bytes) { ptySession->write(bytes); });
     connect(terminal, &TerminalView::gridResized, ptySession, &PtySession::resize);
@@ -272,6 +270,47 @@ void HostWindow::buildViewMenu(QMenu *view)
                [this] { terminal->scrollBy(terminalScreen->scrollbackLines()); });
     addCommand(view, tr("Scroll to the &Bottom"), {QKeySequence(Qt::SHIFT | Qt::Key_End)},
                [this] { terminal->scrollToBottom(); });
+    view->addSeparator();
+    programClipboardCommand = view->addAction(tr("Allow Programs to Set the &Clipboard"));
+    programClipboardCommand->setCheckable(true);
+    programClipboardCommand->setChecked(true);
+    programClipboardCommand->setToolTip(
+        tr("A program on the terminal may replace the clipboard and the primary selection"));
+    connect(programClipboardCommand, &QAction::toggled, this, [this] { saveHostSettings(); });
+}
+
+// An OSC 52 write, to the selections it names that this system has. Text from the program is
+// put there as it came: a paste makes it safe. Refused writes say so, briefly: one that vanished
+// without a word would look like the program's fault.
+void HostWindow::setProgramClipboard(const QString &text, int targets)
+{
+    if (!programClipboardCommand->isChecked()) {
+        statusBar()->showMessage(
+            tr("The program's clipboard write was refused (View > Allow Programs to Set the "
+               "Clipboard)"),
+            5000);
+        return;
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto write = [&](QClipboard::Mode mode) {
+        if (text.isEmpty())
+            clipboard->clear(mode);
+        else
+            clipboard->setText(text, mode);
+    };
+    bool written = false;
+    if (targets & TerminalScreen::Clipboard) {
+        write(QClipboard::Clipboard);
+        written = true;
+    }
+    if ((targets & TerminalScreen::PrimarySelection) && clipboard->supportsSelection()) {
+        write(QClipboard::Selection);
+        written = true;
+    }
+    // Characters as the user counts them, not UTF-16 units.
+    if (written)
+        statusBar()->showMessage(
+            tr("The program set the clipboard: %1 characters").arg(text.toUcs4().size()), 5000);
 }
 
 int HostWindow::fontSize() const
@@ -417,6 +456,8 @@ void HostWindow::loadHostSettings()
     const QSignalBlocker quiet(pasteClipboardCommand);
     pasteClipboardCommand->setChecked(settings.pasteClipboard);
     executor->setPastesClipboard(settings.pasteClipboard);
+    const QSignalBlocker quietClipboard(programClipboardCommand);
+    programClipboardCommand->setChecked(settings.programClipboard);
 }
 
 void HostWindow::saveHostSettings()
@@ -427,6 +468,7 @@ void HostWindow::saveHostSettings()
         settings.fontSize = terminal->font().pointSize();
     }
     settings.pasteClipboard = executor->pastesClipboard();
+    settings.programClipboard = programClipboardCommand->isChecked();
     if (!store.saveElements(settings.written()))
         reportProblem(store.problem());
 }

@@ -98,6 +98,8 @@ public:
     QAction *aboutAction() const { return aboutCommand; }
     QAction *logAction() const { return logCommand; }
     QAction *pasteClipboardAction() const { return pasteClipboardCommand; }
+    // Checked: OSC 52 writes reach the clipboard. Kept in the settings file.
+    QAction *programClipboardAction() const { return programClipboardCommand; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -126,6 +128,7 @@ private:
     void onPaneClicked(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit);
     void onProgramFinished(int code, bool crashed);
     void ringBell();
+    void setProgramClipboard(const QString &text, int targets);
     void saveSettings();
     void reportProblem(const QString &message);
 
@@ -150,6 +153,7 @@ private:
     QAction *aboutCommand = nullptr;
     QAction *logCommand = nullptr;
     QAction *pasteClipboardCommand = nullptr;
+    QAction *programClipboardCommand = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

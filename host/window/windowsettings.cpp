@@ -4,6 +4,7 @@ namespace {
 
 constexpr char FontName[] = "Font";
 constexpr char PasteName[] = "Paste";
+constexpr char ProgramClipboardName[] = "Program Clipboard";
 // Sizes outside these are taken for a damaged file.
 constexpr int SmallestSize = 1;
 constexpr int LargestSize = 200;
@@ -43,6 +44,10 @@ WindowSettings WindowSettings::read(const SettingsNode &root)
     }
     if (const SettingsNode *paste = child(*host, PasteName); paste && paste->hasValue)
         settings.pasteClipboard = paste->value == 1;
+    // Only a 1 allows it, as for Paste: a damaged value does not hand programs the clipboard.
+    if (const SettingsNode *clipboard = child(*host, ProgramClipboardName);
+        clipboard && clipboard->hasValue)
+        settings.programClipboard = clipboard->value == 1;
     return settings;
 }
 
@@ -58,6 +63,7 @@ SettingsNode WindowSettings::written() const
         host.children.append(font);
     }
     host.children.append(valued(PasteName, pasteClipboard ? 1 : 0));
+    host.children.append(valued(ProgramClipboardName, programClipboard ? 1 : 0));
     SettingsNode root;
     root.children.append(host);
     return root;

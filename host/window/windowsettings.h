@@ -5,7 +5,8 @@
 #include <QString>
 
 // What the window keeps in the settings file beside the tool's element: the terminal's font and
-// what the Paste action inserts. One element of the host's own, so a tool never meets it.
+// what the Paste action inserts and whether programs may set the clipboard. One element of the
+// host's own, so a tool never meets it.
 struct WindowSettings
 {
     static constexpr char ElementName[] = "Mouse actions host";
@@ -14,6 +15,7 @@ struct WindowSettings
     QString fontFamily;
     int fontSize = 0;
     bool pasteClipboard = false;
+    bool programClipboard = true;
 
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
@@ -24,6 +26,7 @@ struct WindowSettings
     bool operator==(const WindowSettings &other) const
     {
         return fontFamily == other.fontFamily && fontSize == other.fontSize
-               && pasteClipboard == other.pasteClipboard;
+               && pasteClipboard == other.pasteClipboard
+               && programClipboard == other.programClipboard;
     }
 };

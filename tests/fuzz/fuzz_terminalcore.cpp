@@ -91,7 +91,10 @@ std::string snapshot(const TerminalCore &core)
     out += core.alternate() ? 'a' : 'p';
     out += core.title().toStdString();
     out += core.pendingReplies().toStdString();
-    out += core.clipboard().toStdString();
+    for (const auto which : {TerminalCore::Clipboard, TerminalCore::PrimarySelection}) {
+        const QByteArray &text = core.clipboard(which);
+        out += std::to_string(text.size()) + ':' + text.toStdString();
+    }
     return out;
 }
 

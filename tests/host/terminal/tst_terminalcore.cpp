@@ -19,6 +19,8 @@ private slots:
     void repliesAreBounded();
     void scrollback();
     void titleAndClipboard();
+    void clipboardWrites_data();
+    void clipboardWrites();
 };
 
 namespace {
@@ -513,6 +515,74 @@ void tst_TerminalCore::titleAndClipboard()
     screen.write(QByteArray("\x1b]52;c;?\x07"));
     QCOMPARE(clipboard.count(), 1);
     QVERIFY(screen.pendingReplies().isEmpty());
+}
+
+// OSC 52 ; Pc ; Pd: each write goes to the selections Pc names, as xterm maps them by
+// default; what cannot be written changes nothing. Each signal as "c:text", "p:text" or
+// "cp:text".
+void tst_TerminalCore::clipboardWrites_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("signalled");
+    const auto write = [](const QByteArray &names, const QByteArray &data) {
+        return "\x1b]52;" + names + ';' + data + '\x07';
+    };
+    const QByteArray hello = QByteArray("hello").toBase64();
+    const QString toHello = QStringLiteral(":hello");
+
+    // Pc
+    QTest::newRow("c: the clipboard") << write("c", hello) << QStringList{"c" + toHello};
+    QTest::newRow("p: the primary selection") << write("p", hello) << QStringList{"p" + toHello};
+    QTest::newRow("cp: both, one write") << write("cp", hello) << QStringList{"cp" + toHello};
+    QTest::newRow("pc: both, one write") << write("pc", hello) << QStringList{"cp" + toHello};
+    QTest::newRow("empty: xterm's s0, the primary selection")
+        << write("", hello) << QStringList{"p" + toHello};
+    QTest::newRow("s: the primary selection, xterm's default")
+        << write("s", hello) << QStringList{"p" + toHello};
+    QTest::newRow("0-7: cut buffers, none here") << write("01234567", hello) << QStringList();
+    QTest::newRow("q: the secondary selection, none here") << write("q", hello) << QStringList();
+    QTest::newRow("s0c: the primary selection and the clipboard")
+        << write("s0c", hello) << QStringList{"cp" + toHello};
+    QTest::newRow("unknown letters are skipped") << write("xcZ", hello) << QStringList{"c" + toHello};
+    QTest::newRow("unknown letters alone: nothing") << write("xyz", hello) << QStringList();
+    QTest::newRow("no data at all: nothing") << QByteArray("\x1b]52;c\x07") << QStringList();
+
+    // Pd
+    QTest::newRow("without padding") << write("c", "aGVsbG8") << QStringList{"c" + toHello};
+    QTest::newRow("UTF-8 text")
+        << write("c", QByteArray("caf\xc3\xa9 \xe2\x9c\x93").toBase64())
+        << QStringList{QStringLiteral("c:caf\u00e9 \u2713")};
+    QTest::newRow("empty data clears, as xterm") << write("c", "") << QStringList{"c:"};
+    QTest::newRow("bad base64: nothing") << write("c", "aGV$bG8=") << QStringList();
+    QTest::newRow("too much padding: nothing") << write("c", "aGVsbG8==") << QStringList();
+    QTest::newRow("a lone base64 character: nothing") << write("c", "a") << QStringList();
+    QTest::newRow("bad base64 after a write keeps that write")
+        << write("c", hello) + write("c", "!!!!") << QStringList{"c" + toHello};
+    QTest::newRow("a read (?): nothing, and no answer") << write("c", "?") << QStringList();
+    QTest::newRow("a read of both after a write: nothing more")
+        << write("p", hello) + write("cp", "?") << QStringList{"p" + toHello};
+    QTest::newRow("the clipboard and the primary selection apart")
+        << write("c", QByteArray("one").toBase64()) + write("p", QByteArray("two").toBase64())
+        << QStringList{QStringLiteral("c:one"), QStringLiteral("p:two")};
+}
+
+void tst_TerminalCore::clipboardWrites()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, signalled);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        QStringList seen;
+        connect(&screen, &Screen::clipboardSet, this, [&seen](const QString &text, int targets) {
+            const QString names = QLatin1String(targets & Screen::Clipboard ? "c" : "")
+                                  + QLatin1String(targets & Screen::PrimarySelection ? "p" : "");
+            seen << names + ':' + text;
+        });
+        feed(screen, stream + "x", pieces);
+        QCOMPARE(seen, signalled);
+        QVERIFY(screen.pendingReplies().isEmpty());
+        QCOMPARE(screen.text(0, 0, 10), QStringLiteral("x"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalCore)

@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -55,12 +57,14 @@ SettingsNode rootWith(const QList<SettingsNode> &hostChildren)
                                                 hostChildren)});
 }
 
-WindowSettings settings(const QString &family, int size, bool pasteClipboard)
+WindowSettings settings(const QString &family, int size, bool pasteClipboard,
+                        bool programClipboard = true)
 {
     WindowSettings made;
     made.fontFamily = family;
     made.fontSize = size;
     made.pasteClipboard = pasteClipboard;
+    made.programClipboard = programClipboard;
     return made;
 }
 
@@ -87,6 +91,8 @@ private slots:
     void scrollKeys();
     void dragPastTheTop();
     void clickToProgramIsShown();
+    void programSetsClipboard_data();
+    void programSetsClipboard();
 
 private:
     std::unique_ptr<HostWindow> newWindow(const QByteArray &command, bool showLog = false);
@@ -143,6 +149,15 @@ void tst_WindowCommands::windowSettings_data()
         << rootWith({node("Font", 12, {family, family})}) << WindowSettings();
     QTest::newRow("Paste with no value: the primary selection")
         << rootWith({node("Paste")}) << WindowSettings();
+    QTest::newRow("programs may not set the clipboard")
+        << rootWith({node("Paste", 1), node("Program Clipboard", 0)})
+        << settings(QString(), 0, true, false);
+    QTest::newRow("programs may set the clipboard")
+        << rootWith({node("Program Clipboard", 1)}) << WindowSettings();
+    QTest::newRow("program clipboard of a damaged value: not allowed")
+        << rootWith({node("Program Clipboard", 7)}) << settings(QString(), 0, false, false);
+    QTest::newRow("program clipboard with no value: allowed")
+        << rootWith({node("Program Clipboard")}) << WindowSettings();
 }
 
 void tst_WindowCommands::windowSettings()
@@ -333,6 +348,75 @@ void tst_WindowCommands::clickToProgramIsShown()
     QTest::mouseClick(window->view()->viewport(), Qt::RightButton, Qt::ShiftModifier,
                       HostTest::pointAt(window->view(), QPoint(2, 2)));
     QCOMPARE(window->shownAction(), QStringLiteral("Copy"));
+}
+
+void tst_WindowCommands::programSetsClipboard_data()
+{
+    QTest::addColumn<QByteArray>("names"); // OSC 52's Pc
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allowed"); // View > Allow Programs to Set the Clipboard
+    QTest::addColumn<bool>("toClipboard");
+    QTest::addColumn<bool>("toPrimary");
+    // Eight characters, nine UTF-16 units.
+    const QString text = QStringLiteral("caf\u00e9 \u2713 \U0001F600");
+    QTest::newRow("c: the clipboard") << QByteArray("c") << text << true << true << false;
+    QTest::newRow("cp: both") << QByteArray("cp") << text << true << true << true;
+    QTest::newRow("p: the primary selection alone") << QByteArray("p") << text << true << false
+                                                    << true;
+    QTest::newRow("empty data: cleared") << QByteArray("c") << QString() << true << true << false;
+    QTest::newRow("not allowed: nothing written") << QByteArray("cp") << text << false << false
+                                                  << false;
+}
+
+// The real clipboard gets what the program wrote, where it named it, and the status bar says
+// so; with the View setting off, kept in the settings file, nothing is written.
+void tst_WindowCommands::programSetsClipboard()
+{
+    QFETCH(QByteArray, names);
+    QFETCH(QString, text);
+    QFETCH(bool, allowed);
+    QFETCH(bool, toClipboard);
+    QFETCH(bool, toPrimary);
+    if (!allowed) {
+        const auto first = newWindow("exec sleep 600");
+        QAction *allow = first->programClipboardAction();
+        QMenu *viewMenu = nullptr;
+        for (QAction *menu : first->menuBar()->actions()) {
+            if (menu->text() == QLatin1String("&View"))
+                viewMenu = menu->menu();
+        }
+        QVERIFY(viewMenu && viewMenu->actions().contains(allow));
+        QCOMPARE(allow->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Allow Programs to Set the Clipboard"));
+        QVERIFY(allow->isCheckable() && allow->isChecked());
+        allow->trigger();
+        SettingsStore store(settingsPath);
+        QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
+        QVERIFY(!WindowSettings::read(store.root()).programClipboard);
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const bool hasPrimary = clipboard->supportsSelection();
+    const QString before = QStringLiteral("what the user copied");
+    clipboard->setText(before);
+    if (hasPrimary)
+        clipboard->setText(before, QClipboard::Selection);
+    const auto window = newWindow("printf '\\033]52;" + names + ";" + text.toUtf8().toBase64()
+                                  + "\\007done'; exec sleep 600");
+    QCOMPARE(window->programClipboardAction()->isChecked(), allowed);
+    QTRY_COMPARE(window->screen()->text(0, 0, 4), QStringLiteral("done"));
+    QCOMPARE(clipboard->text(), toClipboard ? text : before);
+    if (hasPrimary)
+        QCOMPARE(clipboard->text(QClipboard::Selection), toPrimary ? text : before);
+    const bool written = toClipboard || (toPrimary && hasPrimary);
+    const QString said = window->statusBar()->currentMessage();
+    if (!allowed)
+        QCOMPARE(said, QStringLiteral("The program's clipboard write was refused (View > Allow "
+                                      "Programs to Set the Clipboard)"));
+    else if (written)
+        QCOMPARE(said, QStringLiteral("The program set the clipboard: %1 characters")
+                           .arg(text.isEmpty() ? 0 : 8));
+    else
+        QVERIFY2(said.isEmpty(), qPrintable(said));
 }
 
 QTEST_MAIN(tst_WindowCommands)
