@@ -50,7 +50,7 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         positions.append(origin);
     } else if (cell.combining != 0) {
         flush();
-        paintCombined(cell, style, origin);
+        paintCombined(cell, style, origin, span);
     } else {
         // Wide or missing from the font: drawn alone, with font fallback, from its own
         // cell.
@@ -79,10 +79,13 @@ void GlyphPainter::flush()
 // positions, where it has them), then each mark with an advance of its own moved back by
 // the whole advances the shaper put before it: a monospaced font may give its marks the
 // advance of a character, to be drawn from the base's origin, and the second of them
-// would land in the next cell. Marks without an advance hang off the base's end as the
-// shaper placed them. xterm draws every mark over its cell alike.
+// would land in the next cell. Marks without an advance stay where the shaper placed them,
+// hanging off the base's end or on its anchors. Then every mark whose ink leaves the cell
+// moves back over it: a base without anchors (a space) leaves the mark to hang off its end,
+// half in the next cell, and a mark taken from a fallback font, positioned by nothing,
+// would land on either neighbour. xterm draws every mark over its cell alike.
 void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                                 const QPointF &origin)
+                                 const QPointF &origin, int span)
 {
     QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
     layout.setCacheEnabled(false);
@@ -91,23 +94,53 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
     layout.endLayout();
     painter.setPen(QColor::fromRgb(style.foreground));
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.isEmpty() || runs.first().positions().isEmpty())
+    // The base is the leftmost glyph with an advance of its own, wherever its run comes: the
+    // runs of a fallback font's marks may come before it.
+    int baseRun = -1;
+    int baseIndex = -1;
+    QPointF base;
+    qreal baseWidth = 0;
+    for (int r = 0; r < runs.size(); ++r) {
+        const QVector<QPointF> positions = runs[r].positions();
+        const QVector<QPointF> own =
+            runs[r].rawFont().advancesForGlyphIndexes(runs[r].glyphIndexes());
+        for (int i = 0; i < positions.size(); ++i) {
+            const bool advances = own.value(i).x() > 0;
+            if (baseRun < 0 || (advances && (baseWidth <= 0 || positions[i].x() < base.x()))) {
+                baseRun = r;
+                baseIndex = i;
+                base = positions[i];
+                baseWidth = own.value(i).x();
+            }
+        }
+    }
+    if (baseRun < 0)
         return;
-    const QGlyphRun &first = runs.first();
-    const QPointF base = first.positions().first();
-    const quint32 baseGlyph = first.glyphIndexes().first();
-    QPointF baseAdvance;
-    first.rawFont().advancesForGlyphIndexes(&baseGlyph, &baseAdvance, 1);
-    const qreal step = baseAdvance.x() > 0 ? baseAdvance.x() : advance;
-    for (QGlyphRun run : runs) {
+    const qreal step = baseWidth > 0 ? baseWidth : advance;
+    const qreal left = origin.x();
+    const qreal right = origin.x() + span * cellWidth;
+    for (int r = 0; r < runs.size(); ++r) {
+        QGlyphRun run = runs[r];
         QVector<QPointF> positions = run.positions();
-        const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(glyphs);
         for (int i = 0; i < positions.size(); ++i) {
             QPointF &at = positions[i];
             const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
                                                      : 0;
             at = QPointF(origin.x() + at.x() - base.x() - steps * step,
                          origin.y() + at.y() - base.y());
+            if (r == baseRun && i == baseIndex)
+                continue;
+            const QRectF ink = run.rawFont().boundingRect(glyphs[i]).translated(at);
+            if (ink.width() <= 0)
+                continue;
+            if (ink.width() >= right - left)
+                at.rx() += (left + right) / 2 - ink.center().x();
+            else if (ink.right() > right)
+                at.rx() -= ink.right() - right;
+            else if (ink.left() < left)
+                at.rx() += left - ink.left();
         }
         run.setPositions(positions);
         painter.drawGlyphRun(QPointF(0, 0), run);

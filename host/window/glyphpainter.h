@@ -26,7 +26,7 @@ public:
 
 private:
     void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                       const QPointF &origin);
+                       const QPointF &origin, int span);
     void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin);
 
     QPainter &painter;
