@@ -81,9 +81,10 @@ void GlyphPainter::flush()
 // advance of a character, to be drawn from the base's origin, and the second of them
 // would land in the next cell. Marks without an advance stay where the shaper placed them,
 // hanging off the base's end or on its anchors. Then every mark whose ink leaves the cell
-// moves back over it: a base without anchors (a space) leaves the mark to hang off its end,
-// half in the next cell, and a mark taken from a fallback font, positioned by nothing,
-// would land on either neighbour. xterm draws every mark over its cell alike.
+// is centred over it: a base without anchors (a space) leaves the mark to hang off its end,
+// half in the next cell, and a mark taken from a fallback font, which nothing positions
+// against the base, would straddle the cell's edge. xterm draws every mark over its cell
+// alike.
 void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
                                  const QPointF &origin, int span)
 {
@@ -133,14 +134,8 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
             if (r == baseRun && i == baseIndex)
                 continue;
             const QRectF ink = run.rawFont().boundingRect(glyphs[i]).translated(at);
-            if (ink.width() <= 0)
-                continue;
-            if (ink.width() >= right - left)
+            if (ink.width() > 0 && (ink.left() < left || ink.right() > right))
                 at.rx() += (left + right) / 2 - ink.center().x();
-            else if (ink.right() > right)
-                at.rx() -= ink.right() - right;
-            else if (ink.left() < left)
-                at.rx() += left - ink.left();
         }
         run.setPositions(positions);
         painter.drawGlyphRun(QPointF(0, 0), run);
