@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QRect>
 #include <QTextLayout>
@@ -12,6 +13,11 @@
 #include <cmath>
 
 namespace {
+
+bool joinsNeighbours(char32_t ch)
+{
+    return ch >= 0x2500 && ch <= 0x259f;
+}
 
 // The font's own glyph for a cell of one character without combining ones; 0 for none.
 quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
@@ -27,9 +33,9 @@ quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
 } // namespace
 
 GlyphPainter::GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4],
-                           const QFont (&fonts)[4], int cellWidth, qreal advance)
-    : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cellWidth),
-      advance(advance)
+                           const QFont (&fonts)[4], QSize cell, int ascent, qreal advance)
+    : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cell.width()),
+      cellHeight(cell.height()), ascent(ascent), advance(advance)
 {
 }
 
@@ -38,9 +44,21 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
 {
     const QRawFont &raw = rawFonts[style.font];
     const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
-    if (glyph != 0 && cell.ch >= 0x2500 && cell.ch <= 0x259f) {
+    if (glyph != 0 && joinsNeighbours(cell.ch)) {
         flush();
         paintStretched(raw, glyph, style.foreground, origin);
+    } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
+        // Missing from the font: the fallback font's glyph, stretched alike.
+        flush();
+        QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1)
+            paintStretched(runs.first().rawFont(), runs.first().glyphIndexes().first(),
+                           style.foreground, origin);
     } else if (glyph != 0) {
         if (style.font != font || style.foreground != pen)
             flush();
@@ -143,19 +161,33 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
 }
 
 // Box drawing and block elements join their neighbours: stretched to the cell, or the
-// rounding leaves a seam between every two of them.
+// rounding leaves a seam between every two of them. Up and down, what the font's full block
+// covers is the cell's height: many fonts draw the block and the lines over their ascent and
+// descent only, short of the line spacing, and leave a gap between every two lines.
 void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour,
                                   const QPointF &origin)
 {
     QPointF own;
     raw.advancesForGlyphIndexes(&glyph, &own, 1);
+    qreal top = -raw.ascent();
+    qreal bottom = raw.descent();
+    const QChar fullBlock(ushort(0x2588));
+    quint32 block = 0;
+    int blockCount = 1;
+    if (raw.glyphIndexesForChars(&fullBlock, 1, &block, &blockCount) && block != 0) {
+        const QRectF covered = raw.pathForGlyph(block).boundingRect();
+        if (covered.height() > 0) {
+            top = covered.top();
+            bottom = covered.bottom();
+        }
+    }
     QGlyphRun stretched;
     stretched.setRawFont(raw);
     stretched.setGlyphIndexes({glyph});
-    stretched.setPositions({QPointF(0, origin.y())});
+    stretched.setPositions({QPointF(0, -top)});
     painter.save();
-    painter.translate(origin.x(), 0);
-    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), 1);
+    painter.translate(origin.x(), origin.y() - ascent);
+    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), cellHeight / (bottom - top));
     painter.setPen(QColor::fromRgb(colour));
     painter.drawGlyphRun(QPointF(0, 0), stretched);
     painter.restore();

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRgb>
+#include <QSize>
 #include <QVector>
 
 class QPainter;
@@ -14,12 +15,12 @@ struct CellStyle;
 
 // The text of a line's cells: glyphs the font has for a single character go in runs of one
 // font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
-// drawn alone.
+// drawn alone. Origins are on the baseline, ascent below the cell's top.
 class GlyphPainter
 {
 public:
     GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                 int cellWidth, qreal advance);
+                 QSize cell, int ascent, qreal advance);
     void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
                int span);
     void flush();
@@ -33,6 +34,8 @@ private:
     const QRawFont (&rawFonts)[4];
     const QFont (&fonts)[4];
     const int cellWidth;
+    const int cellHeight;
+    const int ascent;
     const qreal advance;
     int font = -1;
     QRgb pen = 0;

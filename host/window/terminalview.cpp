@@ -406,7 +406,7 @@ void TerminalView::paintFills(QPainter &painter, int row, int line,
 void TerminalView::paintText(QPainter &painter, int row, int line,
                              const QPair<int, int> &columns) const
 {
-    GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
+    GlyphPainter text(painter, rawFonts, fonts, cell, ascent, advance);
     forEachCell(row, line, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                const QRect &box, int span) {
         if (style.cursorOutline) {

@@ -174,6 +174,8 @@ private slots:
     void marksOverTheirBase();
     void wideInTheirCells_data();
     void wideInTheirCells();
+    void linesJoin_data();
+    void linesJoin();
     void blinkingText();
     void shownAfterOutput_data();
     void shownAfterOutput();
@@ -478,6 +480,61 @@ void tst_TerminalView::wideInTheirCells()
         });
         QVERIFY2(colour, "drawn without its colours: no colour font took it");
     }
+}
+
+void tst_TerminalView::linesJoin_data()
+{
+    QTest::addColumn<QByteArray>("line"); // one character, drawn in two columns of two lines
+    QTest::addColumn<bool>("across"); // joins the next column's
+    QTest::addColumn<bool>("down"); // joins the next line's
+
+    QTest::newRow("full block") << QByteArray("\xe2\x96\x88") << true << true;
+    QTest::newRow("light cross") << QByteArray("\xe2\x94\xbc") << true << true;
+    // Not in Liberation Mono: from a fallback font.
+    QTest::newRow("heavy cross") << QByteArray("\xe2\x95\x8b") << true << true;
+    QTest::newRow("horizontal line") << QByteArray("\xe2\x94\x80") << true << false;
+    QTest::newRow("vertical line") << QByteArray("\xe2\x94\x82") << false << true;
+    QTest::newRow("double horizontal line") << QByteArray("\xe2\x95\x90") << true << false;
+    QTest::newRow("double vertical line") << QByteArray("\xe2\x95\x91") << false << true;
+}
+
+// Box drawing and block elements join their neighbours in the next column and on the next
+// line, whether the font's glyphs are narrower than the cell or shorter than the line, or the
+// font has none and a fallback font draws them.
+void tst_TerminalView::linesJoin()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    TerminalView &view = fixture.view;
+    fixture.screen.write("\x1b[?25l\x1b[2;2H" + line + line + "\x1b[3;2H" + line + line);
+    const QImage image = shot(view);
+    const QRgb page = fixture.screen.defaultBackground();
+    const auto inked = [&](int x, int y) { return distance(image.pixel(x, y), page) > Faint; };
+    const QRect first = devicePixels(view.cellRect(QPoint(1, 1)));
+    const QRect next = devicePixels(view.cellRect(QPoint(2, 1)));
+    const QRect below = devicePixels(view.cellRect(QPoint(1, 2)));
+    // Some row of pixels inked without a break from the middle of one cell to the middle of
+    // the next; likewise some column down to the middle of the cell below.
+    bool joinedAcross = false;
+    for (int y = first.top(); y <= first.bottom() && !joinedAcross; ++y) {
+        joinedAcross = true;
+        for (int x = first.center().x(); x <= next.center().x() && joinedAcross; ++x)
+            joinedAcross = inked(x, y);
+    }
+    bool joinedDown = false;
+    for (int x = first.left(); x <= first.right() && !joinedDown; ++x) {
+        joinedDown = true;
+        for (int y = first.center().y(); y <= below.center().y() && joinedDown; ++y)
+            joinedDown = inked(x, y);
+    }
+    if (across)
+        QVERIFY2(joinedAcross, "a gap between the columns");
+    if (down)
+        QVERIFY2(joinedDown, "a gap between the lines");
 }
 
 // Blinking text is hidden and shown again in turn, keeping its fill, as xterm's is; other text
