@@ -32,9 +32,25 @@ quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
 
 } // namespace
 
+// The outline costs more than the paint of a line: the view keeps this for its fonts.
+BlockExtent blockExtent(const QRawFont &raw)
+{
+    BlockExtent extent{-raw.ascent(), raw.descent()};
+    const QChar fullBlock(ushort(0x2588));
+    quint32 block = 0;
+    int blockCount = 1;
+    if (raw.glyphIndexesForChars(&fullBlock, 1, &block, &blockCount) && block != 0) {
+        const QRectF covered = raw.pathForGlyph(block).boundingRect();
+        if (covered.height() > 0)
+            extent = BlockExtent{covered.top(), covered.bottom()};
+    }
+    return extent;
+}
+
 GlyphPainter::GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4],
-                           const QFont (&fonts)[4], QSize cell, int ascent, qreal advance)
-    : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cell.width()),
+                           const QFont (&fonts)[4], const BlockExtent (&blocks)[4], QSize cell,
+                           int ascent, qreal advance)
+    : painter(painter), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
       cellHeight(cell.height()), ascent(ascent), advance(advance)
 {
 }
@@ -46,7 +62,7 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
     const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
     if (glyph != 0 && joinsNeighbours(cell.ch)) {
         flush();
-        paintStretched(raw, glyph, style.foreground, origin);
+        paintStretched(raw, glyph, blocks[style.font], style.foreground, origin);
     } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
         // Missing from the font: the fallback font's glyph, stretched alike.
         flush();
@@ -56,9 +72,11 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         layout.createLine();
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1)
-            paintStretched(runs.first().rawFont(), runs.first().glyphIndexes().first(),
+        if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1) {
+            const QRawFont fallback = runs.first().rawFont();
+            paintStretched(fallback, runs.first().glyphIndexes().first(), blockExtent(fallback),
                            style.foreground, origin);
+        }
     } else if (glyph != 0) {
         if (style.font != font || style.foreground != pen)
             flush();
@@ -164,30 +182,19 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
 // rounding leaves a seam between every two of them. Up and down, what the font's full block
 // covers is the cell's height: many fonts draw the block and the lines over their ascent and
 // descent only, short of the line spacing, and leave a gap between every two lines.
-void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour,
-                                  const QPointF &origin)
+void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
+                                  QRgb colour, const QPointF &origin)
 {
     QPointF own;
     raw.advancesForGlyphIndexes(&glyph, &own, 1);
-    qreal top = -raw.ascent();
-    qreal bottom = raw.descent();
-    const QChar fullBlock(ushort(0x2588));
-    quint32 block = 0;
-    int blockCount = 1;
-    if (raw.glyphIndexesForChars(&fullBlock, 1, &block, &blockCount) && block != 0) {
-        const QRectF covered = raw.pathForGlyph(block).boundingRect();
-        if (covered.height() > 0) {
-            top = covered.top();
-            bottom = covered.bottom();
-        }
-    }
     QGlyphRun stretched;
     stretched.setRawFont(raw);
     stretched.setGlyphIndexes({glyph});
-    stretched.setPositions({QPointF(0, -top)});
+    stretched.setPositions({QPointF(0, -block.top)});
     painter.save();
     painter.translate(origin.x(), origin.y() - ascent);
-    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), cellHeight / (bottom - top));
+    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance),
+                  cellHeight / (block.bottom - block.top));
     painter.setPen(QColor::fromRgb(colour));
     painter.drawGlyphRun(QPointF(0, 0), stretched);
     painter.restore();
