@@ -1,9 +1,9 @@
 #include "terminalview.h"
 
+#include "monospacefamilies.h"
 #include "terminalinput.h"
 #include "terminalscreen.h"
 
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QScreen>
@@ -16,10 +16,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The monospace families scripts/test installs (font_packages in scripts/common.sh): every test
-// paints in each, chosen by name, whichever fontconfig would give for "monospace".
-const char *const Families[] = {"DejaVu Sans Mono", "Noto Sans Mono", "Hack", "Liberation Mono"};
 
 // The family of the test's row, at the size of the system's fixed font.
 QFont testFont;
@@ -183,21 +179,19 @@ private slots:
 
 void tst_TerminalView::initTestCase_data()
 {
+    // Every test paints in each family.
     QTest::addColumn<QString>("family");
-    for (const char *family : Families)
+    for (const char *family : HostTest::MonospaceFamilies)
         QTest::newRow(family) << QString::fromLatin1(family);
 }
 
 void tst_TerminalView::init()
 {
     QFETCH_GLOBAL(QString, family);
-    QFont font(family);
-    font.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF());
-    const QString found = QFontInfo(font).family();
-    if (found != family)
-        QSKIP(qPrintable(QStringLiteral("%1 is not installed (fontconfig gives %2)")
-                             .arg(family, found)));
-    testFont = font;
+    QString missing;
+    testFont = HostTest::monospaceFont(family, &missing);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
 }
 
 void tst_TerminalView::inkOverNeighbourFill_data()
