@@ -20,7 +20,7 @@ namespace {
 // The family of the test's row, at the size of the system's fixed font.
 QFont testFont;
 
-// Where one character's ink went: its own cells, the one before and the three after.
+// Where one character's ink went: its own cells, the one before and the four after.
 struct CharacterInk
 {
     int width = 0; // in cells
