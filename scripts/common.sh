@@ -10,6 +10,12 @@ base_packages=(cmake ninja-build g++ pkg-config
                qtbase5-dev qtbase5-dev-tools)
 # What the test suite adds: the check of the terminal benchmark's workloads runs them in tmux.
 test_packages=(python3 tmux)
+# The fonts the view's drawing tests paint in, each chosen by its family (a family missing is
+# skipped): the monospace ones, and the fallbacks for CJK and for colour emoji. With them
+# installed fontconfig's "monospace" is no longer DejaVu, as on many desktops.
+font_packages=(fonts-dejavu-core fonts-noto-mono fonts-hack fonts-liberation fonts-noto-cjk
+               fonts-noto-color-emoji)
+test_packages+=("${font_packages[@]}")
 # What the fuzzers add: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
 fuzz_packages=(clang libclang-rt-dev)
 # What the benchmarks add: their report is a Python script.

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QRect>
 #include <QTextLayout>
@@ -12,6 +13,11 @@
 #include <cmath>
 
 namespace {
+
+bool joinsNeighbours(char32_t ch)
+{
+    return ch >= 0x2500 && ch <= 0x259f;
+}
 
 // The font's own glyph for a cell of one character without combining ones; 0 for none.
 quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
@@ -26,10 +32,26 @@ quint32 singleGlyph(const QRawFont &raw, const TerminalScreen::Cell &cell)
 
 } // namespace
 
+// The outline costs more than the paint of a line: the view keeps this for its fonts.
+BlockExtent blockExtent(const QRawFont &raw)
+{
+    BlockExtent extent{-raw.ascent(), raw.descent()};
+    const QChar fullBlock(ushort(0x2588));
+    quint32 block = 0;
+    int blockCount = 1;
+    if (raw.glyphIndexesForChars(&fullBlock, 1, &block, &blockCount) && block != 0) {
+        const QRectF covered = raw.pathForGlyph(block).boundingRect();
+        if (covered.height() > 0)
+            extent = BlockExtent{covered.top(), covered.bottom()};
+    }
+    return extent;
+}
+
 GlyphPainter::GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4],
-                           const QFont (&fonts)[4], int cellWidth, qreal advance)
-    : painter(painter), rawFonts(rawFonts), fonts(fonts), cellWidth(cellWidth),
-      advance(advance)
+                           const QFont (&fonts)[4], const BlockExtent (&blocks)[4], QSize cell,
+                           int ascent, qreal advance)
+    : painter(painter), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
+      cellHeight(cell.height()), ascent(ascent), advance(advance)
 {
 }
 
@@ -38,9 +60,23 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
 {
     const QRawFont &raw = rawFonts[style.font];
     const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
-    if (glyph != 0 && cell.ch >= 0x2500 && cell.ch <= 0x259f) {
+    if (glyph != 0 && joinsNeighbours(cell.ch)) {
         flush();
-        paintStretched(raw, glyph, style.foreground, origin);
+        paintStretched(raw, glyph, blocks[style.font], style.foreground, origin);
+    } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
+        // Missing from the font: the fallback font's glyph, stretched alike.
+        flush();
+        QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1) {
+            const QRawFont fallback = runs.first().rawFont();
+            paintStretched(fallback, runs.first().glyphIndexes().first(), blockExtent(fallback),
+                           style.foreground, origin);
+        }
     } else if (glyph != 0) {
         if (style.font != font || style.foreground != pen)
             flush();
@@ -50,7 +86,7 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         positions.append(origin);
     } else if (cell.combining != 0) {
         flush();
-        paintCombined(cell, style, origin);
+        paintCombined(cell, style, origin, span);
     } else {
         // Wide or missing from the font: drawn alone, with font fallback, from its own
         // cell.
@@ -79,10 +115,14 @@ void GlyphPainter::flush()
 // positions, where it has them), then each mark with an advance of its own moved back by
 // the whole advances the shaper put before it: a monospaced font may give its marks the
 // advance of a character, to be drawn from the base's origin, and the second of them
-// would land in the next cell. Marks without an advance hang off the base's end as the
-// shaper placed them. xterm draws every mark over its cell alike.
+// would land in the next cell. Marks without an advance stay where the shaper placed them,
+// hanging off the base's end or on its anchors. Then every mark whose ink leaves the cell
+// is centred over it: a base without anchors (a space) leaves the mark to hang off its end,
+// half in the next cell, and a mark taken from a fallback font, which nothing positions
+// against the base, would straddle the cell's edge. xterm draws every mark over its cell
+// alike.
 void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                                 const QPointF &origin)
+                                 const QPointF &origin, int span)
 {
     QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
     layout.setCacheEnabled(false);
@@ -91,23 +131,47 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
     layout.endLayout();
     painter.setPen(QColor::fromRgb(style.foreground));
     const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.isEmpty() || runs.first().positions().isEmpty())
+    // The base is the leftmost glyph with an advance of its own, wherever its run comes: the
+    // runs of a fallback font's marks may come before it.
+    int baseRun = -1;
+    int baseIndex = -1;
+    QPointF base;
+    qreal baseWidth = 0;
+    for (int r = 0; r < runs.size(); ++r) {
+        const QVector<QPointF> positions = runs[r].positions();
+        const QVector<QPointF> own =
+            runs[r].rawFont().advancesForGlyphIndexes(runs[r].glyphIndexes());
+        for (int i = 0; i < positions.size(); ++i) {
+            const bool advances = own.value(i).x() > 0;
+            if (baseRun < 0 || (advances && (baseWidth <= 0 || positions[i].x() < base.x()))) {
+                baseRun = r;
+                baseIndex = i;
+                base = positions[i];
+                baseWidth = own.value(i).x();
+            }
+        }
+    }
+    if (baseRun < 0)
         return;
-    const QGlyphRun &first = runs.first();
-    const QPointF base = first.positions().first();
-    const quint32 baseGlyph = first.glyphIndexes().first();
-    QPointF baseAdvance;
-    first.rawFont().advancesForGlyphIndexes(&baseGlyph, &baseAdvance, 1);
-    const qreal step = baseAdvance.x() > 0 ? baseAdvance.x() : advance;
-    for (QGlyphRun run : runs) {
+    const qreal step = baseWidth > 0 ? baseWidth : advance;
+    const qreal left = origin.x();
+    const qreal right = origin.x() + span * cellWidth;
+    for (int r = 0; r < runs.size(); ++r) {
+        QGlyphRun run = runs[r];
         QVector<QPointF> positions = run.positions();
-        const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(glyphs);
         for (int i = 0; i < positions.size(); ++i) {
             QPointF &at = positions[i];
             const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
                                                      : 0;
             at = QPointF(origin.x() + at.x() - base.x() - steps * step,
                          origin.y() + at.y() - base.y());
+            if (r == baseRun && i == baseIndex)
+                continue;
+            const QRectF ink = run.rawFont().boundingRect(glyphs[i]).translated(at);
+            if (ink.width() > 0 && (ink.left() < left || ink.right() > right))
+                at.rx() += (left + right) / 2 - ink.center().x();
         }
         run.setPositions(positions);
         painter.drawGlyphRun(QPointF(0, 0), run);
@@ -115,19 +179,22 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
 }
 
 // Box drawing and block elements join their neighbours: stretched to the cell, or the
-// rounding leaves a seam between every two of them.
-void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour,
-                                  const QPointF &origin)
+// rounding leaves a seam between every two of them. Up and down, what the font's full block
+// covers is the cell's height: many fonts draw the block and the lines over their ascent and
+// descent only, short of the line spacing, and leave a gap between every two lines.
+void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
+                                  QRgb colour, const QPointF &origin)
 {
     QPointF own;
     raw.advancesForGlyphIndexes(&glyph, &own, 1);
     QGlyphRun stretched;
     stretched.setRawFont(raw);
     stretched.setGlyphIndexes({glyph});
-    stretched.setPositions({QPointF(0, origin.y())});
+    stretched.setPositions({QPointF(0, -block.top)});
     painter.save();
-    painter.translate(origin.x(), 0);
-    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance), 1);
+    painter.translate(origin.x(), origin.y() - ascent);
+    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance),
+                  cellHeight / (block.bottom - block.top));
     painter.setPen(QColor::fromRgb(colour));
     painter.drawGlyphRun(QPointF(0, 0), stretched);
     painter.restore();

@@ -6,33 +6,47 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRgb>
+#include <QSize>
 #include <QVector>
 
 class QPainter;
 class QRect;
 struct CellStyle;
 
+// What a font's full block covers, above (negative) and below its baseline; its ascent and
+// descent where it has none. Box drawing and blocks stretch it to the cell's height.
+struct BlockExtent
+{
+    qreal top = 0;
+    qreal bottom = 0;
+};
+BlockExtent blockExtent(const QRawFont &raw);
+
 // The text of a line's cells: glyphs the font has for a single character go in runs of one
 // font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
-// drawn alone.
+// drawn alone. Origins are on the baseline, ascent below the cell's top.
 class GlyphPainter
 {
 public:
     GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                 int cellWidth, qreal advance);
+                 const BlockExtent (&blocks)[4], QSize cell, int ascent, qreal advance);
     void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
                int span);
     void flush();
 
 private:
     void paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                       const QPointF &origin);
-    void paintStretched(const QRawFont &raw, quint32 glyph, QRgb colour, const QPointF &origin);
+                       const QPointF &origin, int span);
+    void paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
+                        QRgb colour, const QPointF &origin);
 
     QPainter &painter;
     const QRawFont (&rawFonts)[4];
     const QFont (&fonts)[4];
+    const BlockExtent (&blocks)[4];
     const int cellWidth;
+    const int cellHeight;
+    const int ascent;
     const qreal advance;
     int font = -1;
     QRgb pen = 0;

@@ -94,6 +94,7 @@ void TerminalView::updateMetrics()
         variant.setItalic(i & 2);
         fonts[i] = variant;
         rawFonts[i] = QRawFont::fromFont(variant);
+        blocks[i] = blockExtent(rawFonts[i]);
     }
     fitGrid();
     updateGeometry();
@@ -406,7 +407,7 @@ void TerminalView::paintFills(QPainter &painter, int row, int line,
 void TerminalView::paintText(QPainter &painter, int row, int line,
                              const QPair<int, int> &columns) const
 {
-    GlyphPainter text(painter, rawFonts, fonts, cell.width(), advance);
+    GlyphPainter text(painter, rawFonts, fonts, blocks, cell, ascent, advance);
     forEachCell(row, line, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                const QRect &box, int span) {
         if (style.cursorOutline) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "glyphpainter.h"
 #include "paintedpage.h"
 #include "terminalhit.h"
 
@@ -98,6 +99,7 @@ private:
     int ascent = 0;
     QRawFont rawFonts[4]; // regular, bold, italic, bold italic
     QFont fonts[4];
+    BlockExtent blocks[4];
     qreal advance = 1; // the font's own, narrower than a cell by the rounding
     int offset = 0;
     qint64 seenPushed = 0;

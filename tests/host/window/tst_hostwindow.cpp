@@ -1,3 +1,4 @@
+#include "monospacefamilies.h"
 #include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
@@ -181,7 +182,9 @@ private slots:
 
     void clicks_data();
     void clicks();
+    void fractionalAdvance_data();
     void fractionalAdvance();
+    void blocksJoin_data();
     void blocksJoin();
     void keystrokes();
     void focusReports_data();
@@ -471,12 +474,24 @@ void tst_HostWindow::clicks()
     QCOMPARE(logged.join(QString()).toUtf8(), byAction ? received : QByteArray());
 }
 
+void tst_HostWindow::fractionalAdvance_data()
+{
+    QTest::addColumn<QString>("family");
+    HostTest::addFamilyRows("the letter W");
+}
+
 // Whatever the advance, the cell drawn at column 74 is the cell a click there hits.
 void tst_HostWindow::fractionalAdvance()
 {
+    QFETCH(QString, family);
+    QString missing;
+    const QFont font = HostTest::monospaceFont(family, &missing);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const auto window = newWindow();
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
+    view->setFont(font);
     const qreal advance = useFractionalAdvance(view);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
     window->resize(int(view->cellSize().width() * 100), 700);
@@ -519,13 +534,25 @@ void tst_HostWindow::fractionalAdvance()
     QCOMPARE(window->actions()->selectedText(), QStringLiteral("W"));
 }
 
+void tst_HostWindow::blocksJoin_data()
+{
+    QTest::addColumn<QString>("family");
+    HostTest::addFamilyRows("full blocks");
+}
+
 // Full blocks side by side, as in a progress bar, leave no seam where the cell is wider than
 // the font's advance.
 void tst_HostWindow::blocksJoin()
 {
+    QFETCH(QString, family);
+    QString missing;
+    const QFont font = HostTest::monospaceFont(family, &missing);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
     const auto window = newWindow();
     QTRY_VERIFY(probeReady(window.get()));
     TerminalView *view = window->view();
+    view->setFont(font);
     const qreal advance = useFractionalAdvance(view);
     QVERIFY2(advance != std::floor(advance), "no font size with a fractional advance");
     window->screen()->write(QByteArray("\x1b[?25l\x1b[7;1H") + QByteArray("\xe2\x96\x88").repeated(6));

@@ -1,8 +1,10 @@
 #include "terminalview.h"
 
+#include "monospacefamilies.h"
 #include "terminalinput.h"
 #include "terminalscreen.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QScreen>
 #include <QSet>
@@ -15,9 +17,24 @@
 
 namespace {
 
+// The family of the test's row, at the size of the system's fixed font.
+QFont testFont;
+
+// Where one character's ink went: its own cells, the one before and the four after.
+struct CharacterInk
+{
+    int width = 0; // in cells
+    QImage image;
+    QVector<QPoint> own;
+    QVector<QPoint> before;
+    QVector<QPoint> after;
+};
+
 // A view of its own screen, with nothing between them but the view's input.
 struct ViewFixture
 {
+    ViewFixture() { view.setFont(testFont); }
+
     // At the size every test paints at; false when the window never appears.
     bool show()
     {
@@ -29,6 +46,8 @@ struct ViewFixture
     // The first count cells of the first line, in device pixels, after the screen was cleared
     // and given output, with the cursor hidden.
     QImage paintedCells(const QByteArray &output, int count);
+    // One character written at the fifth cell of the second line, with the cursor hidden.
+    CharacterInk inkOf(const QByteArray &character);
 
     TerminalScreen screen{4, 20};
     TerminalInput input{&screen};
@@ -99,6 +118,30 @@ QVector<QPoint> inkIn(const QImage &image, const QRect &viewBox, QRgb page)
     return inked;
 }
 
+CharacterInk ViewFixture::inkOf(const QByteArray &character)
+{
+    screen.write("\x1b[?25l\x1b[2;5H" + character);
+    CharacterInk ink;
+    ink.width = screen.cursor().x() - 4;
+    ink.image = shot(view);
+    const QRgb page = screen.defaultBackground();
+    const auto cells = [&](int from, int to) {
+        return view.cellRect(QPoint(from, 1)).united(view.cellRect(QPoint(to, 1)));
+    };
+    ink.own = inkIn(ink.image, cells(4, 3 + qMax(1, ink.width)), page);
+    ink.before = inkIn(ink.image, cells(3, 3), page);
+    ink.after = inkIn(ink.image, cells(4 + qMax(1, ink.width), 7 + qMax(1, ink.width)), page);
+    return ink;
+}
+
+QString where(const char *what, const QVector<QPoint> &inked)
+{
+    return QStringLiteral("%1, at (%2, %3)")
+        .arg(QLatin1String(what))
+        .arg(inked.value(0).x())
+        .arg(inked.value(0).y());
+}
+
 QImage ViewFixture::paintedCells(const QByteArray &output, int count)
 {
     const QRect cells =
@@ -115,6 +158,8 @@ class tst_TerminalView : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
+    void init();
     void inkOverNeighbourFill_data();
     void inkOverNeighbourFill();
     void decorationsWithoutInk_data();
@@ -123,10 +168,31 @@ private slots:
     void underlineShapes();
     void marksOverTheirBase_data();
     void marksOverTheirBase();
+    void wideInTheirCells_data();
+    void wideInTheirCells();
+    void linesJoin_data();
+    void linesJoin();
     void blinkingText();
     void shownAfterOutput_data();
     void shownAfterOutput();
 };
+
+void tst_TerminalView::initTestCase_data()
+{
+    // Every test paints in each family.
+    QTest::addColumn<QString>("family");
+    for (const char *family : HostTest::MonospaceFamilies)
+        QTest::newRow(family) << QString::fromLatin1(family);
+}
+
+void tst_TerminalView::init()
+{
+    QFETCH_GLOBAL(QString, family);
+    QString missing;
+    testFont = HostTest::monospaceFont(family, &missing);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+}
 
 void tst_TerminalView::inkOverNeighbourFill_data()
 {
@@ -355,28 +421,114 @@ void tst_TerminalView::marksOverTheirBase_data()
 }
 
 // Every mark of a cell is drawn over the cell, however many there are and whether or not the
-// font positions marks itself.
+// font positions marks itself or has them at all.
 void tst_TerminalView::marksOverTheirBase()
 {
     QFETCH(QByteArray, combined);
 
     ViewFixture fixture;
     QVERIFY(fixture.show());
+    const CharacterInk ink = fixture.inkOf(combined);
+    QVERIFY2(ink.width == 1 || ink.width == 2, "not one character");
+    QVERIFY2(!ink.own.isEmpty(), "nothing drawn in the cell");
+    QVERIFY2(ink.before.isEmpty(), qPrintable(where("ink in the cell before it", ink.before)));
+    QVERIFY2(ink.after.isEmpty(), qPrintable(where("ink in the cells after it", ink.after)));
+}
+
+void tst_TerminalView::wideInTheirCells_data()
+{
+    QTest::addColumn<QByteArray>("wide");
+    QTest::addColumn<bool>("coloured"); // from a colour font
+
+    // None of the monospace families has these: each comes from a fallback font.
+    QTest::newRow("CJK ideograph") << QByteArray("\xe5\xad\x97") << false;
+    QTest::newRow("CJK punctuation") << QByteArray("\xe3\x80\x82") << false;
+    QTest::newRow("colour emoji") << QByteArray("\xf0\x9f\xa6\x8a") << true;
+    QTest::newRow("wide colour symbol") << QByteArray("\xe2\x9c\x85") << true;
+    QTest::newRow("emoji of a text font") << QByteArray("\xf0\x9f\x98\x80") << false;
+}
+
+// A wide character from a fallback font, CJK or emoji, is drawn in its two cells and leaves its
+// neighbours alone.
+void tst_TerminalView::wideInTheirCells()
+{
+    QFETCH(QByteArray, wide);
+    QFETCH(bool, coloured);
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    if (coloured && QFontInfo(QFont(emoji)).family() != emoji)
+        QSKIP("Noto Color Emoji is not installed");
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    const CharacterInk ink = fixture.inkOf(wide);
+    QCOMPARE(ink.width, 2);
+    QVERIFY2(ink.own.size() > 8, "hardly anything drawn in its cells");
+    QVERIFY2(ink.before.isEmpty(), qPrintable(where("ink in the cell before it", ink.before)));
+    QVERIFY2(ink.after.isEmpty(), qPrintable(where("ink in the cells after it", ink.after)));
+    if (coloured) {
+        const bool colour = std::any_of(ink.own.cbegin(), ink.own.cend(), [&](const QPoint &at) {
+            const QRgb pixel = ink.image.pixel(at);
+            return qMax(qMax(qRed(pixel), qGreen(pixel)), qBlue(pixel))
+                       - qMin(qMin(qRed(pixel), qGreen(pixel)), qBlue(pixel))
+                   > 96;
+        });
+        QVERIFY2(colour, "drawn without its colours: no colour font took it");
+    }
+}
+
+void tst_TerminalView::linesJoin_data()
+{
+    QTest::addColumn<QByteArray>("line"); // one character, drawn in two columns of two lines
+    QTest::addColumn<bool>("across"); // joins the next column's
+    QTest::addColumn<bool>("down"); // joins the next line's
+
+    QTest::newRow("full block") << QByteArray("\xe2\x96\x88") << true << true;
+    QTest::newRow("light cross") << QByteArray("\xe2\x94\xbc") << true << true;
+    // Not in Liberation Mono: from a fallback font.
+    QTest::newRow("heavy cross") << QByteArray("\xe2\x95\x8b") << true << true;
+    QTest::newRow("horizontal line") << QByteArray("\xe2\x94\x80") << true << false;
+    QTest::newRow("vertical line") << QByteArray("\xe2\x94\x82") << false << true;
+    QTest::newRow("double horizontal line") << QByteArray("\xe2\x95\x90") << true << false;
+    QTest::newRow("double vertical line") << QByteArray("\xe2\x95\x91") << false << true;
+}
+
+// Box drawing and block elements join their neighbours in the next column and on the next
+// line, whether the font's glyphs are narrower than the cell or shorter than the line, or the
+// font has none and a fallback font draws them.
+void tst_TerminalView::linesJoin()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, across);
+    QFETCH(bool, down);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
     TerminalView &view = fixture.view;
-    TerminalScreen &screen = fixture.screen;
-    screen.write("\x1b[?25l\x1b[2;5H" + combined);
-    const int width = screen.cursor().x() - 4;
-    QVERIFY2(width == 1 || width == 2, "not one character");
+    fixture.screen.write("\x1b[?25l\x1b[2;2H" + line + line + "\x1b[3;2H" + line + line);
     const QImage image = shot(view);
-    const QRgb page = screen.defaultBackground();
-    const QRect own = view.cellRect(QPoint(4, 1)).united(view.cellRect(QPoint(3 + width, 1)));
-    QVERIFY2(!inkIn(image, own, page).isEmpty(), "nothing drawn in the cell");
-    const QRect after = view.cellRect(QPoint(4 + width, 1)).united(view.cellRect({7, 1}));
-    const QVector<QPoint> strayed = inkIn(image, after, page);
-    QVERIFY2(strayed.isEmpty(),
-             qPrintable(QStringLiteral("ink in the cells after it, at (%1, %2)")
-                            .arg(strayed.value(0).x())
-                            .arg(strayed.value(0).y())));
+    const QRgb page = fixture.screen.defaultBackground();
+    const auto inked = [&](int x, int y) { return distance(image.pixel(x, y), page) > Faint; };
+    const QRect first = devicePixels(view.cellRect(QPoint(1, 1)));
+    const QRect next = devicePixels(view.cellRect(QPoint(2, 1)));
+    const QRect below = devicePixels(view.cellRect(QPoint(1, 2)));
+    // Some row of pixels inked without a break from the middle of one cell to the middle of
+    // the next; likewise some column down to the middle of the cell below.
+    bool joinedAcross = false;
+    for (int y = first.top(); y <= first.bottom() && !joinedAcross; ++y) {
+        joinedAcross = true;
+        for (int x = first.center().x(); x <= next.center().x() && joinedAcross; ++x)
+            joinedAcross = inked(x, y);
+    }
+    bool joinedDown = false;
+    for (int x = first.left(); x <= first.right() && !joinedDown; ++x) {
+        joinedDown = true;
+        for (int y = first.center().y(); y <= below.center().y() && joinedDown; ++y)
+            joinedDown = inked(x, y);
+    }
+    if (across)
+        QVERIFY2(joinedAcross, "a gap between the columns");
+    if (down)
+        QVERIFY2(joinedDown, "a gap between the lines");
 }
 
 // Blinking text is hidden and shown again in turn, keeping its fill, as xterm's is; other text
