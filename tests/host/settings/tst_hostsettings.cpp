@@ -309,7 +309,7 @@ void tst_HostSettings::badFileIsSetAside_data()
         << "<!DOCTYPE settings [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]><settings>"
                + QByteArray("&a;").repeated(100000) + "</settings>"
         << QStringLiteral("declares entities");
-    QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0s\0e\0t\0t\0i\0n\0g\0s\0/\0>\0", 26)
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0s\0e\0t\0t\0i\0n\0g\0s\0/\0>\0", 24)
                             << QStringLiteral("not UTF-8");
     // Bytes the attribute count cannot read as the reader would.
     QTest::newRow("declared in EBCDIC")
