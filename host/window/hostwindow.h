@@ -4,8 +4,7 @@
 #include "featureobject.h"
 #include "pluginconnection.h"
 #include "ptyprogram.h"
-#include "settingsfollower.h"
-#include "settingsstore.h"
+#include "settingskeeper.h"
 #include "toolhost.h"
 
 #include <QMainWindow>
@@ -127,12 +126,12 @@ private:
     void onProgramFinished(int code, bool crashed);
     void ringBell();
     void saveSettings();
+    void reportNotSaved(const QString &problem, SettingsKeeper::Report report);
     void reportProblem(const QString &message);
 
     PluginConnection &plugin;
     FeatureObject features;
-    SettingsStore store;
-    SettingsFollower follower;
+    SettingsKeeper store;
     ToolPointer mouseTool;
     TerminalOptions options;
     TerminalScreen *terminalScreen;
