@@ -125,6 +125,7 @@ private:
 SettingsKeeper::SettingsKeeper(const QString &filePath, QObject *parent)
     : QObject(parent), path(filePath), worker(new SettingsKeeperWorker(filePath, this))
 {
+    qRegisterMetaType<SettingsKeeper::Report>();
     thread.setObjectName(QStringLiteral("settings"));
     worker->moveToThread(&thread);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);

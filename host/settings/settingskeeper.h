@@ -29,6 +29,7 @@ class SettingsKeeper : public QObject
 public:
     // Whether the outcome of a save is for the user: a save they asked for.
     enum class Report { Quietly, ToUser };
+    Q_ENUM(Report)
 
     explicit SettingsKeeper(const QString &filePath, QObject *parent = nullptr);
     // Lands the save still waiting, for at most SettingsStore::LockWait more.

@@ -4,6 +4,7 @@
 #include "pluginconnection.h"
 #include "settingsfile.h"
 #include "settingsfollower.h"
+#include "settingskeeper.h"
 #include "settingsnode.h"
 #include "settingsstore.h"
 #include "toolinterface.h"
@@ -11,10 +12,13 @@
 #include <QDir>
 #include <QLockFile>
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -111,6 +115,18 @@ int faultyRename(const char *from, const char *to)
     return ::rename(from, to);
 }
 
+// An fsync as slow as the test makes it: it waits until the test lets it go.
+std::atomic<bool> fsyncWaiting{false};
+QSemaphore fsyncMayEnd;
+
+int heldFsync(int fd)
+{
+    fsyncWaiting = true;
+    fsyncMayEnd.acquire();
+    fsyncWaiting = false;
+    return ::fsync(fd);
+}
+
 // The id of a process that has ended.
 pid_t endedProcess()
 {
@@ -150,6 +166,9 @@ private slots:
     void lockOwner();
     void readOnlyFile_data();
     void readOnlyFile();
+    void saveWaitsOffTheCaller_data();
+    void saveWaitsOffTheCaller();
+    void lockHeldForGood();
 };
 
 void tst_SettingsSave::initTestCase()
@@ -509,6 +528,92 @@ void tst_SettingsSave::readOnlyFile()
                  .arg(settingsPath));
     QCOMPARE(after.st_ino, before.st_ino);
     QCOMPARE(HostTest::readFile(file), OtherProgramFile);
+}
+
+void tst_SettingsSave::saveWaitsOffTheCaller_data()
+{
+    QTest::addColumn<QString>("holdUp");
+    QTest::newRow("the lock held by a live process") << QStringLiteral("lock");
+    QTest::newRow("a disk whose fsync takes as long as the test says") << QStringLiteral("disk");
+}
+
+// A save returns at once, so the window's thread goes on with its events (QTRY runs them)
+// while the save waits for the lock or the disk; the change lands once they let it, and no
+// failure is reported meanwhile.
+void tst_SettingsSave::saveWaitsOffTheCaller()
+{
+    QFETCH(QString, holdUp);
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    if (holdUp == QLatin1String("lock")) {
+        QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                                  + QSysInfo::machineHostName().toUtf8() + '\n'));
+    } else {
+        SettingsFile::SystemCalls calls = SettingsFile::SystemCalls::real();
+        calls.fsync = heldFsync;
+        keeper.setSystemCalls(calls);
+    }
+    // Lets a held fsync end should a check fail before the test lets it go.
+    const auto release = qScopeGuard([] {
+        if (fsyncWaiting)
+            fsyncMayEnd.release();
+    });
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    QSignalSpy notSaved(&keeper, &SettingsKeeper::notSaved);
+
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::ToUser);
+    QCOMPARE(keeper.root().children.value(1), (SettingsNode{"Host", true, 4, {}}));
+    if (holdUp == QLatin1String("lock")) {
+        QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+        QVERIFY(QFile::remove(lockPath));
+    } else {
+        QTRY_VERIFY2(fsyncWaiting, "the save did not reach its fsync");
+        QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+        fsyncMayEnd.release();
+    }
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).value<SettingsKeeper::Report>(), SettingsKeeper::Report::ToUser);
+    QVERIFY2(notSaved.isEmpty(), qPrintable(notSaved.value(0).value(0).toString()));
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root(), keeper.root());
+    QCOMPARE(entriesOf(scratch->path()), QStringList{QStringLiteral("settings.xml")});
+}
+
+// A lock that stays held is reported once the keeper stops waiting, and the change is kept: it
+// lands with the next save, once the lock is free.
+void tst_SettingsSave::lockHeldForGood()
+{
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'));
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    keeper.setLockPatience(std::chrono::milliseconds(0));
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    QSignalSpy notSaved(&keeper, &SettingsKeeper::notSaved);
+
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::Quietly);
+    QTRY_COMPARE(notSaved.count(), 1);
+    QVERIFY2(notSaved.at(0).at(0).toString().startsWith(
+                 QStringLiteral("Settings not saved to %1: another program is saving it (%2 ")
+                     .arg(settingsPath, lockPath)),
+             qPrintable(notSaved.at(0).at(0).toString()));
+    QCOMPARE(notSaved.at(0).at(1).value<SettingsKeeper::Report>(), SettingsKeeper::Report::Quietly);
+    QVERIFY(!QFile::exists(settingsPath));
+
+    QVERIFY(QFile::remove(lockPath));
+    SettingsNode other;
+    other.children.append(SettingsNode{"Other", true, 9, {}});
+    keeper.saveElements(other, SettingsKeeper::Report::ToUser);
+    QTRY_COMPARE(saved.count(), 1);
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children,
+             (QList<SettingsNode>{{"Host", true, 4, {}}, {"Other", true, 9, {}}}));
+    QCOMPARE(notSaved.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsSave)
