@@ -174,8 +174,9 @@ void SettingsKeeper::saveElements(const SettingsNode &written, Report report)
 
 void SettingsKeeper::follow()
 {
+    // Waited for, so that no save after this call goes unseen.
     QMetaObject::invokeMethod(worker, [worker = worker] { worker->follow(); },
-                              Qt::QueuedConnection);
+                              Qt::BlockingQueuedConnection);
 }
 
 void SettingsKeeper::setLockPatience(std::chrono::milliseconds patience)

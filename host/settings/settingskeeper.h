@@ -46,7 +46,7 @@ public:
     // written elements from now on. Saves started before one ends are written together.
     void saveTool(TVRE::ToolInterface *tool, Report report);
     void saveElements(const SettingsNode &written, Report report);
-    // Starts following the file: reloaded when another program or host saves it.
+    // Follows the file from now on: reloaded when another program or host saves it.
     void follow();
 
     // How long a save waits for another program's lock before it is reported.

@@ -169,6 +169,7 @@ private slots:
     void saveWaitsOffTheCaller_data();
     void saveWaitsOffTheCaller();
     void lockHeldForGood();
+    void reloadWhileSaveWaits();
 };
 
 void tst_SettingsSave::initTestCase()
@@ -614,6 +615,37 @@ void tst_SettingsSave::lockHeldForGood()
     QCOMPARE(reread.root().children,
              (QList<SettingsNode>{{"Host", true, 4, {}}, {"Other", true, 9, {}}}));
     QCOMPARE(notSaved.count(), 1);
+}
+
+// Another program saves while this save waits for the lock: what the keeper shows takes the
+// other program's element and keeps the change still waiting, and the file ends with both.
+void tst_SettingsSave::reloadWhileSaveWaits()
+{
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    QSignalSpy reloaded(&keeper, &SettingsKeeper::reloaded);
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    keeper.follow();
+    QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'));
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::Quietly);
+
+    QVERIFY(saveAsAnotherProgram(settingsPath, "<settings version=\"2\"><element name=\"Other "
+                                               "Program\" value=\"6\"/></settings>"));
+    const QList<SettingsNode> both{{"Other Program", true, 6, {}}, {"Host", true, 4, {}}};
+    QTRY_COMPARE(reloaded.count(), 1);
+    QCOMPARE(keeper.root().children, both);
+    QVERIFY(saved.isEmpty());
+
+    QVERIFY(QFile::remove(lockPath));
+    QTRY_COMPARE(saved.count(), 1);
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children, both);
+    QCOMPARE(keeper.root().children, both);
+    QCOMPARE(reloaded.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsSave)
