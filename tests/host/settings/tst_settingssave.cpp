@@ -170,6 +170,7 @@ private slots:
     void saveWaitsOffTheCaller();
     void lockHeldForGood();
     void reloadWhileSaveWaits();
+    void savesInARowShowTheLast();
 };
 
 void tst_SettingsSave::initTestCase()
@@ -646,6 +647,23 @@ void tst_SettingsSave::reloadWhileSaveWaits()
     QCOMPARE(reread.root().children, both);
     QCOMPARE(keeper.root().children, both);
     QCOMPARE(reloaded.count(), 1);
+}
+
+// Each save's outcome comes while later saves are on their way: what the keeper shows stays the
+// last change, and nothing reads as another program's save.
+void tst_SettingsSave::savesInARowShowTheLast()
+{
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    QSignalSpy reloaded(&keeper, &SettingsKeeper::reloaded);
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    keeper.follow();
+    for (int value = 1; value <= 20; ++value)
+        keeper.saveElements(hostElement(value), SettingsKeeper::Report::Quietly);
+    QTRY_VERIFY2(HostTest::readFile(settingsPath).contains("value=\"20\""), "the last save did not land");
+    QTRY_COMPARE(keeper.root().children, QList<SettingsNode>{(SettingsNode{"Host", true, 20, {}})});
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(reloaded.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsSave)
