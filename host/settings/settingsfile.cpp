@@ -266,6 +266,54 @@ bool replace(const QString &path, const QByteArray &bytes, FileStamp *stamp, QSt
     return true;
 }
 
+bool place(const QString &path, const QByteArray &bytes, struct stat *made, int *error)
+{
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    const int fd = createTemporary(target, &temporary);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    int failure = writeAll(fd, bytes, SystemCalls::real());
+    if (failure == 0 && ::fstat(fd, made) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::link(temporary.constData(), target.constData()) != 0) {
+        failure = errno;
+        // A file system without hard links: made in place, where it is empty for a moment.
+        if (failure == EPERM || failure == EOPNOTSUPP || failure == ENOSYS || failure == EMLINK) {
+            const int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+            const int direct = ::open(target.constData(), flags, 0666);
+            failure = direct < 0 ? errno : writeAll(direct, bytes, SystemCalls::real());
+            if (direct >= 0) {
+                if (failure == 0 && ::fstat(direct, made) != 0)
+                    failure = errno;
+                ::close(direct);
+                if (failure != 0)
+                    ::unlink(target.constData());
+            }
+        }
+    }
+    ::unlink(temporary.constData());
+    *error = failure;
+    return failure == 0;
+}
+
+bool isWritable(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status;
+    if (::stat(encoded.constData(), &status) != 0)
+        return true; // nothing there yet: the folder decides
+    // access() answers yes for the superuser whatever the mode; as for running a file, any
+    // write bit lets the superuser write it.
+    if (::geteuid() == 0)
+        return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, encoded.constData(), W_OK, AT_EACCESS) == 0;
+}
+
 bool isTemporaryOf(const QString &path, const QString &fileName)
 {
     const QString prefix = QFileInfo(path).fileName() + TemporaryInfix;

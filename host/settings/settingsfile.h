@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 // The settings file on disk, through system calls whose every result is checked.
 namespace SettingsFile {
 
@@ -56,6 +58,15 @@ struct SystemCalls
 // is as it was. A file in place keeps its permissions; *stamp is the new file's.
 bool replace(const QString &path, const QByteArray &bytes, FileStamp *stamp, QString *error,
              const SystemCalls &calls = SystemCalls::real());
+
+// Puts a new file holding bytes at path, only when nothing is there: written beside it first
+// and linked into place, so no other program ever finds it empty or cut short. False, with the
+// system's error in *error (EEXIST when path is taken), otherwise; *made is the new file's.
+bool place(const QString &path, const QByteArray &bytes, struct stat *made, int *error);
+
+// Whether the file's mode lets this process write it, judged by its permission bits alone, so
+// that a file made read-only stays so for the superuser too, who may write any file.
+bool isWritable(const QString &path);
 
 // Whether the file name is one of replace's temporary files for path.
 bool isTemporaryOf(const QString &path, const QString &fileName);

@@ -2,29 +2,22 @@
 
 #include "settingstreereader.h"
 #include "settingstreewriter.h"
+#include "settingslock.h"
 #include "settingsxml.h"
 #include "toolinterface.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QElapsedTimer>
 #include <QStandardPaths>
-
-#include <cerrno>
-#include <cstring>
-
-#include <sys/statvfs.h>
+#include <QThread>
 
 namespace {
 
-// Long enough for any save of another host to end; short enough that the window does not seem
-// to hang when a lock is held for good.
-constexpr int LockWaitMs = 3000;
-
-// Each element the tool wrote takes the place of the first of its name in root, and the others
-// of that name go; an element of a new name goes at the end.
-void replaceElements(SettingsNode *root, const SettingsNode &written)
+// Each element written takes the place of the first of its name in root, and the others of that
+// name go; an element of a new name goes at the end.
+void replaceIn(SettingsNode *root, const SettingsNode &written)
 {
     for (const SettingsNode &element : written.children) {
         int position = -1;
@@ -46,25 +39,6 @@ QString writeTarget(const QString &path)
         return path;
     const QString resolved = info.canonicalFilePath();
     return resolved.isEmpty() ? info.symLinkTarget() : resolved;
-}
-
-QString lockFailure(const QLockFile &lock, const QString &lockPath)
-{
-    switch (lock.error()) {
-    case QLockFile::LockFailedError:
-        return QStringLiteral("another program is saving it (%1 is held)").arg(lockPath);
-    case QLockFile::PermissionError:
-        return QStringLiteral("cannot create the lock %1: %2")
-            .arg(lockPath, QString::fromLocal8Bit(std::strerror(EACCES)));
-    default:
-        break;
-    }
-    // QLockFile does not say why it could not write the lock; a full disk is the likely reason.
-    struct statvfs space;
-    const QByteArray folder = QFile::encodeName(QFileInfo(lockPath).absolutePath());
-    if (::statvfs(folder.constData(), &space) == 0 && (space.f_bavail == 0 || space.f_favail == 0))
-        return QString::fromLocal8Bit(std::strerror(ENOSPC));
-    return QStringLiteral("cannot create the lock %1").arg(lockPath);
 }
 
 } // namespace
@@ -123,61 +97,109 @@ QString SettingsStore::setAsideName() const
     return name;
 }
 
-void SettingsStore::loadTool(TVRE::ToolInterface *tool) const
+void SettingsStore::loadTool(const SettingsNode &root, TVRE::ToolInterface *tool)
 {
     const QByteArray elementName(tool->displayName());
     int position = 0;
-    while (position < tree.children.size() && tree.children.at(position).name != elementName)
+    while (position < root.children.size() && root.children.at(position).name != elementName)
         ++position;
-    SettingsTreeReader reader(tree, position);
+    SettingsTreeReader reader(root, position);
     tool->load(&reader);
+}
+
+bool SettingsStore::toolElements(TVRE::ToolInterface *tool, SettingsNode *written,
+                                 QString *problem)
+{
+    *written = SettingsNode();
+    SettingsTreeWriter writer(written);
+    tool->save(&writer);
+    if (!writer.tooDeep())
+        return true;
+    *problem = QStringLiteral("the tool's settings are nested deeper than %1 levels")
+                   .arg(SettingsXml::MaximumDepth);
+    return false;
+}
+
+void SettingsStore::replaceElements(SettingsNode *root, const SettingsNode &written)
+{
+    replaceIn(root, written);
 }
 
 bool SettingsStore::saveTool(TVRE::ToolInterface *tool)
 {
     SettingsNode written;
-    SettingsTreeWriter writer(&written);
-    tool->save(&writer);
-    if (writer.tooDeep())
-        return reportNotSaved(QStringLiteral("the tool's settings are nested deeper than %1 levels")
-                                  .arg(SettingsXml::MaximumDepth));
+    QString reason;
+    if (!toolElements(tool, &written, &reason))
+        return reportNotSaved(reason);
     return saveElements(written);
 }
 
 bool SettingsStore::saveElements(const SettingsNode &written)
 {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const Saved saved = trySaveElements(written);
+        if (saved != Saved::LockHeld || waited.elapsed() >= LockWait.count())
+            return saved == Saved::Yes;
+        QThread::msleep(50);
+    }
+}
+
+SettingsStore::Saved SettingsStore::trySaveElements(const SettingsNode &written)
+{
     // Refused before a lock file is put beside a folder or a device.
     QString reason;
-    if (SettingsFile::kindOf(path, &reason) == SettingsFile::FileKind::Special)
-        return reportLeftAlone(reason);
+    if (SettingsFile::kindOf(path, &reason) == SettingsFile::FileKind::Special) {
+        reportLeftAlone(reason);
+        return Saved::No;
+    }
     const QString target = writeTarget(path);
+    // Renaming over it would replace a file its owner made read-only.
+    if (!SettingsFile::isWritable(target)) {
+        reportNotSaved(QStringLiteral("the file is read-only, and is left as it is; make it "
+                                      "writable to save settings"));
+        return Saved::No;
+    }
     QDir().mkpath(QFileInfo(target).absolutePath());
     const QString lockPath = target + QStringLiteral(".lock");
-    QLockFile lock(lockPath);
-    lock.setStaleLockTime(int(StaleTime.count()));
-    if (!lock.tryLock(LockWaitMs))
-        return reportNotSaved(lockFailure(lock, lockPath));
+    SettingsLock lock(lockPath, StaleTime);
+    switch (lock.tryLock()) {
+    case SettingsLock::Result::Locked:
+        break;
+    case SettingsLock::Result::Held:
+        reportNotSaved(lock.reason());
+        return Saved::LockHeld;
+    case SettingsLock::Result::Failed:
+        reportNotSaved(lock.reason());
+        return Saved::No;
+    }
     // What other programs saved since: kept as it now stands.
     SettingsNode next;
     if (!readForSave(&next))
-        return false;
-    replaceElements(&next, written);
+        return Saved::No;
+    replaceIn(&next, written);
 
     const QByteArray bytes = SettingsXml::toBytes(next);
-    if (bytes.size() > MaximumFileSize)
-        return reportNotSaved(QStringLiteral("the file would take %1 bytes, over the %2 MB a "
-                                             "settings file may hold")
-                                  .arg(bytes.size())
-                                  .arg(MaximumFileSize / (1024 * 1024)));
+    if (bytes.size() > MaximumFileSize) {
+        reportNotSaved(QStringLiteral("the file would take %1 bytes, over the %2 MB a settings "
+                                      "file may hold")
+                           .arg(bytes.size())
+                           .arg(MaximumFileSize / (1024 * 1024)));
+        return Saved::No;
+    }
     QString error;
     SettingsFile::FileStamp stamp;
-    if (!SettingsFile::replace(target, bytes, &stamp, &error))
-        return reportNotSaved(error);
+    if (!SettingsFile::replace(target, bytes, &stamp, &error, systemCalls)) {
+        reportNotSaved(error);
+        return Saved::No;
+    }
     tree = std::move(next);
     known = stamp;
     lastProblem.clear();
     SettingsFile::removeStaleTemporaries(target, StaleTime);
-    return true;
+    SettingsFile::removeStaleTemporaries(lockPath, StaleTime);
+    return Saved::Yes;
 }
 
 bool SettingsStore::reportNotSaved(const QString &reason)

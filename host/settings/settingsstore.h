@@ -22,12 +22,17 @@ public:
     enum class BadFile { SetAside, Leave };
     // What refresh found.
     enum class Change { None, Reloaded, Unusable };
+    // What one attempt to save did. LockHeld: another program holds FILE.lock; nothing was
+    // written, and a later attempt may land.
+    enum class Saved { Yes, LockHeld, No };
 
     // Larger files are neither read nor written.
     static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
     // A lock beside the file older than this is taken as left by a save that was killed, and so
-    // is a temporary file of a save.
+    // is a temporary file of a save. A lock without a live owner is taken at once.
     static constexpr std::chrono::milliseconds StaleTime{30000};
+    // How long saveTool and saveElements wait for another program's lock.
+    static constexpr std::chrono::milliseconds LockWait{3000};
 
     explicit SettingsStore(const QString &filePath);
 
@@ -45,7 +50,8 @@ public:
 
     // Puts a reader on the tool's element (named by its displayName) and runs the tool's load.
     // Without such an element the reader stands on nothing, and the tool's enter fails.
-    void loadTool(TVRE::ToolInterface *tool) const;
+    void loadTool(TVRE::ToolInterface *tool) const { loadTool(tree, tool); }
+    static void loadTool(const SettingsNode &root, TVRE::ToolInterface *tool);
     // Runs the tool's save and, holding FILE.lock, puts what it wrote in place of its former
     // elements in the file as it now stands, then replaces the file. False, with problem() set,
     // when nothing was written: the file is then as it was.
@@ -53,6 +59,15 @@ public:
     // The same for elements of the host's own: written's children replace the elements of
     // their names.
     bool saveElements(const SettingsNode &written);
+    // One attempt of saveElements, which never waits for the lock.
+    Saved trySaveElements(const SettingsNode &written);
+    // What the tool's save writes, as the children of *written. False, with *problem set, when
+    // it cannot be saved.
+    static bool toolElements(TVRE::ToolInterface *tool, SettingsNode *written, QString *problem);
+    // Puts written's children in place of root's elements of their names.
+    static void replaceElements(SettingsNode *root, const SettingsNode &written);
+    // The calls that replace the file: a test puts slow or failing ones in place.
+    void setSystemCalls(const SettingsFile::SystemCalls &calls) { systemCalls = calls; }
 
     // Reads the file again when it changed since this store last read or saved it. Reloaded:
     // root() holds the new settings, for the tools to load. Unusable: problem() says why, and
@@ -70,4 +85,5 @@ private:
     QString lastProblem;
     // The version of the file that tree holds, or that was found unusable last.
     SettingsFile::FileStamp known;
+    SettingsFile::SystemCalls systemCalls = SettingsFile::SystemCalls::real();
 };

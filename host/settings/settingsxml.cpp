@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -126,10 +127,138 @@ void appendStartTag(QByteArray *out, const SettingsNode &node)
     }
 }
 
-// Reads up to the <settings> start tag and tells how its names are kept.
-bool readRoot(QXmlStreamReader &xml, bool *latinNames, QString *error)
+// Where a tag with more than MaximumAttributes attributes starts in the bytes, or -1. The XML
+// reader compares each attribute of a tag with all before it, so 200,000 on one tag take it half
+// a minute; this pass looks at each byte once, before the reader sees the tag. It follows the
+// markup as the reader does (comments, processing instructions, CDATA, declarations and quoted
+// values hide what looks like a tag), and counts each '=' outside quotes in a tag, which is at
+// least its number of attributes. The bytes must be in an encoding that keeps ASCII as it is.
+qsizetype tagWithTooManyAttributes(const QByteArray &bytes)
 {
-    if (!xml.readNextStartElement()) {
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto at = [&](qsizetype i, const char *text) {
+        const qsizetype length = qsizetype(std::strlen(text));
+        return size - i >= length && std::memcmp(data + i, text, size_t(length)) == 0;
+    };
+    // Just past the next end, or the end of the bytes.
+    const auto past = [&](qsizetype from, const char *end) {
+        const qsizetype found = bytes.indexOf(end, from);
+        return found < 0 ? size : found + qsizetype(std::strlen(end));
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        if (data[i] != '<') {
+            ++i;
+        } else if (at(i, "<!--")) {
+            i = past(i + 4, "-->");
+        } else if (at(i, "<![CDATA[")) {
+            i = past(i + 9, "]]>");
+        } else if (at(i, "<?")) {
+            i = past(i + 2, "?>");
+        } else if (at(i, "<!")) {
+            // A declaration such as <!DOCTYPE ...>, with its internal subset in brackets.
+            int brackets = 0;
+            for (i += 2; i < size;) {
+                const char c = data[i];
+                if (c == '"' || c == '\'') {
+                    i = past(i + 1, c == '"' ? "\"" : "'");
+                } else if (brackets > 0 && at(i, "<!--")) {
+                    i = past(i + 4, "-->");
+                } else if (brackets > 0 && at(i, "<?")) {
+                    i = past(i + 2, "?>");
+                } else {
+                    ++i;
+                    if (c == '[')
+                        ++brackets;
+                    else if (c == ']' && brackets > 0)
+                        --brackets;
+                    else if (c == '>' && brackets == 0)
+                        break;
+                }
+            }
+        } else {
+            const qsizetype start = i;
+            int attributes = 0;
+            for (++i; i < size && data[i] != '>' && data[i] != '<';) {
+                const char c = data[i];
+                if (c == '"' || c == '\'') {
+                    i = past(i + 1, c == '"' ? "\"" : "'");
+                    continue;
+                }
+                if (c == '=' && ++attributes > MaximumAttributes)
+                    return start;
+                ++i;
+            }
+        }
+    }
+    return -1;
+}
+
+QString locatedAt(const QByteArray &bytes, qsizetype offset, const QString &what)
+{
+    const qsizetype lineStart = bytes.lastIndexOf('\n', offset) + 1;
+    return QStringLiteral("%1 (line %2, column %3)")
+        .arg(what)
+        .arg(bytes.left(offset).count('\n') + 1)
+        .arg(offset - lineStart + 1);
+}
+
+// Whether the reader decodes the bytes as the attribute pass read them: ASCII stays ASCII.
+bool isAsciiCompatible(const QString &encoding)
+{
+    static const char *const names[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859-1",
+                                        "LATIN1", "LATIN-1"};
+    if (encoding.isEmpty())
+        return true;
+    for (const char *name : names) {
+        if (encoding.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Reads up to the <settings> start tag and tells how its names are kept. What the reader will
+// meet past the prologue is bounded first: the encoding, entities and the attributes of tags.
+bool readRoot(QXmlStreamReader &xml, const QByteArray &bytes, bool *latinNames, QString *error)
+{
+    // What the reader takes for UTF-16 or UTF-32 without a declaration: a byte order mark, or a
+    // NUL byte in the first character.
+    const QByteArray start = bytes.left(4);
+    if (start.startsWith("\xfe\xff") || start.startsWith("\xff\xfe") || start.contains('\0')) {
+        *error = QStringLiteral("not a settings file: it is in UTF-16 or UTF-32, not UTF-8");
+        return false;
+    }
+    bool scanned = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartDocument) {
+            const QString encoding = xml.documentEncoding().toString();
+            if (!isAsciiCompatible(encoding)) {
+                *error = QStringLiteral("not a settings file: it is in %1, not UTF-8")
+                             .arg(encoding.left(40));
+                return false;
+            }
+        } else if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty()) {
+            *error = located(xml, QStringLiteral("not a settings file: it declares entities"));
+            return false;
+        }
+        // Past the XML declaration the encoding is known, and no tag has been read yet.
+        if (!scanned && token != QXmlStreamReader::Invalid) {
+            scanned = true;
+            const qsizetype crowded = tagWithTooManyAttributes(bytes);
+            if (crowded >= 0) {
+                *error = locatedAt(bytes, crowded,
+                                   QStringLiteral("not a settings file: a tag has more than %1 "
+                                                  "attributes")
+                                       .arg(MaximumAttributes));
+                return false;
+            }
+        }
+        if (token == QXmlStreamReader::StartElement)
+            break;
+    }
+    if (!xml.isStartElement()) {
         *error = located(xml, QStringLiteral("not well-formed XML: %1").arg(xml.errorString()));
         return false;
     }
@@ -223,9 +352,14 @@ private:
 
 bool read(QIODevice *device, SettingsNode *root, QString *error)
 {
-    QXmlStreamReader xml(device);
+    return read(device->readAll(), root, error);
+}
+
+bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
+{
+    QXmlStreamReader xml(bytes);
     bool latinNames = false;
-    if (!readRoot(xml, &latinNames, error))
+    if (!readRoot(xml, bytes, &latinNames, error))
         return false;
     OpenElements open(latinNames);
     while (!xml.atEnd()) {
@@ -277,14 +411,6 @@ void write(QIODevice *device, const SettingsNode &root)
     }
     out.append("\n</settings>\n");
     device->write(out);
-}
-
-bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return read(&buffer, root, error);
 }
 
 QByteArray toBytes(const SettingsNode &root)

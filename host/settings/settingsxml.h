@@ -17,11 +17,17 @@ namespace SettingsXml {
 // Levels of elements below <settings>, of any tag; a deeper file is malformed. The plugin's own
 // settings need three.
 inline constexpr int MaximumDepth = 64;
+// Attributes on one tag; a file with more is malformed. Ours have two at most. The bound keeps
+// the XML reader's check for repeated attributes, which compares each with all before it, short.
+inline constexpr int MaximumAttributes = 64;
 
 // Reads the children of <settings> into root. False, with a one-line reason in error ("not
-// well-formed XML (...)"), when the text is not well-formed XML, not a settings document or
-// nested deeper than MaximumDepth. Tags other than <element> are skipped with their content; a
-// value that is not a 32-bit integer reads as no value.
+// well-formed XML (...)"), when the text is not well-formed XML, not a settings document,
+// nested deeper than MaximumDepth or with a tag of more than MaximumAttributes attributes, or
+// when it declares entities (a few bytes of references could expand without bound) or is in an
+// encoding other than UTF-8, US-ASCII or Latin-1. The time it takes grows linearly with the
+// bytes. Tags other than <element> are skipped with their content; a value that is not a 32-bit
+// integer reads as no value.
 bool read(QIODevice *device, SettingsNode *root, QString *error);
 // The same, over bytes in memory.
 bool read(const QByteArray &bytes, SettingsNode *root, QString *error);

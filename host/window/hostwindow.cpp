@@ -37,7 +37,6 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       plugin(plugin),
       features(features),
       store(settingsFile),
-      follower(&store),
       mouseTool(plugin.createTool()),
       options(terminalOptions),
       terminalScreen(new TerminalScreen(24, 80, this)),
@@ -156,14 +155,19 @@ void HostWindow::loadSettings()
         reportProblem(store.problem());
     store.loadTool(mouseTool.get());
     loadHostSettings();
-    connect(&follower, &SettingsFollower::reloaded, this, [this] {
+    connect(&store, &SettingsKeeper::reloaded, this, [this] {
         mouseTool->reset();
         store.loadTool(mouseTool.get());
         loadHostSettings();
         statusBar()->showMessage(tr("Settings reloaded from %1").arg(store.filePath()), 5000);
     });
-    connect(&follower, &SettingsFollower::problem, this, &HostWindow::reportProblem);
-    follower.follow();
+    connect(&store, &SettingsKeeper::unusable, this, &HostWindow::reportProblem);
+    connect(&store, &SettingsKeeper::saved, this, [this](SettingsKeeper::Report report) {
+        if (report == SettingsKeeper::Report::ToUser)
+            statusBar()->showMessage(tr("Settings saved to %1").arg(store.filePath()), 5000);
+    });
+    connect(&store, &SettingsKeeper::notSaved, this, &HostWindow::reportNotSaved);
+    store.follow();
 }
 
 void HostWindow::startProgram()
@@ -469,19 +473,21 @@ void HostWindow::saveHostSettings()
     }
     settings.pasteClipboard = executor->pastesClipboard();
     settings.programClipboard = programClipboardCommand->isChecked();
-    if (!store.saveElements(settings.written()))
-        reportProblem(store.problem());
+    store.saveElements(settings.written(), SettingsKeeper::Report::Quietly);
 }
 
 void HostWindow::saveSettings()
 {
-    if (store.saveTool(mouseTool.get())) {
-        statusBar()->showMessage(tr("Settings saved to %1").arg(store.filePath()), 5000);
+    store.saveTool(mouseTool.get(), SettingsKeeper::Report::ToUser);
+}
+
+void HostWindow::reportNotSaved(const QString &problem, SettingsKeeper::Report report)
+{
+    reportProblem(problem);
+    if (report != SettingsKeeper::Report::ToUser)
         return;
-    }
-    reportProblem(store.problem());
     // The user just chose these settings: a line in the status bar is too easily missed.
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Settings"), store.problem(),
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Settings"), problem,
                                 QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("settingsProblem"));
     box->setAttribute(Qt::WA_DeleteOnClose);

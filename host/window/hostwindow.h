@@ -4,8 +4,7 @@
 #include "featureobject.h"
 #include "pluginconnection.h"
 #include "ptyprogram.h"
-#include "settingsfollower.h"
-#include "settingsstore.h"
+#include "settingskeeper.h"
 #include "toolhost.h"
 
 #include <QMainWindow>
@@ -130,12 +129,12 @@ private:
     void ringBell();
     void setProgramClipboard(const QString &text, int targets);
     void saveSettings();
+    void reportNotSaved(const QString &problem, SettingsKeeper::Report report);
     void reportProblem(const QString &message);
 
     PluginConnection &plugin;
     FeatureObject features;
-    SettingsStore store;
-    SettingsFollower follower;
+    SettingsKeeper store;
     ToolPointer mouseTool;
     TerminalOptions options;
     TerminalScreen *terminalScreen;

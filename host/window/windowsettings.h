@@ -20,7 +20,7 @@ struct WindowSettings
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
     static WindowSettings read(const SettingsNode &root);
-    // A root holding the host's element alone, for SettingsStore::saveElements.
+    // A root holding the host's element alone, for SettingsKeeper::saveElements.
     SettingsNode written() const;
 
     bool operator==(const WindowSettings &other) const

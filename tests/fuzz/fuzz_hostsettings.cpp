@@ -1,7 +1,8 @@
 // Drives the host's settings file with each input: read it (setting a bad file aside), let a tool
 // load and save, read the saved file again and save once more. After every input: a bad file is
 // reported in one line and set aside unchanged, a good one is left as it was, what was saved
-// reads back to the same tree, saving the same tree again gives the same bytes, and a save leaves
+// reads back to the same tree, no tag of it has more attributes than a file may have, saving the
+// same tree again gives the same bytes, and a save leaves
 // neither its lock nor a temporary file behind nor takes itself for another program's. Nothing
 // may crash or hang (libFuzzer's -timeout).
 //
@@ -23,6 +24,7 @@
 #include <QList>
 #include <QStringList>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdio>
@@ -134,6 +136,19 @@ void checkTree(const SettingsNode &root)
     FUZZ_CHECK(SettingsXml::toBytes(read) == text, "the same tree writes different bytes");
 }
 
+// The most attributes the XML reader finds on one tag of a file that was read: the count that
+// runs before the reader must never let more through.
+int mostAttributes(const QByteArray &content)
+{
+    QXmlStreamReader xml(content);
+    int most = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            most = qMax(most, int(xml.attributes().size()));
+    }
+    return most;
+}
+
 QString scratchFolder()
 {
     static QString folder;
@@ -185,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(store.problem().isEmpty(), "a good file has a problem: %s", qPrintable(store.problem()));
         FUZZ_CHECK(fileBytes(path) == content, "reading changed a good file");
         FUZZ_CHECK(SettingsXml::depthOf(store.root()) <= SettingsXml::MaximumDepth, "a file too deep was read");
+        FUZZ_CHECK(mostAttributes(content) <= SettingsXml::MaximumAttributes,
+                   "a tag of %d attributes was read", mostAttributes(content));
         checkTree(store.root());
     }
     const QList<SettingsNode> othersBefore = otherThanTool(store.root());

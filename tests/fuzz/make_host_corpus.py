@@ -73,6 +73,12 @@ SEEDS = {
                     '<!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">'
                     '<!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">]>'
                     '<settings><element name="&c;&c;&c;&c;&c;&c;&c;&c;"/></settings>'),
+    "64-attributes": raw(settings('<element name="a"%s/>' % "".join(' a%d="1"' % i for i in range(63)))),
+    "65-attributes": raw(settings('<element name="a"%s/>' % "".join(' a%d="1"' % i for i in range(64)))),
+    "markup-in-values": raw('<!DOCTYPE settings SYSTEM "<!--"><settings><element name="a" b=">" '
+                            'c="\'<!--" d=\'"?>\'/><?pi a="?>"?><!-- <e a="1" --></settings>'),
+    "encoding-latin1": raw('<?xml version="1.0" encoding="ISO-8859-1"?>'
+                           + settings(element("Caf\u00e9"))),
     "tree-tool": tree(node("Mouse Actions", None, node("MouseSettings", None, node("Max", 12),
                                                        node("ID", 1056), node("Act", 1)))),
     "tree-names": tree(node("utf8", 1), node("latin1", None, node("special", -1)),

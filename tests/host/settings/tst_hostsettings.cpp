@@ -68,6 +68,8 @@ private slots:
     void namesOfOtherToolsAreKept();
     void nestingLimit_data();
     void nestingLimit();
+    void attributeLimit_data();
+    void attributeLimit();
     void deepToolSettingsAreNotSaved();
     void savedSizeIsLinearInDepth();
     void specialFileIsLeftAlone_data();
@@ -301,7 +303,18 @@ void tst_HostSettings::badFileIsSetAside_data()
                       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
                       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
                       "<settings><element name=\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"/></settings>")
-        << QStringLiteral("not well-formed");
+        << QStringLiteral("declares entities");
+    // 300 kB that would read as 400 MB of text.
+    QTest::newRow("a small entity referenced 100,000 times")
+        << "<!DOCTYPE settings [<!ENTITY a \"" + QByteArray(4000, 'a') + "\">]><settings>"
+               + QByteArray("&a;").repeated(100000) + "</settings>"
+        << QStringLiteral("declares entities");
+    QTest::newRow("UTF-16") << QByteArray("\xff\xfe<\0s\0e\0t\0t\0i\0n\0g\0s\0/\0>\0", 24)
+                            << QStringLiteral("not UTF-8");
+    // Bytes the attribute count cannot read as the reader would.
+    QTest::newRow("declared in EBCDIC")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"IBM037\"?>\x4c\xa2\x61\x6e")
+        << QStringLiteral("it is in IBM037, not UTF-8");
     QTest::newRow("another program's XML")
         << QByteArray("<config><element name=\"Mouse Actions\"/></config>")
         << QStringLiteral("not a settings file");
@@ -600,6 +613,63 @@ void tst_HostSettings::nestingLimit()
                  || problem.contains(QStringLiteral("not well-formed")),
              qPrintable(problem));
     QVERIFY2(!problem.contains(QLatin1Char('\n')), qPrintable(problem));
+    QCOMPARE(HostTest::readFile(settingsPath + QStringLiteral(".bad")), content);
+    QVERIFY(!QFile::exists(settingsPath));
+    QVERIFY(store.root().children.isEmpty());
+}
+
+namespace {
+
+QByteArray crowdedFile(int attributes, const QByteArray &tag = "element",
+                       const QByteArray &value = "1", const QByteArray &before = QByteArray())
+{
+    QByteArray text = before + "<settings version=\"2\"><" + tag + " name=\"N\"";
+    // name is the first.
+    for (int i = 1; i < attributes; ++i)
+        text += " a" + QByteArray::number(i) + "=\"" + value + "\"";
+    return text + "/></settings>";
+}
+
+} // namespace
+
+void tst_HostSettings::attributeLimit_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("64 attributes") << crowdedFile(64) << true;
+    QTest::newRow("65 attributes") << crowdedFile(65) << false;
+    // 2.3 MB, well under the size limit: the reader alone took half a minute over it.
+    QTest::newRow("200,000 attributes") << crowdedFile(200000) << false;
+    QTest::newRow("200,000 attributes of a skipped tag") << crowdedFile(200000, "note") << false;
+    QTest::newRow("200,000 attributes whose values hold '>'")
+        << crowdedFile(200000, "element", "&gt;>") << false;
+    QTest::newRow("200,000 attributes after a literal that looks like a comment")
+        << crowdedFile(200000, "element", "1", "<!DOCTYPE settings SYSTEM \"<!--\">") << false;
+    QTest::newRow("values holding '=' are one attribute each")
+        << crowdedFile(60, "element", "a=b=c=d") << true;
+    QTest::newRow("'=' in a comment, a processing instruction and CDATA")
+        << "<settings><!--" + QByteArray(500, '=') + "--><?pi " + QByteArray(500, '=')
+               + "?><note><![CDATA[" + QByteArray(500, '=') + "]]></note></settings>"
+        << true;
+}
+
+// Like depth, the attributes of a tag are bounded before the XML reader, which checks them in
+// time that grows with their square, ever sees them: a file with too many is set aside.
+void tst_HostSettings::attributeLimit()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, good);
+    QVERIFY(HostTest::writeFile(settingsPath, content));
+    SettingsStore store(settingsPath);
+    QCOMPARE(store.read(SettingsStore::BadFile::SetAside), good);
+    if (good) {
+        QVERIFY2(store.problem().isEmpty(), qPrintable(store.problem()));
+        return;
+    }
+    const QString problem = store.problem();
+    QVERIFY2(problem.contains(QStringLiteral("a tag has more than 64 attributes (line 1, column "))
+                 && !problem.contains(QLatin1Char('\n')),
+             qPrintable(problem));
     QCOMPARE(HostTest::readFile(settingsPath + QStringLiteral(".bad")), content);
     QVERIFY(!QFile::exists(settingsPath));
     QVERIFY(store.root().children.isEmpty());

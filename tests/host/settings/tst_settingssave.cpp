@@ -4,15 +4,21 @@
 #include "pluginconnection.h"
 #include "settingsfile.h"
 #include "settingsfollower.h"
+#include "settingskeeper.h"
 #include "settingsnode.h"
 #include "settingsstore.h"
 #include "toolinterface.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -20,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +115,35 @@ int faultyRename(const char *from, const char *to)
     return ::rename(from, to);
 }
 
+// An fsync as slow as the test makes it: it waits until the test lets it go.
+std::atomic<bool> fsyncWaiting{false};
+QSemaphore fsyncMayEnd;
+
+int heldFsync(int fd)
+{
+    fsyncWaiting = true;
+    fsyncMayEnd.acquire();
+    fsyncWaiting = false;
+    return ::fsync(fd);
+}
+
+// The id of a process that has ended.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+SettingsNode hostElement(qint32 value)
+{
+    SettingsNode written;
+    written.children.append(SettingsNode{"Host", true, value, {}});
+    return written;
+}
+
 } // namespace
 
 class tst_SettingsSave : public QObject, protected SettingsFileTest
@@ -126,6 +162,15 @@ private slots:
     void writeLimit();
     void staleTemporaryFile_data();
     void staleTemporaryFile();
+    void lockOwner_data();
+    void lockOwner();
+    void readOnlyFile_data();
+    void readOnlyFile();
+    void saveWaitsOffTheCaller_data();
+    void saveWaitsOffTheCaller();
+    void lockHeldForGood();
+    void reloadWhileSaveWaits();
+    void savesInARowShowTheLast();
 };
 
 void tst_SettingsSave::initTestCase()
@@ -366,6 +411,259 @@ void tst_SettingsSave::staleTemporaryFile()
     const ToolPointer tool = newTool();
     QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
     QCOMPARE(QFileInfo::exists(path), !removed);
+}
+
+void tst_SettingsSave::lockOwner_data()
+{
+    // PID and HOST stand for an owner's process id and machine.
+    QTest::addColumn<QByteArray>("lock");
+    QTest::addColumn<QByteArray>("owner");
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray lines = "PID\nmouseactions-host\nHOST\n";
+    QTest::newRow("empty: a save killed between making and writing it")
+        << QByteArray() << QByteArray("live") << 0 << true;
+    QTest::newRow("no process id in it") << QByteArray("mouseactions-host\n")
+                                         << QByteArray("live") << 0 << true;
+    QTest::newRow("naming a process that has ended") << lines << QByteArray("ended") << 0 << true;
+    QTest::newRow("naming a live process") << lines << QByteArray("live") << 0 << false;
+    QTest::newRow("naming a live process, older than the stale time")
+        << lines << QByteArray("live") << 3600 << true;
+    QTest::newRow("another machine's, whose process cannot be asked")
+        << QByteArray("PID\nmouseactions-host\nelsewhere.invalid\n") << QByteArray("ended") << 0
+        << false;
+    QTest::newRow("another machine's, older than the stale time")
+        << QByteArray("PID\nmouseactions-host\nelsewhere.invalid\n") << QByteArray("ended")
+        << 3600 << true;
+    QTest::newRow("held through QLockFile, as an earlier host holds it")
+        << QByteArray("QLockFile") << QByteArray("live") << 0 << false;
+}
+
+// One attempt, which never waits, takes a lock that no live owner holds and saves; a lock a live
+// owner holds stays as it is, and so does the file.
+void tst_SettingsSave::lockOwner()
+{
+    QFETCH(QByteArray, lock);
+    QFETCH(QByteArray, owner);
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, taken);
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    const pid_t pid = owner == "live" ? ::getpid() : endedProcess();
+    QLockFile earlierHost(lockPath);
+    if (lock == "QLockFile") {
+        QVERIFY(earlierHost.tryLock(0));
+        lock = HostTest::readFile(lockPath);
+    } else {
+        lock.replace("PID", QByteArray::number(qint64(pid)));
+        lock.replace("HOST", QSysInfo::machineHostName().toUtf8());
+        QVERIFY(HostTest::writeFile(lockPath, lock));
+    }
+    QVERIFY(setAge(lockPath, ageSeconds));
+
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::SetAside), qPrintable(store.problem()));
+    const SettingsStore::Saved saved = store.trySaveElements(hostElement(7));
+    if (!taken) {
+        QCOMPARE(saved, SettingsStore::Saved::LockHeld);
+        QVERIFY2(store.problem().startsWith(
+                     QStringLiteral("Settings not saved to %1: another program is saving it (%2 ")
+                         .arg(settingsPath, lockPath)),
+                 qPrintable(store.problem()));
+        QCOMPARE(HostTest::readFile(lockPath), lock);
+        QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+        return;
+    }
+    QVERIFY2(saved == SettingsStore::Saved::Yes, qPrintable(store.problem()));
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children.value(1), (SettingsNode{"Host", true, 7, {}}));
+    QCOMPARE(entriesOf(scratch->path()), QStringList{QStringLiteral("settings.xml")});
+}
+
+void tst_SettingsSave::readOnlyFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("0644") << 0644 << false << true;
+    QTest::newRow("0444") << 0444 << false << false;
+    QTest::newRow("0400") << 0400 << false << false;
+    QTest::newRow("0444, through a symbolic link") << 0444 << true << false;
+    QTest::newRow("0664, through a symbolic link") << 0664 << true << true;
+}
+
+// A file made read-only is not replaced by a rename, which its folder would allow, and the save
+// says why; the superuser too, whom the system lets write any file, leaves it alone.
+void tst_SettingsSave::readOnlyFile()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, linked);
+    QFETCH(bool, saved);
+    const QString file = linked ? scratch->filePath(QStringLiteral("kept.xml")) : settingsPath;
+    QVERIFY(HostTest::writeFile(file, OtherProgramFile));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(mode)), 0);
+    if (linked)
+        QVERIFY(QFile::link(file, settingsPath));
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+    const QStringList entries = entriesOf(scratch->path());
+
+    SettingsStore store(settingsPath);
+    QVERIFY2(store.read(SettingsStore::BadFile::SetAside), qPrintable(store.problem()));
+    const ToolPointer tool = newTool();
+    QCOMPARE(store.saveTool(tool.get()), saved);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(entriesOf(scratch->path()), entries);
+    QVERIFY2(QFileInfo(settingsPath).isSymLink() == linked, "the link was replaced");
+    if (saved) {
+        QVERIFY(HostTest::readFile(file).contains("Mouse Actions"));
+        return;
+    }
+    QCOMPARE(store.problem(),
+             QStringLiteral("Settings not saved to %1: the file is read-only, and is left as it "
+                            "is; make it writable to save settings")
+                 .arg(settingsPath));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(HostTest::readFile(file), OtherProgramFile);
+}
+
+void tst_SettingsSave::saveWaitsOffTheCaller_data()
+{
+    QTest::addColumn<QString>("holdUp");
+    QTest::newRow("the lock held by a live process") << QStringLiteral("lock");
+    QTest::newRow("a disk whose fsync takes as long as the test says") << QStringLiteral("disk");
+}
+
+// A save returns at once, so the window's thread goes on with its events (QTRY runs them)
+// while the save waits for the lock or the disk; the change lands once they let it, and no
+// failure is reported meanwhile.
+void tst_SettingsSave::saveWaitsOffTheCaller()
+{
+    QFETCH(QString, holdUp);
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    if (holdUp == QLatin1String("lock")) {
+        QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                                  + QSysInfo::machineHostName().toUtf8() + '\n'));
+    } else {
+        SettingsFile::SystemCalls calls = SettingsFile::SystemCalls::real();
+        calls.fsync = heldFsync;
+        keeper.setSystemCalls(calls);
+    }
+    // Lets a held fsync end should a check fail before the test lets it go.
+    const auto release = qScopeGuard([] {
+        if (fsyncWaiting)
+            fsyncMayEnd.release();
+    });
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    QSignalSpy notSaved(&keeper, &SettingsKeeper::notSaved);
+
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::ToUser);
+    QCOMPARE(keeper.root().children.value(1), (SettingsNode{"Host", true, 4, {}}));
+    if (holdUp == QLatin1String("lock")) {
+        QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+        QVERIFY(QFile::remove(lockPath));
+    } else {
+        QTRY_VERIFY2(fsyncWaiting, "the save did not reach its fsync");
+        QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
+        fsyncMayEnd.release();
+    }
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.at(0).at(0).value<SettingsKeeper::Report>(), SettingsKeeper::Report::ToUser);
+    QVERIFY2(notSaved.isEmpty(), qPrintable(notSaved.value(0).value(0).toString()));
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root(), keeper.root());
+    QCOMPARE(entriesOf(scratch->path()), QStringList{QStringLiteral("settings.xml")});
+}
+
+// A lock that stays held is reported once the keeper stops waiting, and the change is kept: it
+// lands with the next save, once the lock is free.
+void tst_SettingsSave::lockHeldForGood()
+{
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'));
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    keeper.setLockPatience(std::chrono::milliseconds(0));
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    QSignalSpy notSaved(&keeper, &SettingsKeeper::notSaved);
+
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::Quietly);
+    QTRY_COMPARE(notSaved.count(), 1);
+    QVERIFY2(notSaved.at(0).at(0).toString().startsWith(
+                 QStringLiteral("Settings not saved to %1: another program is saving it (%2 ")
+                     .arg(settingsPath, lockPath)),
+             qPrintable(notSaved.at(0).at(0).toString()));
+    QCOMPARE(notSaved.at(0).at(1).value<SettingsKeeper::Report>(), SettingsKeeper::Report::Quietly);
+    QVERIFY(!QFile::exists(settingsPath));
+
+    QVERIFY(QFile::remove(lockPath));
+    SettingsNode other;
+    other.children.append(SettingsNode{"Other", true, 9, {}});
+    keeper.saveElements(other, SettingsKeeper::Report::ToUser);
+    QTRY_COMPARE(saved.count(), 1);
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children,
+             (QList<SettingsNode>{{"Host", true, 4, {}}, {"Other", true, 9, {}}}));
+    QCOMPARE(notSaved.count(), 1);
+}
+
+// Another program saves while this save waits for the lock: what the keeper shows takes the
+// other program's element and keeps the change still waiting, and the file ends with both.
+void tst_SettingsSave::reloadWhileSaveWaits()
+{
+    QVERIFY(HostTest::writeFile(settingsPath, OtherProgramFile));
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    QSignalSpy reloaded(&keeper, &SettingsKeeper::reloaded);
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    keeper.follow();
+    QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'));
+    keeper.saveElements(hostElement(4), SettingsKeeper::Report::Quietly);
+
+    QVERIFY(saveAsAnotherProgram(settingsPath, "<settings version=\"2\"><element name=\"Other "
+                                               "Program\" value=\"6\"/></settings>"));
+    const QList<SettingsNode> both{{"Other Program", true, 6, {}}, {"Host", true, 4, {}}};
+    QTRY_COMPARE(reloaded.count(), 1);
+    QCOMPARE(keeper.root().children, both);
+    QVERIFY(saved.isEmpty());
+
+    QVERIFY(QFile::remove(lockPath));
+    QTRY_COMPARE(saved.count(), 1);
+    SettingsStore reread(settingsPath);
+    QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
+    QCOMPARE(reread.root().children, both);
+    QCOMPARE(keeper.root().children, both);
+    QCOMPARE(reloaded.count(), 1);
+}
+
+// Each save's outcome comes while later saves are on their way: what the keeper shows stays the
+// last change, and nothing reads as another program's save.
+void tst_SettingsSave::savesInARowShowTheLast()
+{
+    SettingsKeeper keeper(settingsPath);
+    QVERIFY2(keeper.read(SettingsStore::BadFile::SetAside), qPrintable(keeper.problem()));
+    QSignalSpy reloaded(&keeper, &SettingsKeeper::reloaded);
+    QSignalSpy saved(&keeper, &SettingsKeeper::saved);
+    keeper.follow();
+    for (int value = 1; value <= 20; ++value)
+        keeper.saveElements(hostElement(value), SettingsKeeper::Report::Quietly);
+    QTRY_VERIFY2(HostTest::readFile(settingsPath).contains("value=\"20\""), "the last save did not land");
+    QTRY_COMPARE(keeper.root().children, QList<SettingsNode>{(SettingsNode{"Host", true, 20, {}})});
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(reloaded.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsSave)

@@ -212,6 +212,7 @@ private slots:
     void configureDialog();
     void corruptFileAtStart();
     void twoWindowsOnOneFile();
+    void failedSaveIsShown_data();
     void failedSaveIsShown();
     void helpPages_data();
     void helpPages();
@@ -981,7 +982,7 @@ void tst_HostWindow::settingsRoundTrip()
     tool->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::None);
     // What the tool calls once its dialog closed with OK.
     first->settingsChanged();
-    QVERIFY2(QFile::exists(settingsPath), "settingsChanged saved nothing");
+    QTRY_VERIFY2(QFile::exists(settingsPath), "settingsChanged saved nothing");
     const QStringList saved = HostTest::bindingsOf(tool);
     QVERIFY(saved != HostTest::defaultBindings());
 
@@ -1024,7 +1025,7 @@ void tst_HostWindow::configureDialog()
 
     QVERIFY2(shown, "Settings > Mouse Actions... showed no dialog");
     QCOMPARE(shownParent, static_cast<QWidget *>(window.get()));
-    QCOMPARE(QFile::exists(settingsPath), accept);
+    QTRY_COMPARE(QFile::exists(settingsPath), accept);
     if (accept) {
         const auto reopened = newWindow();
         QCOMPARE(HostTest::bindingsOf(reopened->tool()), HostTest::defaultBindings());
@@ -1083,33 +1084,58 @@ void tst_HostWindow::twoWindowsOnOneFile()
     QCOMPARE(HostTest::bindingsOf(saved.get()), HostTest::bindingsOf(first->tool()));
 }
 
-// A folder given as the file, as a slip of the keyboard makes: it stays where it is, and a save
-// says in a warning box as in the status bar that nothing was saved.
+void tst_HostWindow::failedSaveIsShown_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder given as the file, as a slip of the keyboard makes")
+        << true << QStringLiteral("it is a folder");
+    QTest::newRow("a file made read-only") << false << QStringLiteral("the file is read-only");
+}
+
+// What is in place stays as it is, and a save says in a warning box as in the status bar that
+// nothing was saved.
 void tst_HostWindow::failedSaveIsShown()
 {
-    QVERIFY(QDir().mkpath(settingsPath));
-    QVERIFY(HostTest::writeFile(settingsPath + QStringLiteral("/kept"), "kept"));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^Settings file .*settings\\.xml is a "
-                                                           "folder, not a regular file; .*leaving "
-                                                           "it alone")));
+    QFETCH(bool, folder);
+    QFETCH(QString, reason);
+    const QByteArray readOnly = "<settings version=\"2\"><element name=\"Other\"/></settings>";
+    if (folder) {
+        QVERIFY(QDir().mkpath(settingsPath));
+        QVERIFY(HostTest::writeFile(settingsPath + QStringLiteral("/kept"), "kept"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Settings file .*settings\\.xml is "
+                                                               "a folder, not a regular file; "
+                                                               ".*leaving it alone")));
+    } else {
+        QVERIFY(HostTest::writeFile(settingsPath, readOnly));
+        QVERIFY(QFile::setPermissions(settingsPath, QFile::ReadOwner | QFile::ReadGroup
+                                                        | QFile::ReadOther));
+    }
+    const QFileInfo before(settingsPath);
     const auto window = newWindow();
 
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Settings not saved to ")));
     answerReset(window.get(), QMessageBox::Reset);
-    const QPointer<QMessageBox> box =
-        window->findChild<QMessageBox *>(QStringLiteral("settingsProblem"));
-    QVERIFY2(box && box->isVisible(), "no warning box");
+    QPointer<QMessageBox> box;
+    QTRY_VERIFY2((box = window->findChild<QMessageBox *>(QStringLiteral("settingsProblem")))
+                     && box->isVisible(),
+                 "no warning box");
     const QString problem = box->text();
     box->close();
-    const QString expected = QStringLiteral("Settings not saved to %1: it is a folder");
-    QVERIFY2(problem.startsWith(expected.arg(settingsPath)), qPrintable(problem));
+    const QString expected = QStringLiteral("Settings not saved to %1: %2");
+    QVERIFY2(problem.startsWith(expected.arg(settingsPath, reason)), qPrintable(problem));
     QCOMPARE(window->statusBar()->currentMessage(), problem);
+    QVERIFY(!QFileInfo::exists(settingsPath + QStringLiteral(".bad")));
+    if (!folder) {
+        QCOMPARE(HostTest::readFile(settingsPath), readOnly);
+        QCOMPARE(QFileInfo(settingsPath).permissions(), before.permissions());
+        return;
+    }
     QVERIFY(QFileInfo(settingsPath).isDir());
     QCOMPARE(QDir(settingsPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("kept")});
-    QVERIFY(!QFileInfo::exists(settingsPath + QStringLiteral(".bad")));
 }
 
 void tst_HostWindow::helpPages_data()

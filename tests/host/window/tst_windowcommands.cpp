@@ -190,7 +190,7 @@ void tst_WindowCommands::resetAsksFirst()
     const bool reset = answer == QMessageBox::Reset;
     QCOMPARE(window->tool()->actionForEvent(TVRE::SingleClick, 0, TVRE::MiddleButton),
              reset ? before : int(TVRE::ActionCode::SendCr));
-    QCOMPARE(QFile::exists(settingsPath), reset);
+    QTRY_COMPARE(QFile::exists(settingsPath), reset);
 }
 
 // Control+= and Control+- step the size, Control+0 brings the default back, and the size
