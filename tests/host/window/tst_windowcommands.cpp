@@ -390,9 +390,13 @@ void tst_WindowCommands::programSetsClipboard()
                  QStringLiteral("Allow Programs to Set the Clipboard"));
         QVERIFY(allow->isCheckable() && allow->isChecked());
         allow->trigger();
-        SettingsStore store(settingsPath);
-        QVERIFY2(store.read(SettingsStore::BadFile::Leave), qPrintable(store.problem()));
-        QVERIFY(!WindowSettings::read(store.root()).programClipboard);
+        // The save lands off the window's thread.
+        const auto savedAllowed = [this] {
+            SettingsStore store(settingsPath);
+            return !store.read(SettingsStore::BadFile::Leave)
+                   || WindowSettings::read(store.root()).programClipboard;
+        };
+        QTRY_VERIFY(!savedAllowed());
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     const bool hasPrimary = clipboard->supportsSelection();
