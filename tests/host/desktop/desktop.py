@@ -1,0 +1,341 @@
+#!/usr/bin/env python3
+"""The host on a real X server under a window manager: an Xvfb and openbox of the test's own,
+the host on the xcb platform, keys and clicks through XTest (xdotool), the window manager's
+close. Usage: desktop.py HOST PTYPROBE CASE, CASE one of the cases below.
+
+Exits 77, with the reason on stdout, where no X server with a window manager can start here: it
+is skipped, never passed. Every host must end by itself with the status it should have, never
+by a signal; under AddressSanitizer (ASAN_OPTIONS log_path) a report the host wrote fails its
+case too, and stays where scripts/test collects the reports."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
+                                "bench", "terminal"))
+
+SKIP = 77
+# Bounds on waits for a condition, never the time anything is expected to take: a sanitized
+# build on a busy machine is slow.
+START_BOUND = 60
+STATE_BOUND = 20
+STREAM = "i=0; while :; do i=$((i+1)); echo \"line $i of a program that keeps writing\"; done"
+
+WM_STATE_NORMAL, WM_STATE_ICONIC = 1, 3
+
+
+class Desktop:
+    """An Xvfb of its own with openbox managing it."""
+
+    def __init__(self, scratch):
+        import terminalbench
+        import xwindows
+        from Xlib import X
+        self.X = X
+        self.server = xwindows.XServer(None, "1280x1024x24")
+        self.home, self.env = terminalbench.fresh_home(scratch, self.server.display)
+        self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.connection = xwindows.connect(self.server.display)
+        owner = self.connection.intern_atom("WM_S0")
+        deadline = time.monotonic() + START_BOUND
+        while self.connection.get_selection_owner(owner) == X.NONE:
+            if self.openbox.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("openbox did not take the screen (status %s)"
+                                   % self.openbox.poll())
+            time.sleep(0.02)
+        self.atoms = {name: self.connection.intern_atom(name) for name in
+                      ("WM_STATE", "_NET_WM_PID", "_NET_CLOSE_WINDOW")}
+        # Sanitizer reports, and what the host runs, pass on to the host.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+
+    def stop(self):
+        if hasattr(self, "connection"):
+            self.connection.close()
+        self.openbox.terminate()
+        try:
+            self.openbox.wait(10)
+        except subprocess.TimeoutExpired:
+            self.openbox.kill()
+        self.server.stop()
+
+    def property(self, window, name):
+        from Xlib.error import XError
+        try:
+            value = window.get_full_property(self.atoms[name], self.X.AnyPropertyType)
+        except XError:
+            return None
+        return value.value[0] if value is not None and len(value.value) else None
+
+    def client_of(self, pid):
+        """The window with that _NET_WM_PID the window manager manages (it set WM_STATE), or
+        None."""
+        from Xlib.error import XError
+        try:
+            frames = self.connection.screen().root.query_tree().children
+        except XError:
+            return None
+        for frame in frames:
+            try:
+                candidates = [frame] + list(frame.query_tree().children)
+            except XError:
+                continue
+            for window in candidates:
+                if (self.property(window, "_NET_WM_PID") == pid
+                        and self.property(window, "WM_STATE") is not None):
+                    return window
+        return None
+
+    def state(self, window):
+        """(WM_STATE, viewable) of a managed window."""
+        from Xlib.error import XError
+        try:
+            viewable = window.get_attributes().map_state == self.X.IsViewable
+        except XError:
+            viewable = False
+        return self.property(window, "WM_STATE"), viewable
+
+    def close(self, window):
+        """The window manager's close, as a pager or `wmctrl -c` asks for it: openbox sends the
+        window WM_DELETE_WINDOW."""
+        from Xlib import protocol
+        root = self.connection.screen().root
+        event = protocol.event.ClientMessage(window=window,
+                                             client_type=self.atoms["_NET_CLOSE_WINDOW"],
+                                             data=(32, [0, 2, 0, 0, 0]))
+        root.send_event(event, event_mask=self.X.SubstructureRedirectMask
+                        | self.X.SubstructureNotifyMask)
+        self.connection.flush()
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.env, check=True,
+                       timeout=STATE_BOUND, stdout=subprocess.DEVNULL)
+
+
+def wait_for(condition, what, bound=STATE_BOUND, host=None):
+    """condition()'s first true value, polled until bound seconds passed; fails with what, or
+    with how the host ended when it ended first."""
+    deadline = time.monotonic() + bound
+    while True:
+        value = condition()
+        if value:
+            return value
+        if host is not None and not host.alive():
+            raise AssertionError("the host ended while waiting (%s): %s"
+                                 % (what, host.problem() or "status 0"))
+        if time.monotonic() > deadline:
+            raise AssertionError("not within %d s: %s" % (bound, what))
+        time.sleep(0.02)
+
+
+class Host:
+    """One mouseactions-host run under the desktop, with its own settings file."""
+
+    def __init__(self, desktop, scratch, *arguments):
+        self.desktop = desktop
+        folder = tempfile.mkdtemp(prefix="host-", dir=scratch)
+        self.output = open(os.path.join(folder, "output"), "w+b")
+        self.argv = [HOST, "--settings", os.path.join(folder, "settings.xml")] + list(arguments)
+        self.process = subprocess.Popen(self.argv, env=desktop.env, stdin=subprocess.DEVNULL,
+                                        stdout=self.output, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def window(self):
+        """The host's window once the window manager shows it."""
+        def shown():
+            window = self.desktop.client_of(self.process.pid)
+            return window if window and self.desktop.state(window) == (WM_STATE_NORMAL, True) \
+                else None
+        return wait_for(shown, "the window is shown", START_BOUND, self)
+
+    def problem(self, expected=0, bound=START_BOUND):
+        """None when the host ends with status expected within bound seconds and the sanitizers
+        reported nothing for it; else what went wrong."""
+        try:
+            status = self.process.wait(bound)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return "still running after %d s" % bound
+        self.output.seek(0)
+        tail = self.output.read()[-1500:].decode(errors="replace")
+        self.output.close()
+        reason = None
+        if status < 0:
+            reason = "ended by signal %d" % -status
+        elif status != expected:
+            reason = "exit status %d" % status
+        report = sanitizer_report(self.process.pid)
+        if report:
+            reason = (reason + "; " if reason else "") + "sanitizer report " + report
+        if reason is None:
+            return None
+        return "%s: %s\n%s" % (" ".join(self.argv[3:]), reason, tail)
+
+
+def sanitizer_report(pid):
+    """The file AddressSanitizer wrote for process pid, where ASAN_OPTIONS sends reports to
+    files; None when there is none."""
+    match = re.search(r"(?:^|:)log_path=([^:]+)", os.environ.get("ASAN_OPTIONS", ""))
+    if not match:
+        return None
+    path = "%s.%d" % (match.group(1), pid)
+    return path if os.path.exists(path) else None
+
+
+class DesktopTest(unittest.TestCase):
+    desktop = None
+
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="desktop-", dir=SCRATCH)
+
+    def host(self, *arguments):
+        return Host(self.desktop, self.scratch, *arguments)
+
+    def shot(self, window):
+        import xwindows
+        return xwindows.pixels(window)
+
+    def drawing(self, host, window, what):
+        """Fails unless the window's pixels change while its program writes."""
+        import xwindows
+        first = wait_for(lambda: self.shot(window), what + ": the window can be read", host=host)
+        wait_for(lambda: (lambda now: now and xwindows.differing_pixels(first, now))(self.shot(window)),
+                 what + ": the window draws the output", host=host)
+
+    def test_starts(self):
+        """Many starts of short programs, several at a time: none may end by a signal."""
+        runs = [("-e", "true")] * 100 + [("-e", "sh", "-c", "sleep 0.4")] * 20
+
+        def run(arguments):
+            return self.host(*arguments).problem()
+        with ThreadPoolExecutor(4) as pool:
+            problems = [p for p in pool.map(run, runs) if p]
+        if problems:
+            self.fail("%d of %d starts went wrong, the first:\n%s"
+                      % (len(problems), len(runs), "".join(problems[:3])))
+
+    def test_window_states(self):
+        """Mapped, resized, moved, minimised and restored while the output streams; the host
+        still draws afterwards and ends with the window manager's close."""
+        host = self.host("-e", "sh", "-c", STREAM)
+        window = host.window()
+        self.drawing(host, window, "at the start")
+        desktop = self.desktop
+        for width, height, x, y in ((500, 300, 40, 30), (1000, 700, 200, 150), (320, 200, 0, 0)):
+            before = window.get_geometry()
+            desktop.xdotool("windowsize", window.id, width, height)
+            wait_for(lambda: (lambda now: (now.width, now.height) != (before.width, before.height))(
+                window.get_geometry()), "resized to %dx%d" % (width, height), host=host)
+            placed = window.translate_coords(desktop.connection.screen().root, 0, 0)
+            desktop.xdotool("windowmove", window.id, x, y)
+            wait_for(lambda: window.translate_coords(desktop.connection.screen().root, 0, 0)
+                     != placed, "moved to %d,%d" % (x, y), host=host)
+            desktop.xdotool("windowminimize", window.id)
+            wait_for(lambda: desktop.state(window) == (WM_STATE_ICONIC, False), "minimised",
+                     host=host)
+            desktop.xdotool("windowactivate", window.id)
+            wait_for(lambda: desktop.state(window) == (WM_STATE_NORMAL, True), "restored",
+                     host=host)
+            self.drawing(host, window, "after %dx%d, minimised and restored" % (width, height))
+        desktop.close(window)
+        self.assertIsNone(host.problem())
+
+    def test_input(self):
+        """Keys and clicks through XTest reach the program: typed text, Return and Control+C
+        in the probe's raw mode, and a click at two places as mouse reports of two cells."""
+        record = os.path.join(self.scratch, "probe")
+        host = self.host("-e", PTYPROBE, record, "mouse")
+        window = host.window()
+        wait_for(lambda: os.path.exists(record + ".size"), "the probe is ready", host=host)
+        desktop = self.desktop
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        desktop.xdotool("type", "--delay", 10, "typed on a desktop")
+        desktop.xdotool("key", "Return", "ctrl+c")
+        geometry = window.get_geometry()
+        for x in (geometry.width // 5, geometry.width // 2):
+            desktop.xdotool("mousemove", "--window", window.id, x, geometry.height // 2,
+                            "click", 1)
+
+        def received():
+            try:
+                with open(record) as f:
+                    return bytes.fromhex(f.read())
+            except (OSError, ValueError):
+                return b""
+        press = re.compile(rb"\x1b\[<0;(\d+);(\d+)M")
+        wait_for(lambda: len(press.findall(received())) == 2, "two clicks reach the program",
+                 host=host)
+        got = received()
+        self.assertTrue(got.startswith(b"typed on a desktop\r\x03"), got)
+        (first_column, first_row), (second_column, second_row) = press.findall(got)
+        self.assertEqual(first_row, second_row, got)
+        self.assertGreater(int(second_column), int(first_column) + 5, got)
+        desktop.close(window)
+        self.assertIsNone(host.problem())
+
+    def test_close_while_writing(self):
+        """The window manager's close while the program writes, at once and once the output
+        shows: the host exits with 0 and the writer is gone."""
+        for round_ in range(6):
+            with self.subTest(round=round_):
+                pidfile = os.path.join(self.scratch, "writer%d" % round_)
+                host = self.host("-e", "sh", "-c", "echo $$ > %s; %s" % (pidfile, STREAM))
+                window = host.window()
+                if round_ % 2:
+                    self.drawing(host, window, "before the close")
+                self.desktop.close(window)
+                self.assertIsNone(host.problem())
+                writer = int(wait_for(lambda: open(pidfile).read().strip() if
+                                      os.path.exists(pidfile) else None, "the writer's pid"))
+                wait_for(lambda: not os.path.exists("/proc/%d" % writer)
+                         or open("/proc/%d/stat" % writer).read().split(") ")[1][0] == "Z",
+                         "the writer is gone")
+
+
+def skip(reason):
+    print("skipped: " + reason)
+    sys.exit(SKIP)
+
+
+def main():
+    global HOST, PTYPROBE, SCRATCH
+    if len(sys.argv) != 4:
+        sys.exit("usage: desktop.py HOST PTYPROBE CASE")
+    HOST, PTYPROBE, case = sys.argv[1:]
+    missing = [p for p in ("Xvfb", "openbox", "xdotool") if not shutil.which(p)]
+    if missing:
+        skip("not installed: " + ", ".join(missing))
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        skip("no python3-xlib for " + sys.executable)
+    with tempfile.TemporaryDirectory(prefix="desktop-") as SCRATCH:
+        try:
+            DesktopTest.desktop = Desktop(SCRATCH)
+        except SystemExit as failed:  # Xvfb did not start
+            skip(str(failed.code))
+        try:
+            result = unittest.main(argv=[sys.argv[0], "DesktopTest.test_" + case], exit=False,
+                                   verbosity=2).result
+        finally:
+            DesktopTest.desktop.stop()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
