@@ -9,9 +9,9 @@ base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
 # What the test suite adds: the check of the terminal benchmark's workloads runs them in tmux;
-# the desktop tests run the host on an X server of their own under a window manager, and type
-# and click into it through XTest.
-test_packages=(python3 tmux xvfb xauth openbox xdotool python3-xlib)
+# the desktop tests run the host on an X server of their own under a window manager, with a
+# session bus, and type and click into it through XTest.
+test_packages=(python3 tmux xvfb xauth openbox dbus-daemon xdotool python3-xlib)
 # What the fuzzers add: clang and its runtimes (-fsanitize=fuzzer,address,undefined).
 fuzz_packages=(clang libclang-rt-dev)
 # What the benchmarks add: their report is a Python script.

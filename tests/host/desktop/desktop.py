@@ -41,6 +41,16 @@ class Desktop:
         self.X = X
         self.server = xwindows.XServer(None, "1280x1024x24")
         self.home, self.env = terminalbench.fresh_home(scratch, self.server.display)
+        # A session bus, as a desktop has: without one the toolkit's D-Bus connection looks for
+        # a bus to launch, and the D-Bus library leaks where it finds none.
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    env=self.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        address = self.bus.stdout.readline().strip()
+        if not address:
+            self.stop()
+            raise RuntimeError("the session bus did not start (status %s)" % self.bus.poll())
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.connection = xwindows.connect(self.server.display)
@@ -63,11 +73,15 @@ class Desktop:
     def stop(self):
         if hasattr(self, "connection"):
             self.connection.close()
-        self.openbox.terminate()
-        try:
-            self.openbox.wait(10)
-        except subprocess.TimeoutExpired:
-            self.openbox.kill()
+        for process in (getattr(self, "openbox", None), self.bus):
+            if process is None:
+                continue
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.bus.stdout.close()
         self.server.stop()
 
     def property(self, window, name):
@@ -317,7 +331,7 @@ def main():
     if len(sys.argv) != 4:
         sys.exit("usage: desktop.py HOST PTYPROBE CASE")
     HOST, PTYPROBE, case = sys.argv[1:]
-    missing = [p for p in ("Xvfb", "openbox", "xdotool") if not shutil.which(p)]
+    missing = [p for p in ("Xvfb", "openbox", "xdotool", "dbus-daemon") if not shutil.which(p)]
     if missing:
         skip("not installed: " + ", ".join(missing))
     try:
