@@ -11,6 +11,7 @@ case too, and stays where scripts/test collects the reports."""
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,9 @@ SKIP = 77
 START_BOUND = 60
 STATE_BOUND = 20
 STREAM = "i=0; while :; do i=$((i+1)); echo \"line $i of a program that keeps writing\"; done"
+# The same, with the count of lines written in a file every thousand lines.
+STREAM_COUNTING = ("i=0; while :; do i=$((i+1)); echo \"line $i of a program that keeps writing\"; "
+                   "case $i in *000) echo $i > %s;; esac; done")
 
 WM_STATE_NORMAL, WM_STATE_ICONIC = 1, 3
 
@@ -63,14 +67,25 @@ class Desktop:
                                    % self.openbox.poll())
             time.sleep(0.02)
         self.atoms = {name: self.connection.intern_atom(name) for name in
-                      ("WM_STATE", "_NET_WM_PID", "_NET_CLOSE_WINDOW")}
+                      ("WM_STATE", "_NET_WM_PID", "_NET_CLOSE_WINDOW", "WM_PROTOCOLS",
+                       "_NET_WM_PING")}
+        # The answers to pings come to the root window (with one of these masks, by the
+        # toolkit's version).
+        self.connection.screen().root.change_attributes(
+            event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+        self.pings = 0
         # Sanitizer reports, and what the host runs, pass on to the host.
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
         self.env["QT_QPA_PLATFORM"] = "xcb"
+        # Marks every process started here, hosts and what they run, for the end.
+        self.mark = "MOUSEACTIONS_DESKTOP_TEST=" + scratch
+        self.env["MOUSEACTIONS_DESKTOP_TEST"] = scratch
 
     def stop(self):
+        if hasattr(self, "mark"):
+            self.end_leftovers()
         if hasattr(self, "connection"):
             self.connection.close()
         for process in (getattr(self, "openbox", None), self.bus):
@@ -83,6 +98,20 @@ class Desktop:
                 process.kill()
         self.bus.stdout.close()
         self.server.stop()
+
+    def end_leftovers(self):
+        """Kills what a failed case left running: a host that did not end, a program that
+        escaped its hang-up."""
+        mark = self.mark.encode()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) == os.getpid():
+                continue
+            try:
+                with open("/proc/%s/environ" % entry, "rb") as f:
+                    if mark in f.read().split(b"\0"):
+                        os.kill(int(entry), signal.SIGKILL)
+            except OSError:
+                continue
 
     def property(self, window, name):
         from Xlib.error import XError
@@ -131,6 +160,27 @@ class Desktop:
         root.send_event(event, event_mask=self.X.SubstructureRedirectMask
                         | self.X.SubstructureNotifyMask)
         self.connection.flush()
+
+    def ping(self, window, host):
+        """Returns once the host answered a _NET_WM_PING sent now: it has taken every event
+        the window had before."""
+        from Xlib import protocol
+        self.pings += 1
+        token = 0x5000000 + self.pings
+        event = protocol.event.ClientMessage(window=window, client_type=self.atoms["WM_PROTOCOLS"],
+                                             data=(32, [self.atoms["_NET_WM_PING"], token,
+                                                        window.id, 0, 0]))
+        window.send_event(event)
+        self.connection.flush()
+
+        def answered():
+            while self.connection.pending_events():
+                got = self.connection.next_event()
+                if (got.type == self.X.ClientMessage and got.client_type == self.atoms["WM_PROTOCOLS"]
+                        and list(got.data[1][:2]) == [self.atoms["_NET_WM_PING"], token]):
+                    return True
+            return False
+        wait_for(answered, "the host answers a ping", host=host)
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.env, check=True,
@@ -220,16 +270,26 @@ class DesktopTest(unittest.TestCase):
     def host(self, *arguments):
         return Host(self.desktop, self.scratch, *arguments)
 
-    def shot(self, window):
+    def rows(self, window):
+        """The pixels of the window's upper half below its menu bar, where the output scrolls;
+        None while they cannot be read."""
         import xwindows
-        return xwindows.pixels(window)
+        shot = xwindows.pixels(window)
+        if shot is None:
+            return None
+        width, height, data = shot
+        stride = len(data) // height
+        top, bottom = min(40, height // 4), height // 2
+        return width, bottom - top, data[top * stride:bottom * stride]
 
     def drawing(self, host, window, what):
-        """Fails unless the window's pixels change while its program writes."""
-        import xwindows
-        first = wait_for(lambda: self.shot(window), what + ": the window can be read", host=host)
-        wait_for(lambda: (lambda now: now and xwindows.differing_pixels(first, now))(self.shot(window)),
-                 what + ": the window draws the output", host=host)
+        """Fails unless the rows of output change, again and again, while the program writes:
+        the view draws the output itself, not only when the window is exposed."""
+        last = wait_for(lambda: self.rows(window), what + ": the window can be read", host=host)
+        for change in range(3):
+            last = wait_for(lambda: (lambda now: now if now and now != last else None)(
+                self.rows(window)), "%s: the window draws the output (%d)" % (what, change + 1),
+                host=host)
 
     def test_starts(self):
         """Many starts of short programs, several at a time: none may end by a signal."""
@@ -245,29 +305,45 @@ class DesktopTest(unittest.TestCase):
 
     def test_window_states(self):
         """Mapped, resized, moved, minimised and restored while the output streams; the host
-        still draws afterwards and ends with the window manager's close."""
-        host = self.host("-e", "sh", "-c", STREAM)
+        still draws afterwards and ends with the window manager's close. The host takes each
+        state (it answers a ping sent after it) before the next; minimised, the program's output
+        goes on for a while."""
+        count = os.path.join(self.scratch, "count")
+        host = self.host("-e", "sh", "-c", STREAM_COUNTING % count)
         window = host.window()
         self.drawing(host, window, "at the start")
         desktop = self.desktop
+        root = desktop.connection.screen().root
+
+        def written():
+            try:
+                with open(count) as f:
+                    return int(f.read() or 0)
+            except (OSError, ValueError):
+                return 0
         for width, height, x, y in ((500, 300, 40, 30), (1000, 700, 200, 150), (320, 200, 0, 0)):
             before = window.get_geometry()
             desktop.xdotool("windowsize", window.id, width, height)
             wait_for(lambda: (lambda now: (now.width, now.height) != (before.width, before.height))(
                 window.get_geometry()), "resized to %dx%d" % (width, height), host=host)
-            placed = window.translate_coords(desktop.connection.screen().root, 0, 0)
+            desktop.ping(window, host)
+            placed = window.translate_coords(root, 0, 0)
             desktop.xdotool("windowmove", window.id, x, y)
-            wait_for(lambda: window.translate_coords(desktop.connection.screen().root, 0, 0)
-                     != placed, "moved to %d,%d" % (x, y), host=host)
+            wait_for(lambda: window.translate_coords(root, 0, 0) != placed,
+                     "moved to %d,%d" % (x, y), host=host)
+            desktop.ping(window, host)
             desktop.xdotool("windowminimize", window.id)
             wait_for(lambda: desktop.state(window) == (WM_STATE_ICONIC, False), "minimised",
                      host=host)
+            desktop.ping(window, host)
+            lines = written()
+            wait_for(lambda: written() >= lines + 20000, "output while minimised", host=host)
             desktop.xdotool("windowactivate", window.id)
             wait_for(lambda: desktop.state(window) == (WM_STATE_NORMAL, True), "restored",
                      host=host)
             self.drawing(host, window, "after %dx%d, minimised and restored" % (width, height))
         desktop.close(window)
-        self.assertIsNone(host.problem())
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
 
     def test_input(self):
         """Keys and clicks through XTest reach the program: typed text, Return and Control+C
@@ -300,20 +376,24 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(first_row, second_row, got)
         self.assertGreater(int(second_column), int(first_column) + 5, got)
         desktop.close(window)
-        self.assertIsNone(host.problem())
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
 
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output
-        shows: the host exits with 0 and the writer is gone."""
-        for round_ in range(6):
-            with self.subTest(round=round_):
-                pidfile = os.path.join(self.scratch, "writer%d" % round_)
-                host = self.host("-e", "sh", "-c", "echo $$ > %s; %s" % (pidfile, STREAM))
+        shows, by a writer that ignores the hang-up too: the host exits with 0 and the writer is
+        gone."""
+        rounds = [(output, ignores) for ignores in (False, True) for output in (False, True)] * 2
+        for number, (output, ignores) in enumerate(rounds):
+            with self.subTest(round=number, output_shown=output, ignores_hangup=ignores):
+                pidfile = os.path.join(self.scratch, "writer%d" % number)
+                program = "echo $$ > %s; %s%s" % (pidfile, "trap '' HUP; " if ignores else "",
+                                                   STREAM)
+                host = self.host("-e", "sh", "-c", program)
                 window = host.window()
-                if round_ % 2:
+                if output:
                     self.drawing(host, window, "before the close")
                 self.desktop.close(window)
-                self.assertIsNone(host.problem())
+                self.assertIsNone(host.problem(bound=STATE_BOUND))
                 writer = int(wait_for(lambda: open(pidfile).read().strip() if
                                       os.path.exists(pidfile) else None, "the writer's pid"))
                 wait_for(lambda: not os.path.exists("/proc/%d" % writer)
