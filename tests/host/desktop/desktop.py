@@ -293,7 +293,7 @@ class DesktopTest(unittest.TestCase):
 
     def test_starts(self):
         """Many starts of short programs, several at a time: none may end by a signal."""
-        runs = [("-e", "true")] * 100 + [("-e", "sh", "-c", "sleep 0.4")] * 20
+        runs = [("-e", "true")] * 100 + [("-e", "sh", "-c", "sleep 0.4")] * 60
 
         def run(arguments):
             return self.host(*arguments).problem()
