@@ -176,7 +176,8 @@ class Desktop:
         def answered():
             while self.connection.pending_events():
                 got = self.connection.next_event()
-                if (got.type == self.X.ClientMessage and got.client_type == self.atoms["WM_PROTOCOLS"]
+                if (got.type == self.X.ClientMessage
+                        and got.client_type == self.atoms["WM_PROTOCOLS"]
                         and list(got.data[1][:2]) == [self.atoms["_NET_WM_PING"], token]):
                     return True
             return False
@@ -394,11 +395,18 @@ class DesktopTest(unittest.TestCase):
                     self.drawing(host, window, "before the close")
                 self.desktop.close(window)
                 self.assertIsNone(host.problem(bound=STATE_BOUND))
-                writer = int(wait_for(lambda: open(pidfile).read().strip() if
-                                      os.path.exists(pidfile) else None, "the writer's pid"))
-                wait_for(lambda: not os.path.exists("/proc/%d" % writer)
-                         or open("/proc/%d/stat" % writer).read().split(") ")[1][0] == "Z",
+                writer = int(wait_for(lambda: read(pidfile).strip(), "the writer's pid"))
+                wait_for(lambda: read("/proc/%d/stat" % writer).split(") ")[-1][:1] in ("", "Z"),
                          "the writer is gone")
+
+
+def read(path):
+    """The file's text, "" when there is none."""
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
 
 
 def skip(reason):
