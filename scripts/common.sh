@@ -8,8 +8,10 @@ project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 base_packages=(cmake ninja-build g++ pkg-config
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
-# What the test suite adds: the check of the terminal benchmark's workloads runs them in tmux.
-test_packages=(python3 tmux)
+# What the test suite adds: the check of the terminal benchmark's workloads runs them in tmux;
+# the desktop tests run the host on an X server of their own under a window manager, with a
+# session bus, and type and click into it through XTest.
+test_packages=(python3 tmux xvfb xauth openbox dbus-daemon xdotool python3-xlib)
 # The fonts the view's drawing tests paint in, each chosen by its family (a family missing is
 # skipped): the monospace ones, and the fallbacks for CJK and for colour emoji. With them
 # installed fontconfig's "monospace" is no longer DejaVu, as on many desktops.
