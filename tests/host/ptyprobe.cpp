@@ -7,7 +7,9 @@
 // the mode fds it writes its open descriptors above 2 to OUT.fds, and TERM to OUT.term. At the
 // start it also writes its arguments after OUT to OUT.argv, one hex line each, its working
 // folder to OUT.cwd, and the variables that describe a terminal to OUT.env, "NAME=value" or
-// "NAME unset" a line.
+// "NAME unset" a line. ptyprobe OUT hangup touches no terminal: it writes its pid to OUT.pid
+// and waits, and a SIGHUP makes it write "hup" to OUT.hup and end. ptyprobe OUT nohup ignores
+// SIGHUP, as under nohup, and writes "alive" to OUT.alive for each SIGUSR1.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +26,29 @@
 namespace {
 
 volatile sig_atomic_t resized = 0;
+std::string hangUpFile;
+
+std::string aliveFile;
+
+void note(const std::string &path, const char *text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, text, std::strlen(text));
+        ::close(fd);
+    }
+}
+
+void onHangUp(int)
+{
+    note(hangUpFile, "hup\n");
+    ::_exit(0);
+}
+
+void onUser(int)
+{
+    note(aliveFile, "alive\n");
+}
 
 void onWinch(int)
 {
@@ -106,10 +131,24 @@ void reportStart(const std::string &out, int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n");
+        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n"
+                             "       ptyprobe OUT hangup|nohup\n");
         return 2;
     }
     const std::string out = argv[1];
+    const bool nohup = argc == 3 && std::strcmp(argv[2], "nohup") == 0;
+    if (nohup || (argc == 3 && std::strcmp(argv[2], "hangup") == 0)) {
+        hangUpFile = out + ".hup";
+        aliveFile = out + ".alive";
+        struct sigaction action = {};
+        action.sa_handler = nohup ? SIG_IGN : onHangUp;
+        ::sigaction(SIGHUP, &action, nullptr);
+        action.sa_handler = onUser;
+        ::sigaction(SIGUSR1, &action, nullptr);
+        appendFile(out + ".pid", std::to_string(::getpid()) + "\n");
+        for (;;)
+            ::pause();
+    }
     bool mouse = false, paste = false, title = false, bell = false, fds = false;
     for (int i = 2; i < argc; ++i) {
         mouse = mouse || std::strcmp(argv[i], "mouse") == 0;
