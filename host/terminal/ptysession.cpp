@@ -149,10 +149,14 @@ void endSession(pid_t leader, int graceMilliseconds)
 {
     std::vector<SessionMember> members;
     const bool listed = sessionMembers(leader, &members);
+    // A stopped job is continued, as a shell does, so that it can take the hang-up.
     ::kill(-leader, SIGHUP);
+    ::kill(-leader, SIGCONT);
     for (const SessionMember &member : members) {
-        if (member.group != leader)
+        if (member.group != leader) {
             ::kill(-member.group, SIGHUP);
+            ::kill(-member.group, SIGCONT);
+        }
     }
     const auto killed = [leader](const SessionMember &member) {
         return member.group == leader || !member.ignoresHangUp;

@@ -9,7 +9,9 @@
 // folder to OUT.cwd, and the variables that describe a terminal to OUT.env, "NAME=value" or
 // "NAME unset" a line. ptyprobe OUT hangup touches no terminal: it writes its pid to OUT.pid
 // and waits, and a SIGHUP makes it write "hup" to OUT.hup and end. ptyprobe OUT nohup ignores
-// SIGHUP, as under nohup, and writes "alive" to OUT.alive for each SIGUSR1.
+// SIGHUP, as under nohup, and writes "alive" to OUT.alive for each SIGUSR1. ptyprobe OUT
+// parent ignores SIGHUP, writes its pid to OUT.parent and starts a hangup probe in a process
+// group of its own.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -132,12 +134,23 @@ int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n"
-                             "       ptyprobe OUT hangup|nohup\n");
+                             "       ptyprobe OUT hangup|nohup|parent\n");
         return 2;
     }
     const std::string out = argv[1];
-    const bool nohup = argc == 3 && std::strcmp(argv[2], "nohup") == 0;
-    if (nohup || (argc == 3 && std::strcmp(argv[2], "hangup") == 0)) {
+    const char *job = argc == 3 ? argv[2] : "";
+    const bool parent = std::strcmp(job, "parent") == 0;
+    if (parent) {
+        ::signal(SIGHUP, SIG_IGN);
+        appendFile(out + ".parent", std::to_string(::getpid()) + "\n");
+        if (::fork() != 0) {
+            for (;;)
+                ::pause();
+        }
+        ::setpgid(0, 0);
+    }
+    const bool nohup = std::strcmp(job, "nohup") == 0;
+    if (parent || nohup || std::strcmp(job, "hangup") == 0) {
         hangUpFile = out + ".hup";
         aliveFile = out + ".alive";
         struct sigaction action = {};

@@ -56,11 +56,21 @@ bool processEnded(qint64 pid)
     return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
 }
 
-qint64 processGroup(qint64 pid)
+// pid (name) state ppid pgrp ...: the fields after the name.
+QList<QByteArray> processFields(qint64 pid)
 {
     const QByteArray stat = HostTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    // pid (name) state ppid pgrp ...
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+QByteArray processState(qint64 pid)
+{
+    return processFields(pid).value(0);
+}
+
+qint64 processGroup(qint64 pid)
+{
+    const QList<QByteArray> fields = processFields(pid);
     return fields.size() > 2 ? fields.at(2).toLongLong() : -1;
 }
 
@@ -381,14 +391,23 @@ void tst_PtySession::hangUpReachesTheSession_data()
     QTest::addColumn<QString>("command"); // %1 the probe, %2 where it writes
     QTest::addColumn<bool>("ownGroup"); // the member is in a group other than the program's
     QTest::addColumn<bool>("hungUp"); // else it outlives the session
+    QTest::addColumn<bool>("stopped"); // the member is stopped, as by Control+Z
     QTest::newRow("in the program's group, the leader ignoring the hang-up")
-        << QStringLiteral("'%1' '%2' hangup & trap '' HUP; wait") << false << true;
+        << QStringLiteral("'%1' '%2' hangup & trap '' HUP; wait") << false << true << false;
     // A shell with job control puts each job in a group of its own; sh never passes the
-    // hang-up on to its jobs, nor does bash when it is killed before it handles the hang-up.
+    // hang-up on to its jobs, and bash now and then does not on a busy machine.
     QTest::newRow("a job in a group of its own, the shell not passing the hang-up on")
-        << QStringLiteral("set -m; '%1' '%2' hangup & trap '' HUP; wait") << true << true;
+        << QStringLiteral("set -m; '%1' '%2' hangup & trap '' HUP; exec sleep 1000") << true << true
+        << false;
     QTest::newRow("a job that ignores the hang-up, as under nohup")
-        << QStringLiteral("set -m; '%1' '%2' nohup & trap '' HUP; wait") << true << false;
+        << QStringLiteral("set -m; '%1' '%2' nohup & trap '' HUP; exec sleep 1000") << true << false
+        << false;
+    // Continued, as a shell does, so that it takes the hang-up before the kill. (Its parent
+    // outlives the terminal, so the group is not orphaned, which would have the system
+    // continue it.)
+    QTest::newRow("a stopped job, its parent under nohup")
+        << QStringLiteral("set -m; '%1' '%2' parent & trap '' HUP; exec sleep 1000") << true << true
+        << true;
 }
 
 void tst_PtySession::hangUpReachesTheSession()
@@ -396,6 +415,7 @@ void tst_PtySession::hangUpReachesTheSession()
     QFETCH(QString, command);
     QFETCH(bool, ownGroup);
     QFETCH(bool, hungUp);
+    QFETCH(bool, stopped);
     QTemporaryDir folder;
     const QString out = folder.filePath(QStringLiteral("probe"));
     auto session = std::make_unique<PtySession>();
@@ -403,8 +423,14 @@ void tst_PtySession::hangUpReachesTheSession()
     QTRY_VERIFY(HostTest::readFile(out + QStringLiteral(".pid")).endsWith('\n'));
     LeftRunning member;
     member.pid = HostTest::readFile(out + QStringLiteral(".pid")).trimmed().toLongLong();
+    LeftRunning parent;
+    parent.pid = HostTest::readFile(out + QStringLiteral(".parent")).trimmed().toLongLong();
     QVERIFY(member.pid > 0 && !processEnded(member.pid));
     QCOMPARE(processGroup(member.pid) != session->processId(), ownGroup);
+    if (stopped) {
+        ::kill(pid_t(member.pid), SIGSTOP);
+        QTRY_COMPARE(processState(member.pid), QByteArray("T"));
+    }
     session.reset();
     if (hungUp) {
         QTRY_VERIFY(processEnded(member.pid));
