@@ -91,12 +91,11 @@ struct SessionMember
 // Whether the process ignores SIGHUP, as nohup makes it: "SigIgn:" in its status, in hex.
 bool ignoresHangUp(const QByteArray &pid)
 {
-    const int size = 4096;
     FileDescriptor file(::open(QByteArray("/proc/" + pid + "/status").constData(),
                                O_RDONLY | O_CLOEXEC));
-    QByteArray status(size, '\0');
-    const ssize_t got = file.isOpen() ? ::read(file.get(), status.data(), size_t(size)) : -1;
-    status.truncate(got > 0 ? qsizetype(got) : 0);
+    char buffer[4096];
+    const ssize_t got = file.isOpen() ? ::read(file.get(), buffer, sizeof buffer) : -1;
+    const QByteArray status(buffer, got > 0 ? qsizetype(got) : 0);
     const qsizetype at = status.indexOf("\nSigIgn:");
     if (at < 0)
         return false;
