@@ -29,7 +29,6 @@ namespace {
 
 volatile sig_atomic_t resized = 0;
 std::string hangUpFile;
-
 std::string aliveFile;
 
 void note(const std::string &path, const char *text)
