@@ -34,8 +34,9 @@ public:
     // The user's shell when command is empty, else /bin/sh -c command.
     bool start(const QString &command, int rows, int columns);
     QString errorString() const { return error; }
-    // Ends a program still running: hangs up its process group, and kills what is left of it
-    // after a short grace. No finished() follows.
+    // Ends a program still running: hangs up every process group of its session, and kills
+    // what is left of them after a short grace but a job that ignores the hang-up. No
+    // finished() follows.
     void hangUp();
 
     bool isRunning() const { return childPid > 0 && !exited; }

@@ -7,7 +7,11 @@
 // the mode fds it writes its open descriptors above 2 to OUT.fds, and TERM to OUT.term. At the
 // start it also writes its arguments after OUT to OUT.argv, one hex line each, its working
 // folder to OUT.cwd, and the variables that describe a terminal to OUT.env, "NAME=value" or
-// "NAME unset" a line.
+// "NAME unset" a line. ptyprobe OUT hangup touches no terminal: it writes its pid to OUT.pid
+// and waits, and a SIGHUP makes it write "hup" to OUT.hup and end. ptyprobe OUT nohup ignores
+// SIGHUP, as under nohup, and writes "alive" to OUT.alive for each SIGUSR1. ptyprobe OUT
+// parent ignores SIGHUP, writes its pid to OUT.parent and starts a hangup probe in a process
+// group of its own.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +28,28 @@
 namespace {
 
 volatile sig_atomic_t resized = 0;
+std::string hangUpFile;
+std::string aliveFile;
+
+void note(const std::string &path, const char *text)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, text, std::strlen(text));
+        ::close(fd);
+    }
+}
+
+void onHangUp(int)
+{
+    note(hangUpFile, "hup\n");
+    ::_exit(0);
+}
+
+void onUser(int)
+{
+    note(aliveFile, "alive\n");
+}
 
 void onWinch(int)
 {
@@ -106,10 +132,35 @@ void reportStart(const std::string &out, int argc, char **argv)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n");
+        std::fprintf(stderr, "usage: ptyprobe OUT [mouse] [paste] [title] [bell] [fds]\n"
+                             "       ptyprobe OUT hangup|nohup|parent\n");
         return 2;
     }
     const std::string out = argv[1];
+    const char *job = argc == 3 ? argv[2] : "";
+    const bool parent = std::strcmp(job, "parent") == 0;
+    if (parent) {
+        ::signal(SIGHUP, SIG_IGN);
+        appendFile(out + ".parent", std::to_string(::getpid()) + "\n");
+        if (::fork() != 0) {
+            for (;;)
+                ::pause();
+        }
+        ::setpgid(0, 0);
+    }
+    const bool nohup = std::strcmp(job, "nohup") == 0;
+    if (parent || nohup || std::strcmp(job, "hangup") == 0) {
+        hangUpFile = out + ".hup";
+        aliveFile = out + ".alive";
+        struct sigaction action = {};
+        action.sa_handler = nohup ? SIG_IGN : onHangUp;
+        ::sigaction(SIGHUP, &action, nullptr);
+        action.sa_handler = onUser;
+        ::sigaction(SIGUSR1, &action, nullptr);
+        appendFile(out + ".pid", std::to_string(::getpid()) + "\n");
+        for (;;)
+            ::pause();
+    }
     bool mouse = false, paste = false, title = false, bell = false, fds = false;
     for (int i = 2; i < argc; ++i) {
         mouse = mouse || std::strcmp(argv[i], "mouse") == 0;

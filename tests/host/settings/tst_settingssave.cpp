@@ -159,6 +159,8 @@ private slots:
     void fullFileSystem_data();
     void fullFileSystem();
     void twoHostsKeepBothChanges();
+    void followsAnotherProgramsSave_data();
+    void followsAnotherProgramsSave();
     void writeLimit();
     void staleTemporaryFile_data();
     void staleTemporaryFile();
@@ -346,6 +348,53 @@ void tst_SettingsSave::twoHostsKeepBothChanges()
     QCOMPARE(file.root().children.size(), 2);
     QCOMPARE(file.root().children.at(1), (SettingsNode{"Third Program", true, 3, {}}));
     QCOMPARE(file.root(), first.store.root());
+}
+
+// However another program writes the file, a running host loads it again.
+void tst_SettingsSave::followsAnotherProgramsSave_data()
+{
+    QTest::addColumn<bool>("inPlace"); // else replaced by rename
+    QTest::newRow("replaced by rename, as a save does") << false;
+    QTest::newRow("rewritten in place, as cat new > settings.xml or an editor does") << true;
+}
+
+void tst_SettingsSave::followsAnotherProgramsSave()
+{
+    QFETCH(bool, inPlace);
+    SettingsStore store(settingsPath);
+    QVERIFY(store.read(SettingsStore::BadFile::SetAside));
+    const ToolPointer tool = newTool();
+    store.loadTool(tool.get());
+    QVERIFY2(store.saveTool(tool.get()), qPrintable(store.problem()));
+    SettingsFollower follower(&store);
+    QObject::connect(&follower, &SettingsFollower::reloaded, &follower, [&] {
+        tool->reset();
+        store.loadTool(tool.get());
+    });
+    follower.follow();
+    const QString middleCopies = QStringLiteral("Middle single -: Copy");
+    QVERIFY(!HostTest::bindingsOf(tool.get()).contains(middleCopies));
+
+    // What another host with Middle bound to Copy saves.
+    const QString elsewhere = scratch->filePath(QStringLiteral("elsewhere.xml"));
+    SettingsStore other(elsewhere);
+    QVERIFY(other.read(SettingsStore::BadFile::SetAside));
+    const ToolPointer changed = newTool();
+    changed->storeAction(TVRE::SingleClick, 0, TVRE::MiddleButton, TVRE::ActionCode::Copy);
+    QVERIFY2(other.saveTool(changed.get()), qPrintable(other.problem()));
+    const QByteArray bytes = HostTest::readFile(elsewhere);
+
+    struct stat before = {};
+    QCOMPARE(::stat(QFile::encodeName(settingsPath).constData(), &before), 0);
+    if (inPlace)
+        QVERIFY(HostTest::writeFile(settingsPath, bytes));
+    else
+        QVERIFY(saveAsAnotherProgram(settingsPath, bytes));
+    struct stat after = {};
+    QCOMPARE(::stat(QFile::encodeName(settingsPath).constData(), &after), 0);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    QTRY_VERIFY2(HostTest::bindingsOf(tool.get()).contains(middleCopies),
+                 "the change was not loaded");
 }
 
 // A file within the limit that grows on saving, as the file's own layout is written: the save is

@@ -56,6 +56,35 @@ bool processEnded(qint64 pid)
     return stat.isEmpty() || (close > 0 && stat.mid(close + 2, 1) == "Z");
 }
 
+// pid (name) state ppid pgrp ...: the fields after the name.
+QList<QByteArray> processFields(qint64 pid)
+{
+    const QByteArray stat = HostTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+QByteArray processState(qint64 pid)
+{
+    return processFields(pid).value(0);
+}
+
+qint64 processGroup(qint64 pid)
+{
+    const QList<QByteArray> fields = processFields(pid);
+    return fields.size() > 2 ? fields.at(2).toLongLong() : -1;
+}
+
+// Kills a process a test left running, at the test's end whatever its outcome.
+struct LeftRunning
+{
+    ~LeftRunning()
+    {
+        if (pid > 0 && !processEnded(pid))
+            ::kill(pid_t(pid), SIGKILL);
+    }
+    qint64 pid = 0;
+};
+
 // A session whose output is kept as the program wrote it. The output outlives the session,
 // which may hand out the last of it while it ends.
 struct RecordedSession
@@ -91,6 +120,8 @@ private slots:
     void userShell_data();
     void userShell();
     void hangUpEndsTheGroup();
+    void hangUpReachesTheSession_data();
+    void hangUpReachesTheSession();
 };
 
 void tst_PtySession::outputAndExit_data()
@@ -350,6 +381,65 @@ void tst_PtySession::hangUpEndsTheGroup()
     QVERIFY(processEnded(child));
     QTRY_VERIFY(processEnded(member));
     QCOMPARE(finished.count(), 0);
+}
+
+// Every process of the session is hung up before the kill, whatever group it is in and
+// whether or not its shell passes the hang-up on; only one that ignores it, as nohup makes
+// it, outlives the terminal.
+void tst_PtySession::hangUpReachesTheSession_data()
+{
+    QTest::addColumn<QString>("command"); // %1 the probe, %2 where it writes
+    QTest::addColumn<bool>("ownGroup"); // the member is in a group other than the program's
+    QTest::addColumn<bool>("hungUp"); // else it outlives the session
+    QTest::addColumn<bool>("stopped"); // the member is stopped, as by Control+Z
+    QTest::newRow("in the program's group, the leader ignoring the hang-up")
+        << QStringLiteral("'%1' '%2' hangup & trap '' HUP; wait") << false << true << false;
+    // A shell with job control puts each job in a group of its own; sh never passes the
+    // hang-up on to its jobs, and bash now and then does not on a busy machine.
+    QTest::newRow("a job in a group of its own, the shell not passing the hang-up on")
+        << QStringLiteral("set -m; '%1' '%2' hangup & trap '' HUP; exec sleep 1000") << true << true
+        << false;
+    QTest::newRow("a job that ignores the hang-up, as under nohup")
+        << QStringLiteral("set -m; '%1' '%2' nohup & trap '' HUP; exec sleep 1000") << true << false
+        << false;
+    // Continued, as a shell does, so that it takes the hang-up before the kill. (Its parent
+    // outlives the terminal, so the group is not orphaned, which would have the system
+    // continue it.)
+    QTest::newRow("a stopped job, its parent under nohup")
+        << QStringLiteral("set -m; '%1' '%2' parent & trap '' HUP; exec sleep 1000") << true << true
+        << true;
+}
+
+void tst_PtySession::hangUpReachesTheSession()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, ownGroup);
+    QFETCH(bool, hungUp);
+    QFETCH(bool, stopped);
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("probe"));
+    auto session = std::make_unique<PtySession>();
+    QVERIFY(session->start(command.arg(HostTest::probeExecutable(), out), 24, 80));
+    QTRY_VERIFY(HostTest::readFile(out + QStringLiteral(".pid")).endsWith('\n'));
+    LeftRunning member;
+    member.pid = HostTest::readFile(out + QStringLiteral(".pid")).trimmed().toLongLong();
+    LeftRunning parent;
+    parent.pid = HostTest::readFile(out + QStringLiteral(".parent")).trimmed().toLongLong();
+    QVERIFY(member.pid > 0 && !processEnded(member.pid));
+    QCOMPARE(processGroup(member.pid) != session->processId(), ownGroup);
+    if (stopped) {
+        ::kill(pid_t(member.pid), SIGSTOP);
+        QTRY_COMPARE(processState(member.pid), QByteArray("T"));
+    }
+    session.reset();
+    if (hungUp) {
+        QTRY_VERIFY(processEnded(member.pid));
+        QCOMPARE(HostTest::readFile(out + QStringLiteral(".hup")), QByteArray("hup\n"));
+    } else {
+        // A kill sent before would end it before it takes the signal.
+        ::kill(pid_t(member.pid), SIGUSR1);
+        QTRY_COMPARE(HostTest::readFile(out + QStringLiteral(".alive")), QByteArray("alive\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_PtySession)

@@ -12,6 +12,8 @@ class tst_TerminalCore : public QObject
 private slots:
     void screen_data();
     void screen();
+    void resize_data();
+    void resize();
     void attributes_data();
     void attributes();
     void replies_data();
@@ -181,6 +183,9 @@ void tst_TerminalCore::screen_data()
     row("origin mode counts from the region and stays in it",
         "\x1b[2;3r\x1b[?6h\x1b[1;1HX\x1b[9;1HY", {"", "X", "Y"}, {1, 2}, "origin");
     row("CUU stops at the region's top", "\x1b[2;3r\x1b[3;1H\x1b[5AX", {"", "X"}, {1, 1});
+    row("CUU from the region's top stays on it", "\x1b[2;3r\x1b[2;1H\x1b[AX", {"", "X"}, {1, 1});
+    row("CHA in origin mode moves along the cursor's row",
+        "\x1b[2;4r\x1b[?6h\x1b[1;1HX\x1b[5GY", {"", "X   Y"}, {5, 1}, "origin");
 
     // Tabs.
     row("tab", "a\tb", {"a       b"}, {9, 0});
@@ -201,6 +206,8 @@ void tst_TerminalCore::screen_data()
     row("DECSED", "\x1b[1\"qab\x1b[0\"q\r\ncd\x1b[?2J", {"ab"}, {2, 1});
     row("EL through a wide character erases it whole", "ab\xe4\xb8\xad\x1b[1;4H\x1b[K", {"ab"},
         {3, 0});
+    row("EL to the left through a wide character erases it whole",
+        "ab\xe4\xb8\xad" "d\x1b[1;3H\x1b[1K", {"    d"}, {2, 0});
 
     // Insert and delete.
     row("ICH", "abcdef\x1b[1;2H\x1b[2@", {"a  bcdef"}, {1, 0});
@@ -213,6 +220,8 @@ void tst_TerminalCore::screen_data()
         {"2", "3", "", "4"}, {0, 0});
     row("IL below the region does nothing", four + "\x1b[1;2r\x1b[4;1H\x1b[L",
         {"1", "2", "3", "4"}, {0, 3});
+    row("IL above the region does nothing", four + "\x1b[2;3r\x1b[1;1H\x1b[L",
+        {"1", "2", "3", "4"}, {0, 0});
     row("IL on a pending wrap", "0123456789\x1b[L", {"", "0123456789"}, {0, 0});
 
     // Scrolling and regions.
@@ -220,6 +229,8 @@ void tst_TerminalCore::screen_data()
     row("SD", "1\r\n2\r\n3\x1b[T", {"", "1", "2", "3"}, {1, 2});
     row("LF at the region's bottom scrolls the region", "\x1b[2;3r\x1b[3;1Ha\nb",
         {"", "a", " b"}, {2, 2});
+    row("LF below the region moves down and never scrolls",
+        four + "\x1b[1;2r\x1b[3;2H\n\nX", {"1", "2", "3", "4X"}, {2, 3});
     row("RI at the region's top scrolls it down", "\x1b[2;3r\x1b[2;1Ha\x1bMb", {"", " b", "a"},
         {2, 1});
     row("a region whose top is not above its bottom is refused", "a\x1b[3;3rb\x1b[3;2rc",
@@ -248,6 +259,8 @@ void tst_TerminalCore::screen_data()
     row("X10 mouse", "\x1b[?9h", {}, {0, 0}, "mouse=9");
     row("UTF-8 and urxvt encodings", "\x1b[?1005h\x1b[?1015;1002h", {}, {0, 0}, "mouse=1002 urxvt");
     row("any mouse mode reset turns reports off", "\x1b[?1002h\x1b[?1000l", {}, {0, 0});
+    row("resetting another encoding keeps SGR", "\x1b[?1000;1006h\x1b[?1005l\x1b[?1015l", {},
+        {0, 0}, "mouse=1000 sgr");
     row("focus, paste, cursor keys, keypad", "\x1b[?1004;2004;1h\x1b=", {}, {0, 0},
         "cursorkeys keypad paste focus");
     row("hidden cursor and reverse video", "\x1b[?25;5h\x1b[?25l", {}, {0, 0}, "reverse hidden");
@@ -326,6 +339,47 @@ void tst_TerminalCore::screen()
     }
 }
 
+// What a resize of the window keeps, written before and seen after it.
+void tst_TerminalCore::resize_data()
+{
+    QTest::addColumn<QByteArray>("before"); // on a 4x10 screen
+    QTest::addColumn<QList<QSize>>("sizes"); // columns x rows, resized to each in turn
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QPoint>("cursor");
+
+    // Stops at the 5th and the 9th column only, as a program's tabs 4 sets them.
+    const QByteArray stops = "\x1b[3g\x1b[5G\x1bH\x1b[9G\x1bH\r";
+    QTest::newRow("tab stops set by HTS, wider")
+        << stops << QList<QSize>{{20, 4}} << QByteArray("\ta\tb") << QStringList{"    a   b"}
+        << QPoint(9, 0);
+    QTest::newRow("tab stops set by HTS, narrower")
+        << stops << QList<QSize>{{6, 4}} << QByteArray("\ta\tb") << QStringList{"    ab"}
+        << QPoint(5, 0);
+    QTest::newRow("tab stops set by HTS, narrower and wider again")
+        << stops << QList<QSize>{{6, 2}, {10, 4}} << QByteArray("\ta\tb")
+        << QStringList{"    a   b"} << QPoint(9, 0);
+}
+
+void tst_TerminalCore::resize()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, lines);
+    QFETCH(QPoint, cursor);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, before, pieces);
+        for (const QSize &size : sizes)
+            screen.resize(size.height(), size.width());
+        feed(screen, after, pieces);
+        QCOMPARE(shown(screen), lines);
+        QCOMPARE(screen.cursor(), cursor);
+        checkInvariants(screen);
+    }
+}
+
 void tst_TerminalCore::attributes_data()
 {
     QTest::addColumn<QByteArray>("stream"); // then "x"
@@ -357,6 +411,7 @@ void tst_TerminalCore::attributes_data()
     row("bright colours", "\x1b[90;107m", 0, 0, "i8", "i15");
     row("256 colours", "\x1b[38;5;196m", 0, 0, "i196", none);
     row("256 colours, colons", "\x1b[38:5:196m", 0, 0, "i196", none);
+    row("256 colours, the last", "\x1b[38;5;255;48;5;255m", 0, 0, "i255", "i255");
     row("true colour", "\x1b[38;2;1;2;3m", 0, 0, "#010203", none);
     row("true colour, colons with a colour space", "\x1b[38:2::1:2:3m", 0, 0, "#010203", none);
     row("true colour, colons without one", "\x1b[48:2:1:2:3m", 0, 0, none, "#010203");
@@ -423,6 +478,9 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQM, ANSI, unknown") << QByteArray("\x1b[34$p") << QByteArray("\x1b[34;0$y");
     QTest::newRow("DECRQSS SGR") << QByteArray("\x1b[1;31m\x1bP$qm\x1b\\")
                                  << QByteArray("\x1bP1$r0;1;38:5:1m\x1b\\");
+    QTest::newRow("DECRQSS SGR, the last of 256 colours")
+        << QByteArray("\x1b[38;5;255;48:5:255m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r0;38:5:255;48:5:255m\x1b\\");
     QTest::newRow("DECRQSS region") << QByteArray("\x1b[2;3r\x1bP$qr\x1b\\")
                                     << QByteArray("\x1bP1$r2;3r\x1b\\");
     QTest::newRow("DECRQSS cursor style") << QByteArray("\x1b[4 q\x1bP$q q\x1b\\")

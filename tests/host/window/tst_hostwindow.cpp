@@ -366,6 +366,10 @@ void tst_HostWindow::clicks_data()
         << plain << all << int(PasteRect) << twoLines << middle << none << int(Click) << OnWord
         << noDrag << "Paste Rect" << alpha << twoLines << StartPrimary
         << QByteArray("one\x1b[D\x1b[D\x1b[D\x1b[Btwo");
+    QTest::newRow("Paste Rect of lines ending in a line break, as Select Line copies them")
+        << plain << all << int(PasteRect) << twoLines + QLatin1Char('\n') << middle << none
+        << int(Click) << OnWord << noDrag << "Paste Rect" << alpha << twoLines + QLatin1Char('\n')
+        << StartPrimary << QByteArray("one\x1b[D\x1b[D\x1b[D\x1b[Btwo");
     QTest::newRow("Paste Rect on the cursor's line: moves there first")
         << plain << all << int(PasteRect) << twoLines << middle << none << int(Click)
         << QPoint(5, 4) << noDrag << "Paste Rect" << alpha << twoLines << StartPrimary

@@ -563,13 +563,19 @@ void tst_TerminalView::blinkingText()
     QVERIFY2(!uniform(image, filled, fill), "the text on the fill not shown again");
 }
 
+// What else repaints the view after each step is written and before its frame.
+enum class Between { Nothing, Selection, Focus, PartOfTheView };
+
 void tst_TerminalView::shownAfterOutput_data()
 {
     QTest::addColumn<QByteArrayList>("steps"); // written one by one, each shown before the next
     QTest::addColumn<bool>("inWindow"); // else the view is a window of its own
-    const auto addRow = [](const char *name, const QByteArrayList &steps) {
-        QTest::newRow(name) << steps << false;
-        QTest::newRow(QByteArray(name).append(", in a window").constData()) << steps << true;
+    QTest::addColumn<int>("between"); // a Between
+    const auto addRow = [](const char *name, const QByteArrayList &steps,
+                           Between between = Between::Nothing) {
+        QTest::newRow(name) << steps << false << int(between);
+        QTest::newRow(QByteArray(name).append(", in a window").constData())
+            << steps << true << int(between);
     };
 
     addRow("an echo after a prompt", QByteArrayList{"\x1b[H\x1b[2J$ ", "a", "b", "\b\x1b[K"});
@@ -591,6 +597,15 @@ void tst_TerminalView::shownAfterOutput_data()
                           "\x1b[2;1H\xe4\xb8\xad"});
     addRow("the last column, then the first",
            QByteArrayList{"abcdefghijklmnopqrst", "\x1b[1;20HX", "\x1b[1;1HY", "\x1b[3;20H"});
+
+    // A paint that falls between a change and its frame, of the whole view or of a part away
+    // from the change, leaves nothing the program erased on the window.
+    const QByteArrayList erases = {"\x1b[H\x1b[2J$ abc", "\b\x1b[K", "\b\b\x1b[K",
+                                   "\r\n\x1b[31mred", "\x1b[2K", "\x1b[1;1H\x1b[2J"};
+    addRow("erased, a selection painted before the frame", erases, Between::Selection);
+    addRow("erased, the focus lost or taken before the frame", erases, Between::Focus);
+    addRow("erased, another part of the view painted before the frame", erases,
+           Between::PartOfTheView);
 }
 
 // A frame repaints what changed and leaves the rest: the window then shows what a whole paint
@@ -599,6 +614,7 @@ void tst_TerminalView::shownAfterOutput()
 {
     QFETCH(QByteArrayList, steps);
     QFETCH(bool, inWindow);
+    QFETCH(int, between);
 
     QWidget window; // outlives the fixture's view
     ViewFixture fixture;
@@ -614,9 +630,35 @@ void tst_TerminalView::shownAfterOutput()
     QWidget *top = view.window();
     top->show();
     QVERIFY(QTest::qWaitForWindowExposed(top));
-    for (const QByteArray &step : steps) {
-        fixture.screen.write(step);
-        QTRY_VERIFY2(sameAsWholePaint(view), step.constData());
+    if (Between(between) == Between::Focus) {
+        top->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(top));
+    }
+    TerminalScreen &screen = fixture.screen;
+    for (int i = 0; i < steps.size(); ++i) {
+        screen.write(steps.at(i));
+        // Lines below the ones the steps write.
+        const qint64 line = screen.linesScrolledOff() + 6 + i % 2;
+        switch (Between(between)) {
+        case Between::Nothing: break;
+        case Between::Selection:
+            screen.setSelection(TerminalSelection(TerminalSelection::Mode::Stream, {line, 1},
+                                                  {line, 4 + i}));
+            break;
+        case Between::Focus:
+            if (view.hasFocus())
+                view.clearFocus();
+            else
+                view.setFocus();
+            break;
+        case Between::PartOfTheView:
+            view.viewport()->update(view.cellRect(QPoint(1, int(line - screen.linesScrolledOff())))
+                                        .united(view.cellRect(QPoint(8, 7))));
+            break;
+        }
+        // The toolkit paints what it was asked to now, before any frame's timer is due.
+        QCoreApplication::sendPostedEvents();
+        QTRY_VERIFY2(sameAsWholePaint(view), steps.at(i).constData());
     }
 }
 

@@ -7,12 +7,45 @@
 #include "terminalscreen.h"
 #include "terminalview.h"
 
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+// Whether the window shows the terminal as a whole paint of its view does, but for the edges
+// of glyphs, which the window's backing store smooths a little differently.
+bool windowShowsTheScreen(HostWindow *window)
+{
+    const QImage shown = window->windowHandle()
+                             ->screen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    QWidget *viewport = window->view()->viewport();
+    const QImage whole = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = viewport->mapTo(window, QPoint());
+    if (shown.width() < at.x() + whole.width() || shown.height() < at.y() + whole.height())
+        return false;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = shown.pixel(at.x() + x, at.y() + y);
+            const QRgb b = whole.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24
+                || std::abs(qBlue(a) - qBlue(b)) > 24)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 // The window's life follows its program's: it closes when the program ends, unless held, and
 // its exit status is the program's.
@@ -67,6 +100,9 @@ void tst_WindowLifeCycle::programEnds_data()
         << false << QByteArrayList{"sh", "-c", "kill -9 $$"} << false << 137;
     QTest::newRow("--hold keeps the window")
         << false << QByteArrayList{"sh", "-c", "printf bye; exit 7"} << true << 7;
+    // The program ends while the view still has output to show.
+    QTest::newRow("--hold shows the last of a flood")
+        << false << QByteArrayList{"sh", "-c", "seq 1 30000; printf bye; exit 7"} << true << 7;
 }
 
 void tst_WindowLifeCycle::programEnds()
@@ -90,7 +126,9 @@ void tst_WindowLifeCycle::programEnds()
     QCOMPARE(window->exitStatus(), status);
     QCOMPARE(window->isVisible(), hold);
     if (hold) {
-        QCOMPARE(window->screen()->text(0, 0, 10), QStringLiteral("bye"));
+        QCOMPARE(window->screen()->text(window->screen()->cursor().y(), 0, 10),
+                 QStringLiteral("bye"));
+        QTRY_VERIFY(windowShowsTheScreen(window.get()));
         QCOMPARE(window->statusBar()->currentMessage(),
                  QStringLiteral("The program exited with status 7"));
     }
