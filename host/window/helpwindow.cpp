@@ -39,6 +39,8 @@ HelpWindow::HelpWindow(std::function<bool(const QUrl &)> openUrl, QWidget *paren
     layout->addLayout(buttons);
     layout->addWidget(pages);
     resize(720, 640);
+    // Keys read the page from the start.
+    pages->setFocus();
 }
 
 void HelpWindow::showPage(const QString &path)

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -61,8 +62,11 @@ bool clickAnchor(QTextBrowser *browser, const QString &href)
             browser->setTextCursor(cursor);
             browser->ensureCursorVisible();
             const QRect at = browser->cursorRect(cursor);
-            QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(at.right() + 1, at.center().y()));
+            // Through the window, as the platform delivers it: a window a modal dialog blocks
+            // never gets the click.
+            QTest::mouseClick(browser->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              browser->viewport()->mapTo(browser->window(),
+                                                         QPoint(at.right() + 1, at.center().y())));
             return true;
         }
     }
@@ -367,6 +371,7 @@ void tst_HostHelp::helpWindow()
         bool box = false;
         QString title;
         QString text;
+        bool pagedDown = false;
         bool linkFound = false;
         QString linkedTitle;
     } seen;
@@ -379,6 +384,9 @@ void tst_HostHelp::helpWindow()
         seen.shown = seen.help->isVisible();
         seen.title = seen.help->windowTitle();
         seen.text = seen.help->browser()->toPlainText();
+        // Read on with the keyboard: Space pages down, unless a modal dialog blocks the window.
+        QTest::keyClick(seen.help->windowHandle(), Qt::Key_Space);
+        seen.pagedDown = seen.help->browser()->verticalScrollBar()->value() > 0;
         if (!link.isEmpty()) {
             seen.linkFound = clickAnchor(seen.help->browser(), link);
             seen.linkedTitle = seen.help->windowTitle();
@@ -417,6 +425,7 @@ void tst_HostHelp::helpWindow()
     QCOMPARE(problems.count(), 0);
     QCOMPARE(seen.title, tr("%1 - Help").arg(title));
     QVERIFY2(seen.text.contains(text), qPrintable(seen.text.left(200)));
+    QVERIFY2(seen.pagedDown, "the page took no keys");
     if (!link.isEmpty()) {
         QVERIFY2(seen.linkFound, qPrintable(link));
         QCOMPARE(seen.linkedTitle, tr("%1 - Help").arg(linkedTitle));
