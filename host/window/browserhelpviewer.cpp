@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
+#include <QWindow>
 #include <QWidget>
 
 BrowserHelpViewer::BrowserHelpViewer(const QString &baseFolder, QObject *parent)
@@ -18,7 +19,7 @@ BrowserHelpViewer::BrowserHelpViewer(const QString &baseFolder, QObject *parent)
 {
 }
 
-// The window may sit under a dialog rather than under the viewer's owner.
+// A viewer with no window of its own leaves its help window without a parent.
 BrowserHelpViewer::~BrowserHelpViewer()
 {
     delete window.data();
@@ -51,11 +52,13 @@ void BrowserHelpViewer::showInWindow(const QString &page)
         window = new HelpWindow([this](const QUrl &url) { return opener(url); }, home());
         connect(window, &HelpWindow::problem, this, &BrowserHelpViewer::report);
     }
-    // A modal dialog blocks every window but its own: while one asks, the help window is the
-    // dialog's, so it can be read and its links followed, and goes back when the dialog hides.
+    // A modal dialog blocks every window but its own: while one asks, the help window is lent
+    // to it (its transient window), so it can be read and its links followed, and goes back
+    // when the dialog hides.
     QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal != window->parentWidget()) {
-        window->setParent(modal, window->windowFlags());
+    if (modal && modal != owner) {
+        moveUnder(modal);
+        owner = modal;
         modal->installEventFilter(this);
     }
     window->showPage(page);
@@ -67,14 +70,21 @@ void BrowserHelpViewer::showInWindow(const QString &page)
 bool BrowserHelpViewer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Hide && !event->spontaneous() && window
-        && watched == window->parentWidget() && watched != home()) {
+        && watched == owner) {
         watched->removeEventFilter(this);
-        const bool shown = window->isVisible();
-        window->setParent(home(), window->windowFlags());
-        if (shown)
-            window->show();
+        owner = nullptr;
+        moveUnder(home());
     }
     return QObject::eventFilter(watched, event);
+}
+
+// Only the native window's owner changes: a new parent widget would make a new native window,
+// placed afresh by the window manager, and move the page the reader has open.
+void BrowserHelpViewer::moveUnder(QWidget *parent)
+{
+    window->winId();
+    window->windowHandle()->setTransientParent(parent ? parent->window()->windowHandle()
+                                                      : nullptr);
 }
 
 HelpWindow *BrowserHelpViewer::helpWindow() const

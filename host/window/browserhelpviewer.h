@@ -44,9 +44,12 @@ private:
     QWidget *askingWindow() const;
     QWidget *home() const;
     void showInWindow(const QString &page);
+    void moveUnder(QWidget *parent);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QString baseFolder;
     std::function<bool(const QUrl &)> opener;
     QPointer<HelpWindow> window;
+    // The modal dialog the window is lent to while it asks.
+    QPointer<QWidget> owner;
 };
