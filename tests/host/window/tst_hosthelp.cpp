@@ -4,6 +4,7 @@
 #include "aboutplugindialog.h"
 #include "browserhelpviewer.h"
 #include "descriptioncollector.h"
+#include "helpwindow.h"
 #include "hostwindow.h"
 #include "pluginconnection.h"
 #include "toolinterface.h"
@@ -13,8 +14,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QtTest>
 
@@ -46,6 +50,37 @@ void clickLink(QLabel *label)
                       QPoint(text.left() + 4, text.center().y()));
 }
 
+// Clicks the link to href in a page shown in the help window.
+bool clickAnchor(QTextBrowser *browser, const QString &href)
+{
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(fragment.fragment().position() + 1);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            const QRect at = browser->cursorRect(cursor);
+            // Through the window, as the platform delivers it: a window a modal dialog blocks
+            // never gets the click.
+            QTest::mouseClick(browser->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              browser->viewport()->mapTo(browser->window(),
+                                                         QPoint(at.right() + 1, at.center().y())));
+            return true;
+        }
+    }
+    return false;
+}
+
+int helpWindowCount()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        count += widget->objectName() == QLatin1String("helpWindow");
+    return count;
+}
+
 } // namespace
 
 class tst_HostHelp : public QObject, protected SettingsFileTest
@@ -61,6 +96,11 @@ private slots:
     void sections();
     void helpProblem_data();
     void helpProblem();
+    void helpWindow_data();
+    void helpWindow();
+    void helpLinks_data();
+    void helpLinks();
+    void pageToBrowser();
 
 private:
     std::unique_ptr<HostWindow> newWindow();
@@ -184,16 +224,11 @@ void tst_HostHelp::helpProblem_data()
     const QString settingsPage = QStringLiteral("doc/mouse_actions.html");
     const QString pluginPage = QStringLiteral("mouseactionplugin.html");
     const QString missing = QStringLiteral("Help page %1 not found");
-    // The offscreen platform has no browser to open a page with.
-    const QString noBrowser = QStringLiteral("No browser could open the help page %1");
+    // A page that is there and that no browser opens is shown in the help window (helpWindow).
     QTest::newRow("main window, page missing") << int(MainWindow) << false << pluginPage << missing;
-    QTest::newRow("main window, no browser") << int(MainWindow) << true << pluginPage << noBrowser;
     QTest::newRow("settings dialog's Help, page missing")
         << int(SettingsHelp) << false << settingsPage << missing;
-    QTest::newRow("settings dialog's Help, no browser")
-        << int(SettingsHelp) << true << settingsPage << noBrowser;
     QTest::newRow("About link, page missing") << int(AboutLink) << false << pluginPage << missing;
-    QTest::newRow("About link, no browser") << int(AboutLink) << true << pluginPage << noBrowser;
 }
 
 // The box goes over the window or dialog that asked, says which page, and leaves the asking
@@ -284,6 +319,224 @@ void tst_HostHelp::helpProblem()
     QCOMPARE(text, said.arg(QDir::toNativeSeparators(QDir::cleanPath(path))));
     QCOMPARE(problems.at(0).at(0).toString(), text);
     QTRY_VERIFY2(!box, "the closed box stays");
+}
+
+void tst_HostHelp::helpWindow_data()
+{
+    QTest::addColumn<int>("asker");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("link");       // followed in the window; "" for none
+    QTest::addColumn<QString>("linkedTitle");
+
+    const QString settingsPage = QStringLiteral("doc/mouse_actions.html");
+    const QString settingsTitle = QStringLiteral("Mouse Action Settings");
+    const QString settingsText =
+        QStringLiteral("This dialog decides what a mouse click in the terminal does.");
+    const QString pluginPage = QStringLiteral("mouseactionplugin.html");
+    const QString pluginTitle = QStringLiteral("Mouse Action Tool");
+    const QString pluginText =
+        QStringLiteral("The mouse action tool is a plugin for the terminal.");
+    QTest::newRow("main window") << int(MainWindow) << pluginPage << pluginTitle << pluginText
+                                 << settingsPage << settingsTitle;
+    QTest::newRow("settings dialog's Help") << int(SettingsHelp) << settingsPage << settingsTitle
+                                            << settingsText << QString() << QString();
+    QTest::newRow("About link") << int(AboutLink) << pluginPage << pluginTitle << pluginText
+                                << settingsPage << settingsTitle;
+}
+
+// No browser opens the page (the offscreen platform has none): the host's own window shows it,
+// readable and its links followed while the dialog that asked is still open, and stays when
+// that dialog closes; the next request reuses it.
+void tst_HostHelp::helpWindow()
+{
+    QFETCH(int, asker);
+    QFETCH(QString, page);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, link);
+    QFETCH(QString, linkedTitle);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        QSKIP("a platform other than offscreen may open a real browser");
+
+    const auto window = newWindow();
+    auto *viewer = new BrowserHelpViewer(hostFolder(), window.get());
+    QSignalSpy problems(viewer, &BrowserHelpViewer::problem);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QPlatformServices")));
+
+    struct Seen {
+        QPointer<HelpWindow> help;
+        bool shown = false;
+        bool box = false;
+        QString title;
+        QString text;
+        bool pagedDown = false;
+        bool linkFound = false;
+        QString linkedTitle;
+    } seen;
+    const auto request = [&](QWidget *over, const std::function<void()> &ask) {
+        ask();
+        seen.box = over->findChild<QMessageBox *>(QStringLiteral("helpProblem")) != nullptr;
+        seen.help = viewer->helpWindow();
+        if (!seen.help)
+            return;
+        seen.shown = seen.help->isVisible();
+        seen.title = seen.help->windowTitle();
+        seen.text = seen.help->browser()->toPlainText();
+        // Read on with the keyboard: Space pages down, unless a modal dialog blocks the window.
+        QTest::keyClick(seen.help->windowHandle(), Qt::Key_Space);
+        seen.pagedDown = seen.help->browser()->verticalScrollBar()->value() > 0;
+        if (!link.isEmpty()) {
+            seen.linkFound = clickAnchor(seen.help->browser(), link);
+            seen.linkedTitle = seen.help->windowTitle();
+        }
+    };
+
+    switch (asker) {
+    case MainWindow:
+        request(window.get(), [&] { viewer->openHelpPage(("./" + page).toLatin1().constData()); });
+        break;
+    case SettingsHelp:
+        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
+            for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("&Help"))
+                    request(modal, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            }
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        window->tool()->configure(window.get(), viewer);
+        break;
+    case AboutLink: {
+        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
+            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("helpLink")))
+                request(modal, [label] { clickLink(label); });
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        AboutPluginDialog about(plugin.vendor(), viewer, window.get());
+        about.exec();
+        break;
+    }
+    }
+
+    QVERIFY2(seen.help, "no help window");
+    QVERIFY2(seen.shown, "the help window was not shown");
+    QVERIFY2(!seen.box, "a message box instead of the page");
+    QCOMPARE(problems.count(), 0);
+    QCOMPARE(seen.title, tr("%1 - Help").arg(title));
+    QVERIFY2(seen.text.contains(text), qPrintable(seen.text.left(200)));
+    QVERIFY2(seen.pagedDown, "the page took no keys");
+    if (!link.isEmpty()) {
+        QVERIFY2(seen.linkFound, qPrintable(link));
+        QCOMPARE(seen.linkedTitle, tr("%1 - Help").arg(linkedTitle));
+    }
+
+    // Back under the host window once the dialog is gone, still open, and reused.
+    QVERIFY2(seen.help, "the help window went with the dialog");
+    QVERIFY2(seen.help->isVisible(), "the help window closed with the dialog");
+    QCOMPARE(seen.help->parentWidget(), window.get());
+    seen.help->close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("QPlatformServices")));
+    viewer->openHelpPage("./doc/mouse_actions.html");
+    QCOMPARE(viewer->helpWindow(), seen.help.data());
+    QVERIFY(seen.help->isVisible());
+    QCOMPARE(seen.help->windowTitle(), QStringLiteral("Mouse Action Settings - Help"));
+    QCOMPARE(helpWindowCount(), 1);
+    QCOMPARE(problems.count(), 0);
+}
+
+void tst_HostHelp::helpLinks_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("desktopTakes"); // what the desktop's opener answers
+    QTest::addColumn<QString>("opened");    // the URL handed to the desktop; "" for none
+    QTest::addColumn<QString>("title");     // the window's title after the click
+    QTest::addColumn<QString>("problem");   // {folder}: the scratch folder
+
+    const QString web = QStringLiteral("https://example.org/guide.html");
+    const QString mail = QStringLiteral("mailto:help@example.org");
+    QTest::newRow("a page beside it: followed in the window")
+        << "other.html" << true << "" << "Other Page - Help" << "";
+    QTest::newRow("a page in a subfolder: followed in the window")
+        << "sub/deeper.html" << true << "" << "Deeper Page - Help" << "";
+    QTest::newRow("a web page: to the desktop") << web << true << web << "Index Page - Help" << "";
+    QTest::newRow("a mail address: to the desktop")
+        << mail << true << mail << "Index Page - Help" << "";
+    QTest::newRow("a web page nothing opens")
+        << web << false << web << "Index Page - Help"
+        << "No program could open the link " + web;
+    QTest::newRow("a missing page") << "gone.html" << true << "" << "Index Page - Help"
+                                    << "Help page {folder}/gone.html not found";
+}
+
+// Only local pages are loaded into the window; any other link goes to the desktop.
+void tst_HostHelp::helpLinks()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, desktopTakes);
+    QFETCH(QString, opened);
+    QFETCH(QString, title);
+    QFETCH(QString, problem);
+
+    const auto page = [](const QString &title, const QString &body) {
+        return QStringLiteral("<html><head><title>%1</title></head><body>%2</body></html>")
+            .arg(title, body)
+            .toUtf8();
+    };
+    QVERIFY(QDir(scratch->path()).mkpath(QStringLiteral("sub")));
+    const auto write = [this](const char *name, const QByteArray &bytes) {
+        return HostTest::writeFile(scratch->filePath(QString::fromLatin1(name)), bytes);
+    };
+    QVERIFY(write("index.html", page(QStringLiteral("Index Page"),
+                                     QStringLiteral("<p><a href=\"%1\">the link</a></p>")
+                                         .arg(href.toHtmlEscaped()))));
+    QVERIFY(write("other.html", page(QStringLiteral("Other Page"), QStringLiteral("other"))));
+    QVERIFY(write("sub/deeper.html", page(QStringLiteral("Deeper Page"), QStringLiteral("deeper"))));
+
+    BrowserHelpViewer viewer(scratch->path());
+    QList<QUrl> handed;
+    bool takes = false;
+    viewer.setOpener([&](const QUrl &url) {
+        handed << url;
+        return takes;
+    });
+    QSignalSpy problems(&viewer, &BrowserHelpViewer::problem);
+    viewer.openHelpPage("./index.html");
+    QVERIFY2(viewer.helpWindow(), "no help window");
+    QCOMPARE(handed, QList<QUrl>{QUrl::fromLocalFile(QDir(scratch->path()).filePath("index.html"))});
+    handed.clear();
+    QCOMPARE(viewer.helpWindow()->windowTitle(), QStringLiteral("Index Page - Help"));
+
+    takes = desktopTakes;
+    QTextBrowser *browser = viewer.helpWindow()->browser();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer.helpWindow()));
+    QVERIFY2(clickAnchor(browser, href), qPrintable(href));
+    QCOMPARE(handed, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+    QCOMPARE(viewer.helpWindow()->windowTitle(), title);
+    QVERIFY2(browser->source().isLocalFile(), qPrintable(browser->source().toString()));
+    QCOMPARE(problems.count(), problem.isEmpty() ? 0 : 1);
+    if (!problem.isEmpty())
+        QCOMPARE(problems.at(0).at(0).toString(),
+                 QString(problem).replace(
+                     QLatin1String("{folder}"),
+                     QDir::toNativeSeparators(QDir::cleanPath(scratch->path()))));
+}
+
+// A desktop that opens the page leaves the host's window unmade.
+void tst_HostHelp::pageToBrowser()
+{
+    BrowserHelpViewer viewer(hostFolder());
+    QList<QUrl> handed;
+    viewer.setOpener([&](const QUrl &url) {
+        handed << url;
+        return true;
+    });
+    QSignalSpy problems(&viewer, &BrowserHelpViewer::problem);
+    viewer.openHelpPage("./doc/mouse_actions.html");
+    QCOMPARE(handed, QList<QUrl>{QUrl::fromLocalFile(viewer.pagePath("./doc/mouse_actions.html"))});
+    QVERIFY2(!viewer.helpWindow(), "a help window beside the browser");
+    QCOMPARE(helpWindowCount(), 0);
+    QCOMPARE(problems.count(), 0);
 }
 
 QTEST_MAIN(tst_HostHelp)
