@@ -193,6 +193,8 @@ qsizetype HostCommandLine::splitArguments(const QStringList &arguments, QStringL
                 parsed.toolkitArguments.append(encodeArgument(QLatin1Char('-') + QLatin1String(option->name)));
                 if (option->takesValue)
                     parsed.toolkitArguments.append(encodeArgument(value));
+                if (std::strcmp(option->name, "display") == 0)
+                    parsed.display = encodeArgument(value);
                 break;
             case ToolkitUse::Geometry:
                 if (!readGeometry(value)) {

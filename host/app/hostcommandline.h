@@ -43,6 +43,8 @@ struct HostOptions
     // The toolkit's and the window system's options (-display, -platform, -session, -name...)
     // as given before -e, for the application object, argv[0] not included.
     QByteArrayList toolkitArguments;
+    // -display's value, which the program gets as DISPLAY, as in xterm.
+    QByteArray display;
 };
 
 // The host's command line. It only parses: what the options mean is up to the caller. Everything

@@ -74,6 +74,8 @@ TerminalOptions terminalOptions(const HostOptions &options)
     else
         terminal.program = PtyProgram::userShell(options.login);
     terminal.program.workingDirectory = options.workingDirectory;
+    if (!options.display.isEmpty())
+        terminal.program.environment.append("DISPLAY=" + options.display);
     terminal.title = options.title;
     terminal.macro = options.macro;
     terminal.hold = options.hold;

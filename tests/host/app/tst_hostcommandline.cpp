@@ -366,12 +366,13 @@ void tst_HostCommandLine::programs_data()
                        QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                        QStringLiteral("exit 5")}
         << 5 << QString() << QString();
-    QTest::newRow("-display, -session, -name, -class and -title before -e")
+    QTest::newRow("-display, -session, -name, -class and -title before -e; DISPLAY is -display's")
         << QStringList{QStringLiteral("-display"), QStringLiteral(":0"), QStringLiteral("-session"),
                        QStringLiteral("1a2b3c"), QStringLiteral("-name"), QStringLiteral("term"),
                        QStringLiteral("-class"), QStringLiteral("Term"), QStringLiteral("-title"),
                        QStringLiteral("t"), QStringLiteral("-reverse"), QStringLiteral("-e"),
-                       QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 4")}
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("[ \"$DISPLAY\" = :0 ] && exit 4")}
         << 4 << QString() << QString();
     // The pty's size follows the window's once it is shown.
     const QString waitForSize = QStringLiteral(
