@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, int features,
@@ -190,7 +191,12 @@ void HostWindow::startProgram()
             if (character.category() == QChar::Other_Control)
                 character = QLatin1Char('?');
         }
-        terminalScreen->write(shown.toUtf8() + "\r\n");
+        // Once the window is shown and the screen has its size, so the line wraps where the
+        // user sees it.
+        QTimer::singleShot(0, this, [this, shown] {
+            terminalScreen->write(shown.toUtf8() + "\r\n");
+            terminal->showOutputNow();
+        });
         statusBar()->showMessage(endText);
     }
 }

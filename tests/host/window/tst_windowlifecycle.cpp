@@ -146,8 +146,8 @@ void tst_WindowLifeCycle::programCannotStart()
     QCOMPARE(window->exitStatus(), status);
     QVERIFY2(window->programStartError().startsWith(reason.left(10)),
              qPrintable(window->programStartError()));
-    QVERIFY2(window->screen()->text(0, 0, 80).startsWith(reason),
-             qPrintable(window->screen()->text(0, 0, 80)));
+    QTRY_VERIFY2(window->screen()->text(0, 0, 80).startsWith(reason),
+                 qPrintable(window->screen()->text(0, 0, 80)));
     QVERIFY2(window->statusBar()->currentMessage().startsWith(reason.left(10)),
              qPrintable(window->statusBar()->currentMessage()));
 }
