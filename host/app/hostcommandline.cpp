@@ -190,7 +190,7 @@ qsizetype HostCommandLine::splitArguments(const QStringList &arguments, QStringL
             }
             switch (option->use) {
             case ToolkitUse::Toolkit:
-                parsed.toolkitArguments.append(encodeArgument(QLatin1Char('-') + QLatin1String(option->name)));
+                parsed.toolkitArguments.append(QByteArray("-") + option->name);
                 if (option->takesValue)
                     parsed.toolkitArguments.append(encodeArgument(value));
                 if (std::strcmp(option->name, "display") == 0)

@@ -346,7 +346,8 @@ void tst_HostCommandLine::programs_data()
         << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/nonexistent/x"),
                        QStringLiteral("-e"), QStringLiteral("true")}
         << 1 << QString()
-        << QStringLiteral("mouseactions-host: --working-directory: '/nonexistent/x' does not exist");
+        << QStringLiteral(
+               "mouseactions-host: --working-directory: '/nonexistent/x' does not exist");
     QTest::newRow("--working-directory that is a file")
         << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/etc/passwd"),
                        QStringLiteral("-e"), QStringLiteral("true")}
@@ -357,7 +358,8 @@ void tst_HostCommandLine::programs_data()
         QTest::newRow("--working-directory without permission")
             << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/root"),
                            QStringLiteral("-e"), QStringLiteral("true")}
-            << 1 << QString() << QStringLiteral("--working-directory: no permission to enter '/root'");
+            << 1 << QString()
+            << QStringLiteral("--working-directory: no permission to enter '/root'");
     }
 
     // Qt's and X's usual options, before -e; after it, they are the program's.
@@ -380,7 +382,8 @@ void tst_HostCommandLine::programs_data()
         "sleep 0.05; done; exit 7");
     QTest::newRow("-geometry COLSxROWS is the terminal's first size")
         << QStringList{QStringLiteral("-geometry"), QStringLiteral("100x30"), QStringLiteral("-e"),
-                       QStringLiteral("sh"), QStringLiteral("-c"), waitForSize.arg(QStringLiteral("30 100"))}
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       waitForSize.arg(QStringLiteral("30 100"))}
         << 7 << QString() << QString();
     QTest::newRow("-geometry with a place")
         << QStringList{QStringLiteral("-geometry"), QStringLiteral("40x10+20+30"),
