@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cctype>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -75,7 +78,75 @@ const char ProgramHelp[] =
     "  -e <program> [arguments...]  Run <program>, found in PATH, with those arguments instead\n"
     "                               of the shell; everything after -e is the program's.\n"
     "\nThe host's exit status is its program's: 128 + N after signal N, 0 when the window\n"
-    "was closed first.\n";
+    "was closed first; 127 when the program is not found, 126 when it cannot be run; 1 for\n"
+    "an error of the command line.\n";
+
+// The largest -geometry, in cells: what the terminal's grid holds.
+constexpr int MaximumCells = 1000;
+
+// The toolkit's and X's usual options, as X session managers and desktops pass them. Only
+// before -e: after it, they are the program's.
+enum class ToolkitUse { Toolkit, Geometry, Class, Title };
+
+struct ToolkitOption
+{
+    const char *name;
+    bool takesValue;
+    ToolkitUse use;
+};
+
+const ToolkitOption ToolkitOptions[] = {
+    {"display", true, ToolkitUse::Toolkit},
+    {"geometry", true, ToolkitUse::Geometry},
+    {"session", true, ToolkitUse::Toolkit},
+    {"name", true, ToolkitUse::Toolkit},
+    {"class", true, ToolkitUse::Class},
+    {"title", true, ToolkitUse::Title},
+    {"platform", true, ToolkitUse::Toolkit},
+    {"platformpluginpath", true, ToolkitUse::Toolkit},
+    {"platformtheme", true, ToolkitUse::Toolkit},
+    {"plugin", true, ToolkitUse::Toolkit}, // with one dash only: --plugin is the host's
+    {"style", true, ToolkitUse::Toolkit},
+    {"stylesheet", true, ToolkitUse::Toolkit},
+    {"qwindowgeometry", true, ToolkitUse::Toolkit},
+    {"qwindowtitle", true, ToolkitUse::Toolkit},
+    {"qwindowicon", true, ToolkitUse::Toolkit},
+    {"icon", true, ToolkitUse::Toolkit},
+    {"visual", true, ToolkitUse::Toolkit},
+    {"reverse", false, ToolkitUse::Toolkit},
+    {"nograb", false, ToolkitUse::Toolkit},
+    {"dograb", false, ToolkitUse::Toolkit},
+};
+
+const ToolkitOption *toolkitOption(const QString &argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')))
+        return nullptr;
+    const bool doubleDash = argument.startsWith(QLatin1String("--"));
+    const QString name = argument.mid(doubleDash ? 2 : 1);
+    for (const ToolkitOption &option : ToolkitOptions) {
+        if (name == QLatin1String(option.name)
+            && !(doubleDash && std::strcmp(option.name, "plugin") == 0))
+            return &option;
+    }
+    return nullptr;
+}
+
+const char ToolkitHelp[] =
+    "\nQt and X options, taken before -e only:\n"
+    "  -display <display>            The X display to open.\n"
+    "  -geometry <COLSxROWS[+X+Y]>   The window's first size in columns and rows, as in\n"
+    "                                xterm, and its place on the screen.\n"
+    "  -session <id>                 The session to restore, as a session manager gives it.\n"
+    "  -name <name>                  The instance name of the window's WM_CLASS.\n"
+    "  -class <class>                The class name of the window's WM_CLASS.\n"
+    "  -title <title>                As --title.\n"
+    "  -platform <name>              Qt's platform plugin: xcb, wayland, offscreen...\n"
+    "  -platformpluginpath <path>, -platformtheme <name>, -plugin <plugin>,\n"
+    "  -style <style>, -stylesheet <file>, -qwindowgeometry <geometry>,\n"
+    "  -qwindowtitle <title>, -qwindowicon <file>, -icon <file>, -visual <id>,\n"
+    "  -reverse, -nograb, -dograb    Passed on to Qt as given.\n"
+    "  Each may also be spelled with two dashes, but for -plugin: --plugin is the host's.\n";
 
 } // namespace
 
@@ -97,14 +168,53 @@ HostCommandLine::Outcome HostCommandLine::fail(const QString &message)
     return outcome = Outcome::Error;
 }
 
-qsizetype HostCommandLine::programStart(const QStringList &arguments) const
+qsizetype HostCommandLine::splitArguments(const QStringList &arguments, QStringList *host)
 {
+    host->append(arguments.value(0));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("-e"))
             return i;
-        if (argument == QLatin1String("--"))
+        if (argument == QLatin1String("--")) {
+            *host += arguments.mid(i);
             break;
+        }
+        if (const ToolkitOption *option = toolkitOption(argument)) {
+            QString value;
+            if (option->takesValue) {
+                if (i + 1 >= arguments.size()) {
+                    fail(QStringLiteral("Missing value after '%1'.").arg(argument));
+                    return -1;
+                }
+                value = arguments.at(++i);
+            }
+            switch (option->use) {
+            case ToolkitUse::Toolkit:
+                parsed.toolkitArguments.append(QByteArray("-") + option->name);
+                if (option->takesValue)
+                    parsed.toolkitArguments.append(encodeArgument(value));
+                if (std::strcmp(option->name, "display") == 0)
+                    parsed.display = encodeArgument(value);
+                break;
+            case ToolkitUse::Geometry:
+                if (!readGeometry(value)) {
+                    fail(QStringLiteral("-geometry takes COLSxROWS[+X+Y] (columns and rows "
+                                        "from 1 to %1), not '%2'.")
+                             .arg(MaximumCells)
+                             .arg(value));
+                    return -1;
+                }
+                break;
+            case ToolkitUse::Class:
+                parsed.windowClass = value;
+                break;
+            case ToolkitUse::Title:
+                *host << QStringLiteral("--title") << value;
+                break;
+            }
+            continue;
+        }
+        host->append(argument);
         // The value of an option is its own, even when it reads "-e".
         for (const QCommandLineOption &option : table) {
             if (option.valueName().isEmpty())
@@ -112,23 +222,50 @@ qsizetype HostCommandLine::programStart(const QStringList &arguments) const
             for (const QString &name : option.names()) {
                 const QString spelled =
                     (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-                if (argument == spelled)
-                    ++i;
+                if (argument == spelled && i + 1 < arguments.size())
+                    host->append(arguments.at(++i));
             }
         }
     }
     return arguments.size();
 }
 
+bool HostCommandLine::readGeometry(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(?:(\\d{1,4})x(\\d{1,4}))?(?:\\+(\\d{1,5})\\+(\\d{1,5}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (text.isEmpty() || !match.hasMatch())
+        return false;
+    if (match.capturedLength(1) > 0) {
+        const int columns = match.captured(1).toInt();
+        const int rows = match.captured(2).toInt();
+        if (columns < 1 || rows < 1 || columns > MaximumCells || rows > MaximumCells)
+            return false;
+        parsed.columns = columns;
+        parsed.rows = rows;
+    }
+    if (match.capturedLength(3) > 0) {
+        parsed.positioned = true;
+        parsed.position = QPoint(match.captured(3).toInt(), match.captured(4).toInt());
+    }
+    return true;
+}
+
 HostCommandLine::Outcome HostCommandLine::parse(const QStringList &arguments)
 {
     parsed = HostOptions();
     error.clear();
-    const qsizetype split = programStart(arguments);
+    QStringList host;
+    const qsizetype split = splitArguments(arguments, &host);
+    if (split < 0)
+        return outcome;
     programGiven = split < arguments.size();
     programArguments = programGiven ? arguments.mid(split + 1) : QStringList();
-    if (!parser.parse(arguments.mid(0, split)))
+    if (!parser.parse(host))
         return fail(parser.errorText());
+    if (parser.isSet(QStringLiteral("help-all")))
+        return outcome = Outcome::ShowHelpAll;
     if (parser.isSet(QStringLiteral("help")))
         return outcome = Outcome::ShowHelp;
     if (parser.isSet(QStringLiteral("version")))
@@ -166,9 +303,15 @@ HostCommandLine::Outcome HostCommandLine::readValues()
         return fail(QStringLiteral("--macro: bad escape in '%1'.").arg(macro));
     if (parser.isSet(table[WorkingDirectory])) {
         const QString folder = parser.value(table[WorkingDirectory]);
-        if (!QFileInfo(folder).isDir())
+        const QFileInfo info(folder);
+        if (!info.exists())
+            return fail(QStringLiteral("--working-directory: '%1' does not exist.").arg(folder));
+        if (!info.isDir())
             return fail(QStringLiteral("--working-directory: '%1' is not a folder.").arg(folder));
-        parsed.workingDirectory = encodeArgument(QFileInfo(folder).absoluteFilePath());
+        parsed.workingDirectory = encodeArgument(info.absoluteFilePath());
+        if (::access(parsed.workingDirectory.constData(), X_OK) != 0)
+            return fail(QStringLiteral("--working-directory: no permission to enter '%1'.")
+                            .arg(folder));
     }
     return outcome = Outcome::Run;
 }
@@ -191,10 +334,11 @@ HostCommandLine::Outcome HostCommandLine::readProgram()
     return outcome = Outcome::Run;
 }
 
-QString HostCommandLine::helpText() const
+QString HostCommandLine::helpText(bool all) const
 {
     const QString page = QDir(HostData::folder()).filePath(QStringLiteral("mouseactionplugin.html"));
     return parser.helpText() + QLatin1String(ProgramHelp)
+           + (all ? QLatin1String(ToolkitHelp) : QLatin1String())
            + QStringLiteral("\nHelp pages: %1\n")
                  .arg(QFileInfo(page).isFile() ? page : QStringLiteral("not installed"));
 }

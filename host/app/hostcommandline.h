@@ -7,6 +7,7 @@
 #include <QByteArrayList>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,18 @@ struct HostOptions
     bool verbose = false;
     bool showLog = false;
     QByteArray macro = ActionExecutor::DefaultMacro;
+    // -geometry COLSxROWS[+X+Y], in cells as xterm takes it; 0: the default size.
+    int columns = 0;
+    int rows = 0;
+    bool positioned = false;
+    QPoint position;
+    // -class: the class part of the window's WM_CLASS; empty: the toolkit's default.
+    QString windowClass;
+    // The toolkit's and the window system's options (-display, -platform, -session, -name...)
+    // as given before -e, for the application object, argv[0] not included.
+    QByteArrayList toolkitArguments;
+    // -display's value, which the program gets as DISPLAY, as in xterm.
+    QByteArray display;
 };
 
 // The host's command line. It only parses: what the options mean is up to the caller. Everything
@@ -39,14 +52,15 @@ struct HostOptions
 class HostCommandLine
 {
 public:
-    enum class Outcome { Run, ShowHelp, ShowVersion, Error };
+    enum class Outcome { Run, ShowHelp, ShowHelpAll, ShowVersion, Error };
 
     HostCommandLine();
 
     // arguments as decodeArguments makes them, the program's name first.
     Outcome parse(const QStringList &arguments);
     HostOptions options() const { return parsed; }
-    QString helpText() const;
+    // With the toolkit's options too, for --help-all.
+    QString helpText(bool all = false) const;
     QString versionText() const;
     QString errorText() const { return error; }
     // Whether what the last parse asked for opens a window: a run, but not --list, nor help,
@@ -66,8 +80,10 @@ private:
     Outcome fail(const QString &message);
     Outcome readValues();
     Outcome readProgram();
-    // Where the host's own arguments end: the index of -e, or the size.
-    qsizetype programStart(const QStringList &arguments) const;
+    // Splits what comes before -e into the host's own arguments and the toolkit's; the index
+    // of -e, or the size. -1 for a toolkit option without its value.
+    qsizetype splitArguments(const QStringList &arguments, QStringList *host);
+    bool readGeometry(const QString &text);
 
     QCommandLineParser parser;
     std::vector<QCommandLineOption> table;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,19 +74,37 @@ TerminalOptions terminalOptions(const HostOptions &options)
     else
         terminal.program = PtyProgram::userShell(options.login);
     terminal.program.workingDirectory = options.workingDirectory;
+    if (!options.display.isEmpty())
+        terminal.program.environment.append("DISPLAY=" + options.display);
     terminal.title = options.title;
     terminal.macro = options.macro;
     terminal.hold = options.hold;
     terminal.showLog = options.showLog;
+    if (options.rows > 0) {
+        terminal.rows = options.rows;
+        terminal.columns = options.columns;
+    }
     return terminal;
 }
 
 int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostOptions &options,
               QCoreApplication &app)
 {
+    // Qt names the window's class once, when it makes the first native window, after the
+    // application's name.
+    const QString applicationName = QCoreApplication::applicationName();
+    if (!options.windowClass.isEmpty())
+        QCoreApplication::setApplicationName(options.windowClass);
     HostWindow window(plugin, settingsFile, options.features, terminalOptions(options));
-    if (!window.programStarted())
-        return 1; // the window said why
+    if (!options.windowClass.isEmpty()) {
+        window.winId();
+        QCoreApplication::setApplicationName(applicationName);
+    }
+    if (!window.programStarted()) {
+        printError(window.programStartError());
+        if (!options.hold)
+            return window.exitStatus();
+    }
     if (!options.screenshotFolder.isEmpty()) {
         QStringList written;
         QString error;
@@ -97,6 +116,8 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
             printLine(stdout, file);
         return 0;
     }
+    if (options.positioned)
+        window.move(options.position);
     window.show();
     app.exec();
     return window.exitStatus();
@@ -155,14 +176,26 @@ int runHost(int &argc, char **argv)
     // The plugin's debug messages are for whoever works on it; QT_LOGGING_RULES still wins.
     if (!options.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    int applicationArgc = 1;
+    // Qt sees only the toolkit's options the command line took before -e, never the
+    // program's: Qt 5 and Qt 6 take different sets out of the argv they are given.
+    QByteArrayList toolkitArguments = options.toolkitArguments;
+    std::vector<char *> applicationArgv = {argv[0]};
+    for (QByteArray &argument : toolkitArguments)
+        applicationArgv.push_back(argument.data());
+    applicationArgv.push_back(nullptr);
+    int applicationArgc = commandLine.needsWindowSystem() ? int(applicationArgv.size() - 1) : 1;
     const std::unique_ptr<QCoreApplication> app =
-        commandLine.needsWindowSystem() ? windowApplication(applicationArgc, argv)
-                                        : std::make_unique<QCoreApplication>(applicationArgc, argv);
+        commandLine.needsWindowSystem()
+            ? windowApplication(applicationArgc, applicationArgv.data())
+            : std::make_unique<QCoreApplication>(applicationArgc, applicationArgv.data());
 
     switch (outcome) {
     case HostCommandLine::Outcome::ShowHelp:
-        std::fputs(commandLine.helpText().toLocal8Bit().constData(), stdout);
+    case HostCommandLine::Outcome::ShowHelpAll:
+        std::fputs(commandLine.helpText(outcome == HostCommandLine::Outcome::ShowHelpAll)
+                       .toLocal8Bit()
+                       .constData(),
+                   stdout);
         return 0;
     case HostCommandLine::Outcome::ShowVersion:
         std::fputs(commandLine.versionText().toLocal8Bit().constData(), stdout);

@@ -190,28 +190,28 @@ struct ChildImage
     char *const *argv;
     char *const *envp;
     const char *folder; // null: stay
-    QByteArray folderError;
+    // Where the child says why it could not start, closed by a successful exec.
+    int report;
 };
 
-void writeAll(int fd, const QByteArray &text)
+// What a child that could not start writes to its report pipe.
+struct StartFailure
 {
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (written <= 0 && errno != EINTR)
-            return;
-        done += written > 0 ? written : 0;
-    }
-}
+    enum Stage : int { Folder, Exec } stage;
+    int error;
+};
 
-void closeInherited()
+// The fd the report pipe has in the child, above the standard three.
+constexpr int ChildReportFd = 3;
+
+void closeInherited(int first)
 {
 #ifdef SYS_close_range
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) == 0)
+    if (::syscall(SYS_close_range, unsigned(first), ~0U, 0U) == 0)
         return;
 #endif
     const long last = ::sysconf(_SC_OPEN_MAX);
-    for (long fd = 3; fd < (last > 0 ? last : 1024); ++fd)
+    for (long fd = first; fd < (last > 0 ? last : 1024); ++fd)
         ::close(int(fd));
 }
 
@@ -222,20 +222,29 @@ void closeInherited()
     ::dup2(slave, STDIN_FILENO);
     ::dup2(slave, STDOUT_FILENO);
     ::dup2(slave, STDERR_FILENO);
+    // dup2 clears close-on-exec, which is what tells the parent the exec went through.
+    if (image.report != ChildReportFd) {
+        ::dup2(image.report, ChildReportFd);
+        ::fcntl(ChildReportFd, F_SETFD, FD_CLOEXEC);
+    }
     // The child gets no descriptor of ours: not the master, not the X connection.
-    closeInherited();
+    closeInherited(ChildReportFd + 1);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
                        SIGTTOU, SIGALRM, SIGUSR1, SIGUSR2})
         ::signal(signal, SIG_DFL);
-    if (image.folder && ::chdir(image.folder) != 0) {
-        writeAll(STDERR_FILENO, image.folderError);
-        ::_exit(127);
+    StartFailure failure = {StartFailure::Folder, 0};
+    if (!image.folder || ::chdir(image.folder) == 0) {
+        failure.stage = StartFailure::Exec;
+        ::execve(image.path, image.argv, image.envp);
     }
-    ::execve(image.path, image.argv, image.envp);
-    ::_exit(127);
+    failure.error = errno;
+    // One write well under PIPE_BUF: whole or not at all.
+    while (::write(ChildReportFd, &failure, sizeof failure) < 0 && errno == EINTR) {
+    }
+    ::_exit(failure.error == ENOENT ? 127 : 126);
 }
 
 // The strings as execve takes them, ending in a null; built before the fork, since the child
@@ -273,9 +282,11 @@ bool PtySession::start(const PtyProgram &program, int rows, int columns)
         return false;
     }
     const QByteArray file = program.resolvedFile();
+    failedStatus = 1;
     if (file.isEmpty()) {
-        error = QStringLiteral("no program '%1' found")
+        error = QStringLiteral("no program '%1' found in PATH")
                     .arg(QString::fromLocal8Bit(program.file));
+        failedStatus = 127;
         return false;
     }
     FileDescriptor slave;
@@ -334,11 +345,16 @@ qint64 PtySession::spawn(FileDescriptor slave, const QByteArray &file, const Pty
     std::vector<char *> argv = nullTerminated(arguments);
     std::vector<QByteArray> environment = childEnvironment(program.environment);
     std::vector<char *> envp = nullTerminated(environment);
-    ChildImage image = {file.constData(), argv.data(), envp.data(), nullptr, QByteArray()};
-    if (!program.workingDirectory.isEmpty()) {
-        image.folder = program.workingDirectory.constData();
-        image.folderError = "cannot change to the folder " + program.workingDirectory + "\r\n";
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        error = systemError("pipe");
+        return 0;
     }
+    FileDescriptor reportRead(ends[0]);
+    FileDescriptor reportWrite(ends[1]);
+    ChildImage image = {file.constData(), argv.data(), envp.data(), nullptr, reportWrite.get()};
+    if (!program.workingDirectory.isEmpty())
+        image.folder = program.workingDirectory.constData();
     const pid_t pid = ::fork();
     if (pid < 0) {
         error = systemError("fork");
@@ -346,7 +362,25 @@ qint64 PtySession::spawn(FileDescriptor slave, const QByteArray &file, const Pty
     }
     if (pid == 0)
         runChild(slave.get(), image);
-    return pid;
+    // The pipe ends at the exec, or carries why there was none: a program that cannot start
+    // is a failed start with the shell's status, not a program that ran and failed.
+    reportWrite.reset();
+    StartFailure failure = {};
+    ssize_t got;
+    do {
+        got = ::read(reportRead.get(), &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got != ssize_t(sizeof failure))
+        return pid;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+    error = failure.stage == StartFailure::Folder
+                ? QStringLiteral("cannot change to the folder '%1': %2")
+                      .arg(QString::fromLocal8Bit(program.workingDirectory), reason)
+                : QStringLiteral("cannot run '%1': %2").arg(QString::fromLocal8Bit(file), reason);
+    failedStatus = failure.error == ENOENT ? 127 : 126;
+    return 0;
 }
 
 void PtySession::watchOutput()

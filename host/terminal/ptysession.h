@@ -29,11 +29,15 @@ public:
     ~PtySession() override;
 
     // Runs program on a new pty of that size. False, with a reason in errorString(), when the
-    // program is not found or no pty or process could be made.
+    // program is not found, its folder or its file cannot be used (the exec failed), or no
+    // pty or process could be made.
     bool start(const PtyProgram &program, int rows, int columns);
     // The user's shell when command is empty, else /bin/sh -c command.
     bool start(const QString &command, int rows, int columns);
     QString errorString() const { return error; }
+    // After a failed start, the status a shell gives for it: 127 for a program or folder
+    // not found, 126 for one found that cannot be run or entered, 1 for no pty or process.
+    int startFailureStatus() const { return failedStatus; }
     // Ends a program still running: hangs up every process group of its session, and kills
     // what is left of them after a short grace but a job that ignores the hang-up. No
     // finished() follows.
@@ -93,4 +97,5 @@ private:
     QByteArray taken;
     QByteArray direct; // read here, after a quiet spell
     QString error;
+    int failedStatus = 1;
 };

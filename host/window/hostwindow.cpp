@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, int features,
@@ -39,7 +40,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       store(settingsFile),
       mouseTool(plugin.createTool()),
       options(terminalOptions),
-      terminalScreen(new TerminalScreen(24, 80, this)),
+      terminalScreen(new TerminalScreen(options.rows, options.columns, this)),
       ptySession(new PtySession(this)),
       input(new TerminalInput(terminalScreen, this)),
       terminal(new TerminalView(terminalScreen, input)),
@@ -179,8 +180,24 @@ void HostWindow::startProgram()
         program.environment.append("WINDOWID=" + QByteArray::number(quint64(winId())));
     if (!ptySession->start(program, terminalScreen->rows(), terminalScreen->columns())) {
         input->setEnabled(false);
-        startError = tr("Cannot start the terminal's program: %1").arg(ptySession->errorString());
-        reportProblem(startError);
+        startError = ptySession->errorString();
+        status = ptySession->startFailureStatus();
+        // Whoever made the window prints it; a held window shows it as the program's end.
+        ended = true;
+        endText = startError;
+        // It may name the program as typed: no control character reaches the screen.
+        QString shown = startError;
+        for (QChar &character : shown) {
+            if (character.category() == QChar::Other_Control)
+                character = QLatin1Char('?');
+        }
+        // Once the window is shown and the screen has its size, so the line wraps where the
+        // user sees it.
+        QTimer::singleShot(0, this, [this, shown] {
+            terminalScreen->write(shown.toUtf8() + "\r\n");
+            terminal->showOutputNow();
+        });
+        statusBar()->showMessage(endText);
     }
 }
 

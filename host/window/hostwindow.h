@@ -39,6 +39,9 @@ struct TerminalOptions
     // Keep the window open when the program ends; else it closes.
     bool hold = false;
     bool showLog = false;
+    // The terminal's first size, in cells.
+    int rows = 24;
+    int columns = 80;
 };
 
 // One terminal window: the ToolHost the tool is attached to. A program runs on its terminal;
@@ -70,6 +73,8 @@ public:
     bool programEnded() const { return ended; }
     QString endMessage() const { return ended ? endText : QString(); }
     // Whether the program could be started, and why not.
+    // A program that could not start leaves the window with its reason and the shell's status
+    // for it as exitStatus() (127 not found, 126 not to be run).
     bool programStarted() const { return startError.isEmpty(); }
     QString programStartError() const { return startError; }
     // What the host exits with: the program's status, 128 + N after signal N as shells say it,

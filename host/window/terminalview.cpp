@@ -49,7 +49,10 @@ QRgb pageBackground(const TerminalScreen &screen)
 } // namespace
 
 TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget *parent)
-    : QAbstractScrollArea(parent), screen(screen), input(input)
+    : QAbstractScrollArea(parent),
+      screen(screen),
+      input(input),
+      firstGrid(screen->columns(), screen->rows())
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
@@ -115,8 +118,11 @@ void TerminalView::fitGrid()
 QSize TerminalView::sizeHint() const
 {
     const int frame = 2 * frameWidth();
-    return QSize(80 * cell.width() + 2 * Margin + frame + verticalScrollBar()->sizeHint().width(),
-                 24 * cell.height() + 2 * Margin + frame);
+    // The screen's size when the view was made, before the view first fitted the screen to
+    // itself: the window's first size comes from it.
+    return QSize(firstGrid.width() * cell.width() + 2 * Margin + frame
+                     + verticalScrollBar()->sizeHint().width(),
+                 firstGrid.height() * cell.height() + 2 * Margin + frame);
 }
 
 void TerminalView::scheduleFrame()

@@ -95,6 +95,7 @@ private:
 
     TerminalScreen *screen;
     TerminalInput *input;
+    const QSize firstGrid; // columns x rows
     QSize cell;
     int ascent = 0;
     QRawFont rawFonts[4]; // regular, bold, italic, bold italic

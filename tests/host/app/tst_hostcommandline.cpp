@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 struct Run
@@ -249,6 +251,27 @@ void tst_HostCommandLine::options_data()
     QTest::newRow("a stray argument")
         << QStringList{QStringLiteral("--list"), QStringLiteral("extra")} << 1 << QString()
         << QStringLiteral("extra");
+    QTest::newRow("--help names --help-all")
+        << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("--help-all")
+        << QString();
+    QTest::newRow("--help-all prints Qt's and X's options")
+        << QStringList{QStringLiteral("--help-all")} << 0
+        << QStringLiteral("-geometry <COLSxROWS[+X+Y]>") << QString();
+    QTest::newRow("--help-all prints the host's options too")
+        << QStringList{QStringLiteral("--help-all")} << 0
+        << QStringLiteral("--screenshot <folder>") << QString();
+    QTest::newRow("-geometry with no rows")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("80x")} << 1 << QString()
+        << QStringLiteral("mouseactions-host: -geometry takes COLSxROWS[+X+Y]");
+    QTest::newRow("-geometry of no columns")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("0x24")} << 1 << QString()
+        << QStringLiteral("-geometry takes COLSxROWS[+X+Y]");
+    QTest::newRow("-geometry in pixels, as Qt's")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("640x480+0+0x")} << 1
+        << QString() << QStringLiteral("-geometry takes COLSxROWS[+X+Y]");
+    QTest::newRow("-display without its value")
+        << QStringList{QStringLiteral("-display")} << 1 << QString()
+        << QStringLiteral("Missing value after '-display'");
 }
 
 void tst_HostCommandLine::options()
@@ -293,9 +316,20 @@ void tst_HostCommandLine::programs_data()
     QTest::newRow("-e with no program")
         << QStringList{QStringLiteral("-e")} << 1 << QString()
         << QStringLiteral("-e needs a program to run");
-    QTest::newRow("-e of a program nowhere in PATH")
-        << QStringList{QStringLiteral("-e"), QStringLiteral("no-such-program-anywhere")} << 1
-        << QString() << QStringLiteral("no program 'no-such-program-anywhere' found");
+    QTest::newRow("-e of a program nowhere in PATH: 127, as the shells")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("no-such-program-anywhere")} << 127
+        << QString()
+        << QStringLiteral("mouseactions-host: no program 'no-such-program-anywhere' found");
+    QTest::newRow("-e of a path to no file: 127")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("/nonexistent/program")} << 127
+        << QString()
+        << QStringLiteral("mouseactions-host: cannot run '/nonexistent/program': No such file");
+    QTest::newRow("-e of a file that is not executable: 126")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("/etc/passwd")} << 126 << QString()
+        << QStringLiteral("mouseactions-host: cannot run '/etc/passwd': Permission denied");
+    QTest::newRow("-e of a folder: 126")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("/")} << 126 << QString()
+        << QStringLiteral("mouseactions-host: cannot run '/'");
     QTest::newRow("-e and --command")
         << QStringList{QStringLiteral("--command"), QStringLiteral("true"), QStringLiteral("-e"),
                        QStringLiteral("true")}
@@ -308,10 +342,72 @@ void tst_HostCommandLine::programs_data()
                        QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                        QStringLiteral("[ \"$(pwd -P)\" = / ] && exit 8")}
         << 8 << QString() << QString();
-    QTest::newRow("--working-directory that is no folder")
+    QTest::newRow("--working-directory that does not exist")
         << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/nonexistent/x"),
                        QStringLiteral("-e"), QStringLiteral("true")}
-        << 1 << QString() << QStringLiteral("--working-directory: '/nonexistent/x' is not a folder");
+        << 1 << QString()
+        << QStringLiteral(
+               "mouseactions-host: --working-directory: '/nonexistent/x' does not exist");
+    QTest::newRow("--working-directory that is a file")
+        << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/etc/passwd"),
+                       QStringLiteral("-e"), QStringLiteral("true")}
+        << 1 << QString()
+        << QStringLiteral("--working-directory: '/etc/passwd' is not a folder");
+    // The superuser may enter any folder: this case is only one for other users.
+    if (::geteuid() != 0 && ::access("/root", F_OK) == 0 && ::access("/root", X_OK) != 0) {
+        QTest::newRow("--working-directory without permission")
+            << QStringList{QStringLiteral("--working-directory"), QStringLiteral("/root"),
+                           QStringLiteral("-e"), QStringLiteral("true")}
+            << 1 << QString()
+            << QStringLiteral("--working-directory: no permission to enter '/root'");
+    }
+
+    // Qt's and X's usual options, before -e; after it, they are the program's.
+    QTest::newRow("-platform is Qt's, not -p -l -a...")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                       QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("exit 5")}
+        << 5 << QString() << QString();
+    QTest::newRow("-display, -session, -name, -class and -title before -e; DISPLAY is -display's")
+        << QStringList{QStringLiteral("-display"), QStringLiteral(":0"), QStringLiteral("-session"),
+                       QStringLiteral("1a2b3c"), QStringLiteral("-name"), QStringLiteral("term"),
+                       QStringLiteral("-class"), QStringLiteral("Term"), QStringLiteral("-title"),
+                       QStringLiteral("t"), QStringLiteral("-reverse"), QStringLiteral("-e"),
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("[ \"$DISPLAY\" = :0 ] && exit 4")}
+        << 4 << QString() << QString();
+    // The pty's size follows the window's once it is shown.
+    const QString waitForSize = QStringLiteral(
+        "i=0; while [ \"$(stty size)\" != '%1' ]; do i=$((i+1)); [ $i -gt 400 ] && exit 1; "
+        "sleep 0.05; done; exit 7");
+    QTest::newRow("-geometry COLSxROWS is the terminal's first size")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("100x30"), QStringLiteral("-e"),
+                       QStringLiteral("sh"), QStringLiteral("-c"),
+                       waitForSize.arg(QStringLiteral("30 100"))}
+        << 7 << QString() << QString();
+    QTest::newRow("-geometry with a place")
+        << QStringList{QStringLiteral("-geometry"), QStringLiteral("40x10+20+30"),
+                       QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       waitForSize.arg(QStringLiteral("10 40"))}
+        << 7 << QString() << QString();
+    QTest::newRow("a value of the host's option may read -display")
+        << QStringList{QStringLiteral("-T"), QStringLiteral("-display"), QStringLiteral("-e"),
+                       QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exit 6")}
+        << 6 << QString() << QString();
+    // Qt 5 and Qt 6 each take some of these out of the argv they are given.
+    const QStringList toolkitOptions = {
+        QStringLiteral("-display"), QStringLiteral("x"), QStringLiteral("-geometry"),
+        QStringLiteral("1x1"), QStringLiteral("-session"), QStringLiteral("s"),
+        QStringLiteral("-platform"), QStringLiteral("none"), QStringLiteral("-name"),
+        QStringLiteral("n"), QStringLiteral("-reverse"), QStringLiteral("-style"),
+        QStringLiteral("s"), QStringLiteral("-qwindowgeometry"), QStringLiteral("1x1"),
+        QStringLiteral("-title"), QStringLiteral("t"), QStringLiteral("-e")};
+    QTest::newRow("after -e, Qt's and X's options are the program's")
+        << QStringList{QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("[ \"$0 $*\" = '%1' ] && exit 3")
+                           .arg(toolkitOptions.join(QLatin1Char(' ')))}
+               + toolkitOptions
+        << 3 << QString() << QString();
 }
 
 void tst_HostCommandLine::programs()

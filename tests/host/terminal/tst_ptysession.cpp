@@ -85,6 +85,19 @@ struct LeftRunning
     qint64 pid = 0;
 };
 
+// Children of this process that ended and were not reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QList<QByteArray> fields = processFields(entry.toLongLong());
+        if (fields.size() > 1 && fields.at(0) == "Z" && fields.at(1) == self)
+            ++zombies;
+    }
+    return zombies;
+}
+
 // A session whose output is kept as the program wrote it. The output outlives the session,
 // which may hand out the last of it while it ends.
 struct RecordedSession
@@ -114,6 +127,8 @@ private slots:
     void eraseTakesAWholeCharacter();
     void quietSpellsAndStreams();
     void badStart();
+    void programCannotStart_data();
+    void programCannotStart();
     void programBytes_data();
     void programBytes();
     void inheritedVariables();
@@ -269,6 +284,56 @@ void tst_PtySession::badStart()
     QVERIFY(!missing.start(PtyProgram::command({"no-such-program-anywhere"}), 24, 80));
     QVERIFY2(missing.errorString().contains(QLatin1String("no-such-program-anywhere")),
              qPrintable(missing.errorString()));
+}
+
+// What the exec or the change of folder in the child said, as a failed start with the shell's
+// status, not as a program that ran.
+void tst_PtySession::programCannotStart_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("folder"); // empty: the host's
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a name nowhere in PATH: 127")
+        << QByteArray("no-such-program-anywhere") << QByteArray() << 127
+        << QStringLiteral("no program 'no-such-program-anywhere' found in PATH");
+    QTest::newRow("a path to no file: 127")
+        << QByteArray("/nonexistent/program") << QByteArray() << 127
+        << QStringLiteral("cannot run '/nonexistent/program': No such file or directory");
+    QTest::newRow("a file that is not executable: 126")
+        << QByteArray("/etc/passwd") << QByteArray() << 126
+        << QStringLiteral("cannot run '/etc/passwd': Permission denied");
+    QTest::newRow("a folder as the program: 126")
+        << QByteArray("/") << QByteArray() << 126 << QStringLiteral("cannot run '/'");
+    QTest::newRow("a folder that is gone: 127")
+        << QByteArray("/bin/sh") << QByteArray("/nonexistent/folder") << 127
+        << QStringLiteral("cannot change to the folder '/nonexistent/folder': No such file");
+    QTest::newRow("a file as the folder: 126")
+        << QByteArray("/bin/sh") << QByteArray("/etc/passwd") << 126
+        << QStringLiteral("cannot change to the folder '/etc/passwd': Not a directory");
+}
+
+void tst_PtySession::programCannotStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, folder);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    PtySession session;
+    QSignalSpy finished(&session, &PtySession::finished);
+    PtyProgram program = PtyProgram::command({file});
+    program.workingDirectory = folder;
+    QVERIFY(!session.start(program, 24, 80));
+    QVERIFY2(session.errorString().contains(reason), qPrintable(session.errorString()));
+    QCOMPARE(session.startFailureStatus(), status);
+    QVERIFY(!session.isRunning());
+    QCOMPARE(session.masterFd(), -1);
+    // The child was reaped at once.
+    QCOMPARE(zombieChildren(), 0);
+    // And a session whose start failed can start again.
+    QVERIFY(session.start(PtyProgram::command({"sh", "-c", "exit 5"}), 24, 80));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 5);
 }
 
 // The command line reaches the program byte for byte, in the folder it names.

@@ -60,6 +60,8 @@ private slots:
     void programEnds_data();
     void programEnds();
     void closingEndsTheProgram();
+    void programCannotStart_data();
+    void programCannotStart();
     void title_data();
     void title();
 
@@ -146,6 +148,46 @@ void tst_WindowLifeCycle::closingEndsTheProgram()
     QVERIFY(!window->session()->isRunning());
     QCOMPARE(window->exitStatus(), 0);
     QCOMPARE(::kill(pid_t(pid), 0), -1); // reaped
+}
+
+// The reason goes to the terminal and the status bar, where a held window keeps it, and the
+// status is the shell's for it.
+void tst_WindowLifeCycle::programCannotStart_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not found, held")
+        << QByteArray("/nonexistent/program") << true << 127
+        << QStringLiteral("cannot run '/nonexistent/program': No such file or directory");
+    QTest::newRow("not executable")
+        << QByteArray("/etc/passwd") << false << 126
+        << QStringLiteral("cannot run '/etc/passwd': Permission denied");
+    QTest::newRow("a control character in the name is not shown as one")
+        << QByteArray("/nonexistent/\x1b[2J") << true << 127
+        << QStringLiteral("cannot run '/nonexistent/?[2J'");
+}
+
+void tst_WindowLifeCycle::programCannotStart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, hold);
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    TerminalOptions terminal;
+    terminal.program = PtyProgram::command({file});
+    terminal.hold = hold;
+    const auto window = newWindow(terminal);
+    QVERIFY(!window->programStarted());
+    QVERIFY(window->programEnded());
+    QCOMPARE(window->exitStatus(), status);
+    QVERIFY2(window->programStartError().startsWith(reason.left(10)),
+             qPrintable(window->programStartError()));
+    QTRY_VERIFY2(window->screen()->text(0, 0, 80).startsWith(reason),
+                 qPrintable(window->screen()->text(0, 0, 80)));
+    QVERIFY2(window->statusBar()->currentMessage().startsWith(reason.left(10)),
+             qPrintable(window->statusBar()->currentMessage()));
 }
 
 void tst_WindowLifeCycle::title_data()
