@@ -268,12 +268,10 @@ void VtParser::sequenceByte(unsigned char byte)
     case State::CsiParam:
     case State::CsiIntermediate:
     case State::CsiIgnore:
-        csiByte(byte);
-        break;
     case State::DcsEntry:
     case State::DcsParam:
     case State::DcsIntermediate:
-        dcsHeaderByte(byte);
+        headerByte(byte);
         break;
     case State::DcsIgnore:
     case State::IgnoredString:
@@ -344,10 +342,16 @@ void VtParser::escapeDispatch(unsigned char final)
     handler.esc(intermediates, char(final));
 }
 
-void VtParser::csiByte(unsigned char byte)
+// The header of a CSI or DCS sequence, one table for both: a CSI executes the C0 controls
+// inside it and dispatches at its final byte, where a DCS header ignores them and its final
+// byte starts the string.
+void VtParser::headerByte(unsigned char byte)
 {
+    const bool dcs = state == State::DcsEntry || state == State::DcsParam
+                     || state == State::DcsIntermediate;
     if (byte < 0x20) {
-        execute(byte);
+        if (!dcs)
+            execute(byte);
         return;
     }
     if (byte == Delete)
@@ -362,64 +366,38 @@ void VtParser::csiByte(unsigned char byte)
         return;
     }
     if (byte >= 0x40) {
-        state = State::Ground;
-        if (!tooManyIntermediates)
-            handler.csi(params, intermediates, char(byte));
+        if (dcs) {
+            dcsFinal = char(byte);
+            text.clear();
+            textDropped = false;
+            state = tooManyIntermediates ? State::DcsIgnore : State::DcsPassthrough;
+        } else {
+            state = State::Ground;
+            if (!tooManyIntermediates)
+                handler.csi(params, intermediates, char(byte));
+        }
         return;
     }
     if (byte < 0x30) {
         collect(byte);
-        state = State::CsiIntermediate;
+        state = dcs ? State::DcsIntermediate : State::CsiIntermediate;
         return;
     }
     // 0x30-0x3F: parameter bytes, or a private marker where one may stand.
-    if (state == State::CsiIntermediate) {
-        state = State::CsiIgnore;
+    const State ignore = dcs ? State::DcsIgnore : State::CsiIgnore;
+    const State param = dcs ? State::DcsParam : State::CsiParam;
+    if (state == State::CsiIntermediate || state == State::DcsIntermediate) {
+        state = ignore;
     } else if (byte >= 0x3c) {
-        if (state == State::CsiEntry) {
+        if (state == State::CsiEntry || state == State::DcsEntry) {
             intermediates.privateMarker = char(byte);
-            state = State::CsiParam;
+            state = param;
         } else {
-            state = State::CsiIgnore;
+            state = ignore;
         }
     } else {
         parameterByte(byte);
-        state = State::CsiParam;
-    }
-}
-
-void VtParser::dcsHeaderByte(unsigned char byte)
-{
-    if (byte < 0x20 || byte == Delete)
-        return;
-    if (byte > Delete) {
-        abandonSequence(byte);
-        return;
-    }
-    if (byte >= 0x40) {
-        dcsFinal = char(byte);
-        text.clear();
-        textDropped = false;
-        state = tooManyIntermediates ? State::DcsIgnore : State::DcsPassthrough;
-        return;
-    }
-    if (byte < 0x30) {
-        collect(byte);
-        state = State::DcsIntermediate;
-        return;
-    }
-    if (state == State::DcsIntermediate) {
-        state = State::DcsIgnore;
-    } else if (byte >= 0x3c) {
-        if (state == State::DcsEntry) {
-            intermediates.privateMarker = char(byte);
-            state = State::DcsParam;
-        } else {
-            state = State::DcsIgnore;
-        }
-    } else {
-        parameterByte(byte);
-        state = State::DcsParam;
+        state = param;
     }
 }
 

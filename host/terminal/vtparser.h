@@ -131,8 +131,7 @@ private:
     void sequenceByte(unsigned char byte);
     void abandonSequence(unsigned char byte);
     void escapeByte(unsigned char byte);
-    void csiByte(unsigned char byte);
-    void dcsHeaderByte(unsigned char byte);
+    void headerByte(unsigned char byte);
     void stringByte(unsigned char byte);
     const unsigned char *stringRun(const unsigned char *from, const unsigned char *end);
 

@@ -376,6 +376,11 @@ void tst_VtParser::strings_data()
     addRow("DCS with three intermediates: ignored whole", "\x1bP !\"qabc\x1b\\X", {"print X"});
     addRow("DCS with a marker after a parameter: ignored whole", "\x1bP1?qabc\x1b\\X",
            {"print X"});
+    addRow("DCS with a parameter after an intermediate: ignored whole", "\x1bP$1qabc\x1b\\X",
+           {"print X"});
+    addRow("DEL in a DCS header is ignored", "\x1bP1\x7f;2q\x1b\\", {"dcs 1;2 \"\" q \"\""});
+    addRow("a non-ASCII character ends a DCS header and goes with it", "\x1bP1;\xc3\xa9qX",
+           {"print qX"});
     addRow("DCS ended by ESC of another sequence", "\x1bPqab\x1b[m",
            {"dcs - \"\" q \"ab\"", "csi - \"\" m"});
     addRow("DCS 40 parameters: the first 32", "\x1bP" + joined(1, 40, ';') + "q\x1b\\",
