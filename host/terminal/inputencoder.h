@@ -69,6 +69,7 @@ struct InputModes
     MouseEncoding mouseEncoding = MouseEncoding::Default;
     bool focusEvents = false; // 1004
     bool bracketedPaste = false; // 2004
+    bool newline = false; // LNM: LF also returns, Return sends CR LF
 };
 
 // A button or motion event at a cell, column and row counted from 0.

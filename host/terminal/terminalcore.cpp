@@ -333,7 +333,7 @@ void TerminalCore::execute(unsigned char control)
     case 0x0b:
     case 0x0c:
         lineFeed();
-        if (mode.newline)
+        if (mode.input.newline)
             cursor.column = 0;
         break;
     case 0x0d:
@@ -390,8 +390,8 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
         switch (final) {
         case '7': saveCursor(); break;
         case '8': restoreCursor(); break;
-        case '=': mode.keypad = true; break;
-        case '>': mode.keypad = false; break;
+        case '=': mode.input.applicationKeypad = true; break;
+        case '>': mode.input.applicationKeypad = false; break;
         case 'c': resetState(true); break;
         case 'n': cursor.charsets.shifted = 2; break;
         case 'o': cursor.charsets.shifted = 3; break;
@@ -436,10 +436,10 @@ void TerminalCore::resetState(bool full)
         cursor.row = kept.row;
         cursor.column = kept.column;
         mode.reverseVideo = before.reverseVideo;
-        mode.mouse = before.mouse;
-        mode.mouseEncoding = before.mouseEncoding;
-        mode.bracketedPaste = before.bracketedPaste;
-        mode.focusEvents = before.focusEvents;
+        mode.input.mouseTracking = before.input.mouseTracking;
+        mode.input.mouseEncoding = before.input.mouseEncoding;
+        mode.input.bracketedPaste = before.input.bracketedPaste;
+        mode.input.focusEvents = before.input.focusEvents;
         mode.cursorShape = before.cursorShape;
         mode.cursorBlinks = before.cursorBlinks;
     }

@@ -28,24 +28,18 @@ public:
     enum ClipboardTarget : quint8 { Clipboard = 1, PrimarySelection = 2 };
     struct Modes
     {
-        bool cursorKeys = false; // DECCKM: cursor keys send SS3
-        bool keypad = false; // DECKPAM: the keypad sends SS3
+        // What input becomes, as the input encoder reads it.
+        InputModes input;
         bool insert = false; // IRM
-        bool newline = false; // LNM: LF also returns, Return sends CR LF
         bool autowrap = true; // DECAWM
         bool origin = false; // DECOM
         bool reverseVideo = false; // DECSCNM
         bool cursorVisible = true; // DECTCEM
         bool cursorBlinks = false;
         bool reverseWrap = false;
-        bool backarrowSendsBackspace = false; // DECBKM
-        bool bracketedPaste = false;
-        bool focusEvents = false;
         // On unlike xterm's default: less, man and the like scroll with the wheel.
         bool alternateScroll = true;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
-        MouseTracking mouse = MouseTracking::Off;
-        MouseEncoding mouseEncoding = MouseEncoding::Default;
         CursorShape cursorShape = CursorShape::Block;
     };
     // What happened since the last call of takeEvents().

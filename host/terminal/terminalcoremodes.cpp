@@ -45,14 +45,14 @@ void TerminalCore::setModes(const VtParams &params, bool dec, bool on)
         else if (which == 4)
             mode.insert = on;
         else if (which == 20)
-            mode.newline = on;
+            mode.input.newline = on;
     }
 }
 
 void TerminalCore::setDecMode(int which, bool on)
 {
     switch (which) {
-    case 1: mode.cursorKeys = on; break;
+    case 1: mode.input.applicationCursorKeys = on; break;
     case 3:
         // The window keeps its width; the rest of the switch to 80 or 132 columns, as xterm
         // does it when allowed: a clear screen, no margins, the cursor home.
@@ -73,20 +73,20 @@ void TerminalCore::setDecMode(int which, bool on)
     case 12: mode.cursorBlinks = on; break;
     case 25: mode.cursorVisible = on; break;
     case 45: mode.reverseWrap = on; break;
-    case 66: mode.keypad = on; break;
-    case 67: mode.backarrowSendsBackspace = on; break;
+    case 66: mode.input.applicationKeypad = on; break;
+    case 67: mode.input.backarrowSendsBackspace = on; break;
     case 9: case 1000: case 1002: case 1003:
-        mode.mouse = on ? trackingOf(which) : MouseTracking::Off;
+        mode.input.mouseTracking = on ? trackingOf(which) : MouseTracking::Off;
         break;
-    case 1004: mode.focusEvents = on; break;
+    case 1004: mode.input.focusEvents = on; break;
     case 1005: case 1006: case 1015:
         if (on)
-            mode.mouseEncoding = encodingOf(which);
-        else if (mode.mouseEncoding == encodingOf(which))
-            mode.mouseEncoding = MouseEncoding::Default;
+            mode.input.mouseEncoding = encodingOf(which);
+        else if (mode.input.mouseEncoding == encodingOf(which))
+            mode.input.mouseEncoding = MouseEncoding::Default;
         break;
     case 1007: mode.alternateScroll = on; break;
-    case 2004: mode.bracketedPaste = on; break;
+    case 2004: mode.input.bracketedPaste = on; break;
     default: setScreenMode(which, on); break;
     }
 }
@@ -127,7 +127,7 @@ int TerminalCore::decModeState(int which) const
 {
     const auto state = [](bool on) { return on ? 1 : 2; };
     switch (which) {
-    case 1: return state(mode.cursorKeys);
+    case 1: return state(mode.input.applicationCursorKeys);
     case 40: return state(mode.allowColumnSwitch);
     case 5: return state(mode.reverseVideo);
     case 6: return state(cursor.origin);
@@ -135,15 +135,16 @@ int TerminalCore::decModeState(int which) const
     case 12: return state(mode.cursorBlinks);
     case 25: return state(mode.cursorVisible);
     case 45: return state(mode.reverseWrap);
-    case 66: return state(mode.keypad);
-    case 67: return state(mode.backarrowSendsBackspace);
-    case 9: case 1000: case 1002: case 1003: return state(mode.mouse == trackingOf(which));
-    case 1004: return state(mode.focusEvents);
-    case 1005: case 1006: case 1015: return state(mode.mouseEncoding == encodingOf(which));
+    case 66: return state(mode.input.applicationKeypad);
+    case 67: return state(mode.input.backarrowSendsBackspace);
+    case 9: case 1000: case 1002: case 1003:
+        return state(mode.input.mouseTracking == trackingOf(which));
+    case 1004: return state(mode.input.focusEvents);
+    case 1005: case 1006: case 1015: return state(mode.input.mouseEncoding == encodingOf(which));
     case 1007: return state(mode.alternateScroll);
     case 47: case 1047: case 1049: return state(cells.alternate());
     case 1048: return 2;
-    case 2004: return state(mode.bracketedPaste);
+    case 2004: return state(mode.input.bracketedPaste);
     default: return 0;
     }
 }
@@ -156,7 +157,7 @@ void TerminalCore::reportMode(int which, bool dec)
     else if (which == 4)
         state = mode.insert ? 1 : 2;
     else if (which == 20)
-        state = mode.newline ? 1 : 2;
+        state = mode.input.newline ? 1 : 2;
     else if (which == 1 || which == 5 || which == 7 || which == 10 || which == 11
              || (which >= 13 && which <= 19))
         state = 4; // the ECMA-48 modes that xterm tells as permanently reset

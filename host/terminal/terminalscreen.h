@@ -87,9 +87,12 @@ public:
     bool altScreen() const { return core.alternate(); }
     bool reverseVideo() const { return core.modes().reverseVideo; }
     // Whether the program asked for mouse reports (modes 9, 1000, 1002, 1003).
-    bool mouseReporting() const { return core.modes().mouse != TerminalCore::MouseTracking::Off; }
+    bool mouseReporting() const
+    {
+        return core.modes().input.mouseTracking != TerminalCore::MouseTracking::Off;
+    }
     // Whether the program turned bracketed paste (mode 2004) on.
-    bool bracketedPaste() const { return core.modes().bracketedPaste; }
+    bool bracketedPaste() const { return core.modes().input.bracketedPaste; }
     const TerminalCore::Modes &modes() const { return core.modes(); }
 
     // What is selected. Output over any of its lines clears it: that text is no longer what
@@ -143,7 +146,7 @@ private:
     const TerminalGrid &grid() const { return core.grid(); }
     void flushSignals();
     void emitClipboard(quint8 targets);
-    InputModes inputModes() const;
+    const InputModes &inputModes() const { return core.modes().input; }
 
     TerminalCore core;
     TerminalSelection selected;

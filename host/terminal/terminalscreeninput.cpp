@@ -9,25 +9,11 @@ QByteArray bytesOf(const std::string &bytes)
 
 } // namespace
 
-InputModes TerminalScreen::inputModes() const
-{
-    const TerminalCore::Modes &mode = core.modes();
-    InputModes input;
-    input.applicationCursorKeys = mode.cursorKeys;
-    input.applicationKeypad = mode.keypad;
-    input.backarrowSendsBackspace = mode.backarrowSendsBackspace;
-    input.mouseTracking = mode.mouse;
-    input.mouseEncoding = mode.mouseEncoding;
-    input.focusEvents = mode.focusEvents;
-    input.bracketedPaste = mode.bracketedPaste;
-    return input;
-}
-
 QByteArray TerminalScreen::keyBytes(Key key, int modifiers)
 {
     QByteArray bytes = bytesOf(InputEncoder::keyBytes(key, modifiers, inputModes()));
     // Return sends CR LF in newline mode.
-    if (core.modes().newline && (key == Key::Enter || key == Key::KeypadEnter) && bytes.endsWith('\r'))
+    if (inputModes().newline && (key == Key::Enter || key == Key::KeypadEnter) && bytes.endsWith('\r'))
         bytes += '\n';
     return bytes;
 }

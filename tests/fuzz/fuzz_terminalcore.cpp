@@ -80,13 +80,14 @@ std::string snapshot(const TerminalCore &core)
     const int cursor[2] = {core.cursorRow(), core.cursorColumn()};
     put(cursor, sizeof cursor);
     const TerminalCore::Modes &m = core.modes();
-    for (const bool flag : {m.cursorKeys, m.keypad, m.insert, m.newline, m.autowrap, m.origin,
-                            m.reverseVideo, m.cursorVisible, m.cursorBlinks, m.reverseWrap,
-                            m.backarrowSendsBackspace, m.bracketedPaste, m.focusEvents,
-                            m.alternateScroll, m.allowColumnSwitch})
+    for (const bool flag : {m.input.applicationCursorKeys, m.input.applicationKeypad, m.insert,
+                            m.input.newline, m.autowrap, m.origin, m.reverseVideo,
+                            m.cursorVisible, m.cursorBlinks, m.reverseWrap,
+                            m.input.backarrowSendsBackspace, m.input.bracketedPaste,
+                            m.input.focusEvents, m.alternateScroll, m.allowColumnSwitch})
         out += flag ? '1' : '0';
-    out += char('0' + int(m.mouse));
-    out += char('0' + int(m.mouseEncoding));
+    out += char('0' + int(m.input.mouseTracking));
+    out += char('0' + int(m.input.mouseEncoding));
     out += char('0' + int(m.cursorShape));
     out += core.alternate() ? 'a' : 'p';
     out += core.title().toStdString();

@@ -62,22 +62,22 @@ QString modes(const Screen &screen)
     };
     flag(screen.altScreen(), "alt");
     flag(m.insert, "insert");
-    flag(m.newline, "newline");
+    flag(m.input.newline, "newline");
     flag(!m.autowrap, "noautowrap");
     flag(m.origin, "origin");
     flag(m.reverseVideo, "reverse");
     flag(!m.cursorVisible, "hidden");
-    flag(m.cursorKeys, "cursorkeys");
-    flag(m.keypad, "keypad");
-    flag(m.bracketedPaste, "paste");
-    flag(m.focusEvents, "focus");
-    flag(m.mouse == Tracking::Press, "mouse=9");
-    flag(m.mouse == Tracking::PressRelease, "mouse=1000");
-    flag(m.mouse == Tracking::ButtonMotion, "mouse=1002");
-    flag(m.mouse == Tracking::AnyMotion, "mouse=1003");
-    flag(m.mouseEncoding == Encoding::Utf8, "utf8");
-    flag(m.mouseEncoding == Encoding::Sgr, "sgr");
-    flag(m.mouseEncoding == Encoding::Urxvt, "urxvt");
+    flag(m.input.applicationCursorKeys, "cursorkeys");
+    flag(m.input.applicationKeypad, "keypad");
+    flag(m.input.bracketedPaste, "paste");
+    flag(m.input.focusEvents, "focus");
+    flag(m.input.mouseTracking == Tracking::Press, "mouse=9");
+    flag(m.input.mouseTracking == Tracking::PressRelease, "mouse=1000");
+    flag(m.input.mouseTracking == Tracking::ButtonMotion, "mouse=1002");
+    flag(m.input.mouseTracking == Tracking::AnyMotion, "mouse=1003");
+    flag(m.input.mouseEncoding == Encoding::Utf8, "utf8");
+    flag(m.input.mouseEncoding == Encoding::Sgr, "sgr");
+    flag(m.input.mouseEncoding == Encoding::Urxvt, "urxvt");
     flag(m.cursorShape == TerminalCore::CursorShape::Underline, "underline");
     flag(m.cursorShape == TerminalCore::CursorShape::Bar, "bar");
     flag(m.cursorBlinks, "blink");
@@ -301,6 +301,9 @@ void tst_TerminalCore::screen_data()
     row("RIS", "\x1b[?1049h\x1b[?1000;1006h\x1b[4hab\x1b" "c", {}, {0, 0});
     row("DECSTR resets modes, not the cursor",
         "\x1b[?1h\x1b[4h\x1b[?25l\x1b[2;3r\x1b[3;3H\x1b[!pX", {"", "", "  X"}, {3, 2});
+    row("DECSTR keeps the reports the program asked for, not the keys' modes",
+        "\x1b[?1000;1006;1004;2004h\x1b[?1;66h\x1b[20h\x1b[!p", {}, {0, 0},
+        "paste focus mouse=1000 sgr");
     row("DECCOLM, when allowed, clears and homes (the width stays)",
         "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
     row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
