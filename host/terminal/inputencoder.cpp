@@ -80,6 +80,14 @@ std::string altPrefixed(int modifiers, std::string bytes)
     return (modifiers & TerminalKey::AltKey) ? Escape + bytes : bytes;
 }
 
+// Return sends CR LF in newline mode.
+std::string returnBytes(std::string bytes, const InputModes &modes)
+{
+    if (modes.newline && !bytes.empty() && bytes.back() == '\r')
+        bytes += '\n';
+    return bytes;
+}
+
 // The byte Control makes of a character, -1 for none: xterm's table, which also has the digits
 // 2 to 8 of the old terminals' keyboards.
 int controlByte(char32_t c)
@@ -159,7 +167,7 @@ std::string editingKeyBytes(Key key, int modifiers, const InputModes &modes)
     // Shift and Control leave Return, Tab, Backspace and Escape as they are, which is what
     // programs for this terminal type know of them.
     case Key::Enter:
-        return altPrefixed(modifiers, "\r");
+        return returnBytes(altPrefixed(modifiers, "\r"), modes);
     case Key::Tab:
         if (modifiers & TerminalKey::ShiftKey)
             return std::string(Csi) + 'Z';
@@ -172,7 +180,7 @@ std::string editingKeyBytes(Key key, int modifiers, const InputModes &modes)
     case Key::Escape:
         return altPrefixed(modifiers, "\x1b");
     case Key::KeypadEnter:
-        return keypadBytes('\r', 'M', modifiers, modes);
+        return returnBytes(keypadBytes('\r', 'M', modifiers, modes), modes);
     case Key::KeypadMultiply:
         return keypadBytes('*', 'j', modifiers, modes);
     case Key::KeypadPlus:

@@ -11,11 +11,7 @@ QByteArray bytesOf(const std::string &bytes)
 
 QByteArray TerminalScreen::keyBytes(Key key, int modifiers)
 {
-    QByteArray bytes = bytesOf(InputEncoder::keyBytes(key, modifiers, inputModes()));
-    // Return sends CR LF in newline mode.
-    if (inputModes().newline && (key == Key::Enter || key == Key::KeypadEnter) && bytes.endsWith('\r'))
-        bytes += '\n';
-    return bytes;
+    return bytesOf(InputEncoder::keyBytes(key, modifiers, inputModes()));
 }
 
 QByteArray TerminalScreen::characterBytes(char32_t character, int modifiers)

@@ -13,6 +13,8 @@ private slots:
     void cursorKeys();
     void editingKeys_data();
     void editingKeys();
+    void newlineMode_data();
+    void newlineMode();
     void functionKeys_data();
     void functionKeys();
     void keypad_data();
@@ -164,6 +166,42 @@ void tst_InputEncoder::editingKeys()
         modes.applicationKeypad = application;
         QCOMPARE(bytesOf(InputEncoder::keyBytes(Key(key), modifiers, modes)), bytes);
     }
+}
+
+// Newline mode (LNM) makes Return CR LF, whatever key sends the CR; the other keys stay.
+void tst_InputEncoder::newlineMode_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("application"); // DECKPAM
+    QTest::addColumn<QByteArray>("bytes");
+
+    const auto row = [](const char *name, Key key, int modifiers, bool application,
+                        const QByteArray &bytes) {
+        QTest::newRow(name) << int(key) << modifiers << application << bytes;
+    };
+    row("Return", Key::Enter, 0, false, "\r\n");
+    row("Shift+Return", Key::Enter, shift, false, "\r\n");
+    row("Alt+Return", Key::Enter, alt, false, "\x1b\r\n");
+    row("application keypad: Return", Key::Enter, 0, true, "\r\n");
+    row("numeric Enter", Key::KeypadEnter, 0, false, "\r\n");
+    row("numeric Alt+Enter", Key::KeypadEnter, alt, false, "\r\n");
+    row("application Enter is SS3 M", Key::KeypadEnter, 0, true, "\x1bOM");
+    row("Tab", Key::Tab, 0, false, "\t");
+    row("Control+Backspace", Key::Backspace, control, false, "\b");
+    row("Down", Key::Down, 0, false, "\x1b[B");
+}
+
+void tst_InputEncoder::newlineMode()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, application);
+    QFETCH(QByteArray, bytes);
+    InputModes modes;
+    modes.applicationKeypad = application;
+    modes.newline = true;
+    QCOMPARE(bytesOf(InputEncoder::keyBytes(Key(key), modifiers, modes)), bytes);
 }
 
 void tst_InputEncoder::functionKeys_data()

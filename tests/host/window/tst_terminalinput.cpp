@@ -142,6 +142,9 @@ void tst_TerminalInput::keys_data()
             "\x1bOM");
     inModes("application keypad: Return", "\x1b=", Qt::Key_Return, 0, QStringLiteral("\r"), "\r");
     inModes("application keypad: a digit", "\x1b=", Qt::Key_5, 0, QStringLiteral("5"), "5");
+    inModes("newline mode: Return", "\x1b[20h", Qt::Key_Return, 0, QStringLiteral("\r"), "\r\n");
+    inModes("newline mode: keypad Enter", "\x1b[20h", Qt::Key_Enter, keypad,
+            QStringLiteral("\r"), "\r\n");
     inModes("backarrow mode: Backspace", "\x1b[?67h", Qt::Key_Backspace, 0,
             QStringLiteral("\x08"), "\x08");
     inModes("backarrow mode: Control+Backspace", "\x1b[?67h", Qt::Key_Backspace, control,
