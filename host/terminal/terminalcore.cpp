@@ -25,7 +25,6 @@ char32_t fromCharset(char set, char32_t c)
 
 TerminalCore::TerminalCore(int rows, int columns) : cells(rows, columns)
 {
-    initialPalette();
     resetState(true);
     events = Events();
 }
@@ -430,7 +429,7 @@ void TerminalCore::resetState(bool full)
         tabStops.assign(size_t(columns), false);
         for (int c = 0; c < columns; c += 8)
             tabStops[size_t(c)] = true;
-        initialPalette();
+        colours = TerminalPalette();
     } else {
         // A soft reset keeps the cursor where it is, the screens and what is on them.
         cursor.row = kept.row;

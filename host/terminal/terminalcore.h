@@ -2,6 +2,7 @@
 
 #include "inputencoder.h"
 #include "terminalgrid.h"
+#include "terminalpalette.h"
 #include "vtparser.h"
 
 #include <QByteArray>
@@ -19,7 +20,6 @@ public:
     static constexpr int ReplyBudget = 1024;
     static constexpr int TitleLimit = 256;
     using Cell = TerminalCell;
-    using Rgb = quint32; // 0xffRRGGBB
 
     using MouseTracking = InputModes::MouseTracking;
     using MouseEncoding = InputModes::MouseEncoding;
@@ -74,10 +74,7 @@ public:
     const QByteArray &pendingReplies() const { return replies; }
     QByteArray takeReplies();
 
-    Rgb defaultForeground() const { return foregroundRgb; }
-    Rgb defaultBackground() const { return backgroundRgb; }
-    Rgb paletteColour(int index) const { return palette[size_t(index & 0xff)]; }
-    Rgb rgb(const TerminalColour &colour, bool foreground) const;
+    const TerminalPalette &palette() const { return colours; }
 
     // VtHandler
     void print(const char32_t *chars, std::size_t count) override;
@@ -159,16 +156,11 @@ private:
     void switchScreen(bool alternateOn, bool clear);
     void setCursorStyle(int style);
 
-    // terminalcorestrings.cpp: OSC and DCS strings, replies and colours.
+    // terminalcorestrings.cpp: OSC and DCS strings and replies.
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
-    void paletteCommand(std::string_view text, bool endedByBell);
-    void resetPalette(std::string_view text);
-    void dynamicColour(int which, std::string_view text, bool endedByBell);
     void clipboardCommand(std::string_view text);
     void requestSetting(std::string_view setting);
-    QByteArray colourReply(const QByteArray &prefix, Rgb colour, bool endedByBell) const;
-    void initialPalette();
 
     TerminalGrid cells;
     VtParser parser{*this};
@@ -190,7 +182,5 @@ private:
     std::array<QByteArray, 2> clipboardText; // the clipboard, the primary selection
     QByteArray replies;
     Events events;
-    std::array<Rgb, 256> palette{};
-    Rgb foregroundRgb = 0;
-    Rgb backgroundRgb = 0;
+    TerminalPalette colours;
 };

@@ -105,9 +105,12 @@ public:
     const QByteArray &pendingReplies() const { return core.pendingReplies(); }
     QByteArray takeReplies() { return core.takeReplies(); }
 
-    Rgb defaultForeground() const { return core.defaultForeground(); }
-    Rgb defaultBackground() const { return core.defaultBackground(); }
-    Rgb rgb(const Colour &colour, bool foreground) const { return core.rgb(colour, foreground); }
+    Rgb defaultForeground() const { return core.palette().defaultForeground(); }
+    Rgb defaultBackground() const { return core.palette().defaultBackground(); }
+    Rgb rgb(const Colour &colour, bool foreground) const
+    {
+        return core.palette().rgb(colour, foreground);
+    }
 
     using Key = TerminalKey::Key;
     using KeyModifier = TerminalKey::Modifier;

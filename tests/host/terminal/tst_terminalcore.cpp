@@ -494,18 +494,16 @@ void tst_TerminalCore::replies_data()
                                                << QByteArray("\x1bP1$r65;1\"p\x1b\\");
     QTest::newRow("DECRQSS unknown") << QByteArray("\x1bP$qxyz\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
     QTest::newRow("XTGETTCAP") << QByteArray("\x1bP+q544e\x1b\\") << QByteArray("\x1bP0+r\x1b\\");
-    QTest::newRow("palette entry") << QByteArray("\x1b]4;1;?\x07")
-                                   << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07");
-    QTest::newRow("palette entry set") << QByteArray("\x1b]4;1;#ff0000\x1b\\\x1b]4;1;?\x1b\\")
-                                       << QByteArray("\x1b]4;1;rgb:ffff/0000/0000\x1b\\");
-    QTest::newRow("palette entry reset")
-        << QByteArray("\x1b]4;1;#ff0000;2;#00ff00\x07\x1b]104;1\x07\x1b]4;1;?;2;?\x07")
-        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]4;2;rgb:0000/ffff/0000\x07");
-    QTest::newRow("background set") << QByteArray("\x1b]11;rgb:ff/80/00\x07\x1b]11;?\x07")
-                                    << QByteArray("\x1b]11;rgb:ffff/8080/0000\x07");
-    QTest::newRow("both default colours")
-        << QByteArray("\x1b]10;?;?\x07")
-        << QByteArray("\x1b]10;rgb:d8d8/d8d8/d8d8\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    // The colours' own cases are the palette's (tst_terminalpalette); here each command goes
+    // to it, and the answers end as their queries did.
+    QTest::newRow("colour commands go to the palette")
+        << QByteArray("\x1b]4;1;#ff0000\x07\x1b]104\x07\x1b]4;1;?\x1b\\\x1b]10;#010203\x07"
+                      "\x1b]110\x07\x1b]11;#040506\x07\x1b]111\x07\x1b]10;?;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x1b\\\x1b]10;rgb:d8d8/d8d8/d8d8\x07"
+                      "\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    QTest::newRow("a full reset restores the colours")
+        << QByteArray("\x1b]4;1;#ff0000\x07\x1b]11;#040506\x07\x1b" "c\x1b]4;1;?\x07\x1b]11;?\x07")
+        << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
     QTest::newRow("the window is never reported")
         << QByteArray("\x1b[18t\x1b[19t\x1b[14t\x1b[13t\x1b[11t\x1b[15t") << QByteArray();
     QTest::newRow("the title is never reported") << QByteArray("\x1b]2;x\x07\x1b[21t\x1b[20t")
