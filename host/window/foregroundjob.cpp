@@ -36,7 +36,7 @@ QString ForegroundJob::escapedName(const QByteArray &bytes)
 {
     QString shown;
     const auto escape = [&shown](char byte) {
-        shown += QStringLiteral("\\x%1").arg(uchar(byte), 2, 16, QLatin1Char('0'));
+        shown += QStringLiteral("\\x%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
     };
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar lead = uchar(bytes.at(i));
