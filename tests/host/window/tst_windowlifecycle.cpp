@@ -259,6 +259,8 @@ void tst_WindowLifeCycle::jobName_data()
         << QByteArray("\xe2\x82") << QStringLiteral("\\xe2\\x82");
     QTest::newRow("a C1 control in UTF-8")
         << QByteArray("\xc2\x9b") << QStringLiteral("\\xc2\\x9b");
+    QTest::newRow("a right-to-left override, which would turn the text around")
+        << QByteArray("a\xe2\x80\xae" "b") << QStringLiteral("a\\xe2\\x80\\xae" "b");
     QTest::newRow("an overlong encoding")
         << QByteArray("\xc0\xbc") << QStringLiteral("\\xc0\\xbc");
 }
