@@ -46,7 +46,7 @@ private:
     TerminalOptions nextOptions;
     HostWindow *first = nullptr;
     std::vector<HostWindow *> open;
-    // Closed, to be deleted once back in the event loop or, when it ended first, with the set.
+    // Closed: deleted back in the event loop, or with the set when the loop ended first.
     std::vector<QPointer<HostWindow>> closing;
     int status = 0;
 };

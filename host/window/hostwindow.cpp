@@ -277,9 +277,13 @@ void HostWindow::buildMenus()
                                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
                                   [this] { emit newWindowRequested(); });
     file->addSeparator();
-    // Every window, each asking as it would alone; a Cancel stops there.
-    addCommand(file, tr("&Quit"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)},
-               [] { QApplication::closeAllWindows(); });
+    // Every window of the host, each asking as it would alone, the others closing meanwhile.
+    addCommand(file, tr("&Quit"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)}, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<HostWindow *>(widget); window && window->isVisible())
+                window->close();
+        }
+    });
     buildEditMenu(menuBar()->addMenu(tr("&Edit")));
     buildViewMenu(menuBar()->addMenu(tr("&View")));
 

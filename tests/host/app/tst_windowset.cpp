@@ -1,5 +1,6 @@
 #include "settingsfiletest.h"
 
+#include "foregroundjob.h"
 #include "hostvocabulary.h"
 #include "hostwindow.h"
 #include "pluginconnection.h"
@@ -9,6 +10,9 @@
 #include "toolinterface.h"
 #include "windowset.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -45,6 +49,7 @@ private slots:
     void newWindowsHaveTheirOwnTable();
     void lastWindowEndsTheHost_data();
     void lastWindowEndsTheHost();
+    void quitClosesEveryWindow();
 };
 
 void tst_WindowSet::initTestCase()
@@ -134,6 +139,30 @@ void tst_WindowSet::lastWindowEndsTheHost()
         QCOMPARE(last.count(), i + 1 == order.size() ? 1 : 0);
     }
     QCOMPARE(windows.exitStatus(), status);
+}
+
+// Control+Shift+Q in one window closes them all, each asking as it would alone: a window whose
+// job runs stays until the user answers.
+void tst_WindowSet::quitClosesEveryWindow()
+{
+    WindowSet windows(plugin, settingsPath, TVRE::AllHostFeatures,
+                      running(PtyProgram::command({"sh", "-mc", "sleep 600; :"})));
+    QSignalSpy last(&windows, &WindowSet::lastWindowClosed);
+    HostWindow *first = windows.openFirst(running(PtyProgram::command({"sleep", "600"})));
+    first->show();
+    windows.openNext();
+    HostWindow *busy = windows.windows().back();
+    QVERIFY(QTest::qWaitForWindowExposed(busy));
+    QTRY_VERIFY(ForegroundJob::of(*busy->session()).exists());
+    QPointer<HostWindow> watchedFirst(first);
+    QTest::keyClick(first->view(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!watchedFirst);
+    auto *question = busy->findChild<QMessageBox *>(QStringLiteral("closeQuestion"));
+    QVERIFY2(question, "the window with a job closed without asking");
+    QCOMPARE(last.count(), 0);
+    question->button(QMessageBox::Close)->click();
+    QTRY_COMPARE(last.count(), 1);
+    QVERIFY(windows.windows().empty());
 }
 
 QTEST_MAIN(tst_WindowSet)
