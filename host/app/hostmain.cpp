@@ -9,6 +9,7 @@
 #include "settingsstore.h"
 #include "toolhost.h"
 #include "toolinterface.h"
+#include "windowset.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -62,6 +63,24 @@ int listBindings(const PluginConnection &plugin, const QString &settingsFile, in
     return 0;
 }
 
+// What File > New Window runs: the user's shell, where and as the command line said, but for
+// the first window's own program, title and --hold.
+TerminalOptions nextWindowOptions(const HostOptions &options)
+{
+    TerminalOptions terminal;
+    terminal.program = PtyProgram::userShell(options.login);
+    terminal.program.workingDirectory = options.workingDirectory;
+    if (!options.display.isEmpty())
+        terminal.program.environment.append("DISPLAY=" + options.display);
+    terminal.macro = options.macro;
+    terminal.showLog = options.showLog;
+    if (options.rows > 0) {
+        terminal.rows = options.rows;
+        terminal.columns = options.columns;
+    }
+    return terminal;
+}
+
 TerminalOptions terminalOptions(const HostOptions &options)
 {
     TerminalOptions terminal;
@@ -95,7 +114,9 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
     const QString applicationName = QCoreApplication::applicationName();
     if (!options.windowClass.isEmpty())
         QCoreApplication::setApplicationName(options.windowClass);
-    HostWindow window(plugin, settingsFile, options.features, terminalOptions(options));
+    WindowSet windows(plugin, settingsFile, options.features, nextWindowOptions(options));
+    QObject::connect(&windows, &WindowSet::lastWindowClosed, &app, &QCoreApplication::quit);
+    HostWindow &window = *windows.openFirst(terminalOptions(options));
     if (!options.windowClass.isEmpty()) {
         window.winId();
         QCoreApplication::setApplicationName(applicationName);
@@ -120,7 +141,7 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
         window.move(options.position);
     window.show();
     app.exec();
-    return window.exitStatus();
+    return windows.exitStatus();
 }
 
 QtMessageHandler qtMessages = nullptr;

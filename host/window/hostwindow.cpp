@@ -3,6 +3,7 @@
 #include "aboutplugindialog.h"
 #include "actionexecutor.h"
 #include "browserhelpviewer.h"
+#include "foregroundjob.h"
 #include "hostcodes.h"
 #include "hostdata.h"
 #include "senttohostlog.h"
@@ -211,9 +212,50 @@ QString HostWindow::defaultTitle() const
 
 void HostWindow::closeEvent(QCloseEvent *event)
 {
+    if (!closeAfterAsking()) {
+        event->ignore();
+        return;
+    }
+    closeConfirmed = false;
     // What still runs is hung up now, not when the application object goes.
     ptySession->hangUp();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+// True when the window may close now. A job of the program's other than the program itself
+// (a shell's command, not its prompt) would end unseen: ask, and close again on Close.
+bool HostWindow::closeAfterAsking()
+{
+    if (closeConfirmed || !askBeforeClosingCommand->isChecked())
+        return true;
+    const ForegroundJob job = ForegroundJob::of(*ptySession);
+    if (!job.exists())
+        return true;
+    if (findChild<QMessageBox *>(QStringLiteral("closeQuestion")))
+        return false; // already asked
+    const QString name =
+        job.name.isEmpty() ? tr("A program") : QStringLiteral("\"%1\"").arg(job.name);
+    auto *question = new QMessageBox(
+        QMessageBox::Question, tr("Close this window?"),
+        tr("%1 is still running in this window. Closing the window ends it.").arg(name),
+        QMessageBox::Close | QMessageBox::Cancel, this);
+    question->setObjectName(QStringLiteral("closeQuestion"));
+    // The name is the program's choice: never markup.
+    question->setTextFormat(Qt::PlainText);
+    question->setDefaultButton(QMessageBox::Cancel);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, this, [this](int answer) {
+        if (answer != QMessageBox::Close)
+            return;
+        closeConfirmed = true;
+        // Once the question has gone, so the window closes alone.
+        QTimer::singleShot(0, this, &QWidget::close);
+    });
+    question->open();
+    return false;
 }
 
 QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
@@ -230,9 +272,18 @@ QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
 void HostWindow::buildMenus()
 {
     QMenu *file = menuBar()->addMenu(tr("&File"));
-    // Control+Q belongs to the terminal's program.
-    addCommand(file, tr("&Quit"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)},
-               [this] { close(); });
+    // Control+N and Control+Q belong to the terminal's program.
+    newWindowCommand = addCommand(file, tr("&New Window"),
+                                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+                                  [this] { emit newWindowRequested(); });
+    file->addSeparator();
+    // Every window of the host, each asking as it would alone, the others closing meanwhile.
+    addCommand(file, tr("&Quit"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)}, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<HostWindow *>(widget); window && window->isVisible())
+                window->close();
+        }
+    });
     buildEditMenu(menuBar()->addMenu(tr("&Edit")));
     buildViewMenu(menuBar()->addMenu(tr("&View")));
 
@@ -241,6 +292,13 @@ void HostWindow::buildMenus()
                                   [this] { configureTool(); });
     resetCommand = addCommand(settingsMenu, tr("&Reset to Defaults..."), {},
                               [this] { askToResetDefaults(); });
+    settingsMenu->addSeparator();
+    askBeforeClosingCommand = settingsMenu->addAction(tr("&Ask Before Closing a Running Job"));
+    askBeforeClosingCommand->setCheckable(true);
+    askBeforeClosingCommand->setChecked(true);
+    askBeforeClosingCommand->setToolTip(
+        tr("Closing a window whose program runs a command other than the shell asks first"));
+    connect(askBeforeClosingCommand, &QAction::toggled, this, [this] { saveHostSettings(); });
 
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     aboutCommand = addCommand(helpMenu, tr("About the &Plugin"), {}, [this] { showAboutPlugin(); });
@@ -479,6 +537,8 @@ void HostWindow::loadHostSettings()
     executor->setPastesClipboard(settings.pasteClipboard);
     const QSignalBlocker quietClipboard(programClipboardCommand);
     programClipboardCommand->setChecked(settings.programClipboard);
+    const QSignalBlocker quietAsking(askBeforeClosingCommand);
+    askBeforeClosingCommand->setChecked(settings.askBeforeClosing);
 }
 
 void HostWindow::saveHostSettings()
@@ -490,6 +550,7 @@ void HostWindow::saveHostSettings()
     }
     settings.pasteClipboard = executor->pastesClipboard();
     settings.programClipboard = programClipboardCommand->isChecked();
+    settings.askBeforeClosing = askBeforeClosingCommand->isChecked();
     store.saveElements(settings.written(), SettingsKeeper::Report::Quietly);
 }
 

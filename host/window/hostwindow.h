@@ -104,11 +104,19 @@ public:
     QAction *pasteClipboardAction() const { return pasteClipboardCommand; }
     // Checked: OSC 52 writes reach the clipboard. Kept in the settings file.
     QAction *programClipboardAction() const { return programClipboardCommand; }
+    QAction *newWindowAction() const { return newWindowCommand; }
+    // Checked: closing the window while its program runs a job asks first. Kept in the
+    // settings file.
+    QAction *askBeforeClosingAction() const { return askBeforeClosingCommand; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
     // the user's attention.
     void bellRang(bool urgent);
+    // File > New Window: whoever made this window makes the next.
+    void newWindowRequested();
+    // The window closed, its program hung up; exitStatus() is final.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -134,6 +142,7 @@ private:
     void ringBell();
     void setProgramClipboard(const QString &text, int targets);
     void saveSettings();
+    bool closeAfterAsking();
     void reportNotSaved(const QString &problem, SettingsKeeper::Report report);
     void reportProblem(const QString &message);
 
@@ -158,9 +167,13 @@ private:
     QAction *logCommand = nullptr;
     QAction *pasteClipboardCommand = nullptr;
     QAction *programClipboardCommand = nullptr;
+    QAction *newWindowCommand = nullptr;
+    QAction *askBeforeClosingCommand = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;
+    // The user answered Close to the question: the next close goes through.
+    bool closeConfirmed = false;
     QString endText;
     QString startError;
     int status = 0;

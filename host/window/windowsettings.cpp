@@ -5,6 +5,7 @@ namespace {
 constexpr char FontName[] = "Font";
 constexpr char PasteName[] = "Paste";
 constexpr char ProgramClipboardName[] = "Program Clipboard";
+constexpr char AskBeforeClosingName[] = "Ask Before Closing";
 // Sizes outside these are taken for a damaged file.
 constexpr int SmallestSize = 1;
 constexpr int LargestSize = 200;
@@ -48,6 +49,9 @@ WindowSettings WindowSettings::read(const SettingsNode &root)
     if (const SettingsNode *clipboard = child(*host, ProgramClipboardName);
         clipboard && clipboard->hasValue)
         settings.programClipboard = clipboard->value == 1;
+    // Only a 0 turns the question off: a damaged value does not close a running job unasked.
+    if (const SettingsNode *ask = child(*host, AskBeforeClosingName); ask && ask->hasValue)
+        settings.askBeforeClosing = ask->value != 0;
     return settings;
 }
 
@@ -64,6 +68,7 @@ SettingsNode WindowSettings::written() const
     }
     host.children.append(valued(PasteName, pasteClipboard ? 1 : 0));
     host.children.append(valued(ProgramClipboardName, programClipboard ? 1 : 0));
+    host.children.append(valued(AskBeforeClosingName, askBeforeClosing ? 1 : 0));
     SettingsNode root;
     root.children.append(host);
     return root;

@@ -5,7 +5,8 @@
 #include <QString>
 
 // What the window keeps in the settings file beside the tool's element: the terminal's font and
-// what the Paste action inserts and whether programs may set the clipboard. One element of the
+// what the Paste action inserts, whether programs may set the clipboard and whether closing a
+// window whose program runs a job asks first. One element of the
 // host's own, so a tool never meets it.
 struct WindowSettings
 {
@@ -16,6 +17,7 @@ struct WindowSettings
     int fontSize = 0;
     bool pasteClipboard = false;
     bool programClipboard = true;
+    bool askBeforeClosing = true;
 
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
@@ -27,6 +29,7 @@ struct WindowSettings
     {
         return fontFamily == other.fontFamily && fontSize == other.fontSize
                && pasteClipboard == other.pasteClipboard
-               && programClipboard == other.programClipboard;
+               && programClipboard == other.programClipboard
+               && askBeforeClosing == other.askBeforeClosing;
     }
 };

@@ -58,9 +58,10 @@ SettingsNode rootWith(const QList<SettingsNode> &hostChildren)
 }
 
 WindowSettings settings(const QString &family, int size, bool pasteClipboard,
-                        bool programClipboard = true)
+                        bool programClipboard = true, bool askBeforeClosing = true)
 {
     WindowSettings made;
+    made.askBeforeClosing = askBeforeClosing;
     made.fontFamily = family;
     made.fontSize = size;
     made.pasteClipboard = pasteClipboard;
@@ -93,6 +94,8 @@ private slots:
     void clickToProgramIsShown();
     void programSetsClipboard_data();
     void programSetsClipboard();
+    void askBeforeClosingKept();
+    void newWindowKey();
 
 private:
     std::unique_ptr<HostWindow> newWindow(const QByteArray &command, bool showLog = false);
@@ -158,6 +161,14 @@ void tst_WindowCommands::windowSettings_data()
         << rootWith({node("Program Clipboard", 7)}) << settings(QString(), 0, false, false);
     QTest::newRow("program clipboard with no value: allowed")
         << rootWith({node("Program Clipboard")}) << WindowSettings();
+    QTest::newRow("closing does not ask")
+        << rootWith({node("Ask Before Closing", 0)}) << settings(QString(), 0, false, true, false);
+    QTest::newRow("closing asks")
+        << rootWith({node("Ask Before Closing", 1)}) << WindowSettings();
+    QTest::newRow("ask before closing of a damaged value: asks")
+        << rootWith({node("Ask Before Closing", 7)}) << WindowSettings();
+    QTest::newRow("ask before closing with no value: asks")
+        << rootWith({node("Ask Before Closing")}) << WindowSettings();
 }
 
 void tst_WindowCommands::windowSettings()
@@ -421,6 +432,49 @@ void tst_WindowCommands::programSetsClipboard()
                            .arg(text.isEmpty() ? 0 : 8));
     else
         QVERIFY2(said.isEmpty(), qPrintable(said));
+}
+
+// The question before closing a running job is turned off in the Settings menu, and stays off
+// for the next window.
+void tst_WindowCommands::askBeforeClosingKept()
+{
+    {
+        const auto first = newWindow("exec sleep 600");
+        QAction *ask = first->askBeforeClosingAction();
+        QMenu *settingsMenu = nullptr;
+        for (QAction *menu : first->menuBar()->actions()) {
+            if (menu->text() == QLatin1String("&Settings"))
+                settingsMenu = menu->menu();
+        }
+        QVERIFY(settingsMenu && settingsMenu->actions().contains(ask));
+        QCOMPARE(ask->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Ask Before Closing a Running Job"));
+        QVERIFY(ask->isCheckable() && ask->isChecked());
+        ask->trigger();
+        const auto savedAsking = [this] {
+            SettingsStore store(settingsPath);
+            return !store.read(SettingsStore::BadFile::Leave)
+                   || WindowSettings::read(store.root()).askBeforeClosing;
+        };
+        QTRY_VERIFY(!savedAsking());
+    }
+    const auto next = newWindow("exec sleep 600");
+    QVERIFY(!next->askBeforeClosingAction()->isChecked());
+}
+
+// Control+Shift+N asks whoever made the window for another; Control+N is the program's.
+void tst_WindowCommands::newWindowKey()
+{
+    const auto window = newWindow(probeCommand());
+    QTRY_VERIFY(window->screen()->text(4, 0, 6) == QLatin1String("ready>"));
+    QSignalSpy asked(window.get(), &HostWindow::newWindowRequested);
+    QTest::keyClick(window->view(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(asked.count(), 1);
+    QTest::keyClick(window->view(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(received(), QStringLiteral("\x0e"));
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(window->newWindowAction()->text().remove(QLatin1Char('&')),
+             QStringLiteral("New Window"));
 }
 
 QTEST_MAIN(tst_WindowCommands)

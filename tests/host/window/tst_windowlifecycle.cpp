@@ -1,12 +1,17 @@
 #include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
+#include "foregroundjob.h"
 #include "hostwindow.h"
 #include "pluginconnection.h"
 #include "ptysession.h"
 #include "terminalscreen.h"
 #include "terminalview.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -60,6 +65,10 @@ private slots:
     void programEnds_data();
     void programEnds();
     void closingEndsTheProgram();
+    void closingAsksWhileAJobRuns_data();
+    void closingAsksWhileAJobRuns();
+    void jobName_data();
+    void jobName();
     void programCannotStart_data();
     void programCannotStart();
     void title_data();
@@ -148,6 +157,119 @@ void tst_WindowLifeCycle::closingEndsTheProgram()
     QVERIFY(!window->session()->isRunning());
     QCOMPARE(window->exitStatus(), 0);
     QCOMPARE(::kill(pid_t(pid), 0), -1); // reaped
+}
+
+// A job of the program's that has the terminal (the command a shell runs, not the shell at its
+// prompt nor a program run alone) would end unseen: closing asks first, naming it as plain
+// text, unless the setting is off.
+void tst_WindowLifeCycle::closingAsksWhileAJobRuns_data()
+{
+    QTest::addColumn<QString>("kind"); // "program", "shell" or "job"
+    QTest::addColumn<QByteArray>("jobName"); // the job's file, linked to sleep
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<int>("answer"); // a QMessageBox::StandardButton, 0 for no question
+    QTest::addColumn<QString>("question");
+    const QString sleeping =
+        QStringLiteral("\"sleep\" is still running in this window. Closing the window ends it.");
+    QTest::newRow("a program alone: no question")
+        << "program" << QByteArray("sleep") << true << 0 << QString();
+    QTest::newRow("a shell at its prompt: no question")
+        << "shell" << QByteArray() << true << 0 << QString();
+    QTest::newRow("a job, Cancel: the window stays")
+        << "job" << QByteArray("sleep") << true << int(QMessageBox::Cancel) << sleeping;
+    QTest::newRow("a job, Close: the window closes")
+        << "job" << QByteArray("sleep") << true << int(QMessageBox::Close) << sleeping;
+    QTest::newRow("a job, the question turned off")
+        << "job" << QByteArray("sleep") << false << 0 << QString();
+    QTest::newRow("a job's name is plain text, its control characters escaped")
+        << "job" << QByteArray("<b>a\x1b[2J&amp;") << true << int(QMessageBox::Cancel)
+        << QStringLiteral("\"<b>a\\x1b[2J&amp;\" is still running in this window. Closing the "
+                          "window ends it.");
+}
+
+void tst_WindowLifeCycle::closingAsksWhileAJobRuns()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, jobName);
+    QFETCH(bool, ask);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    qputenv("SHELL", "/bin/sh");
+    // The kernel names a process after the file it was run as.
+    const QByteArray job = scratch->filePath(QString::fromUtf8(jobName)).toLocal8Bit();
+    if (!jobName.isEmpty())
+        QVERIFY(QFile::link(QStringLiteral("/bin/sleep"), QString::fromLocal8Bit(job)));
+    TerminalOptions terminal;
+    if (kind == QLatin1String("program"))
+        terminal.program = PtyProgram::command({job, "600"});
+    else if (kind == QLatin1String("shell"))
+        terminal.program = PtyProgram::userShell();
+    else // a shell with job control, as at a prompt, not one that runs its last command itself
+        terminal.program = PtyProgram::command({"sh", "-mc", "\"$0\" 600; :", job});
+    const auto window = newWindow(terminal);
+    window->askBeforeClosingAction()->setChecked(ask);
+    if (kind == QLatin1String("shell"))
+        QTRY_VERIFY(!window->screen()->text(0, 0, 10).trimmed().isEmpty()); // the prompt
+    if (kind == QLatin1String("job"))
+        QTRY_VERIFY(ForegroundJob::of(*window->session()).exists());
+    window->close();
+    auto *box = window->findChild<QMessageBox *>(QStringLiteral("closeQuestion"));
+    if (!answer) {
+        QVERIFY2(!box, "asked");
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->session()->isRunning());
+        return;
+    }
+    QVERIFY2(box && box->isVisible(), "closed without asking");
+    QCOMPARE(box->windowTitle(), QStringLiteral("Close this window?"));
+    QCOMPARE(box->text(), question);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->session()->isRunning());
+    box->button(QMessageBox::StandardButton(answer))->click();
+    if (answer == QMessageBox::Close) {
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!window->session()->isRunning());
+        return;
+    }
+    QTRY_VERIFY(!window->findChild<QMessageBox *>(QStringLiteral("closeQuestion")));
+    QVERIFY(window->isVisible());
+    QVERIFY(window->session()->isRunning());
+    // A Cancel is not remembered: the next close asks again.
+    window->close();
+    QVERIFY(window->findChild<QMessageBox *>(QStringLiteral("closeQuestion")));
+    QVERIFY(window->isVisible());
+}
+
+// The name the system keeps is the program's choice: what is no printable text shows as \xNN.
+void tst_WindowLifeCycle::jobName_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("vim") << QStringLiteral("vim");
+    QTest::newRow("markup stays text") << QByteArray("<i>&amp;") << QStringLiteral("<i>&amp;");
+    QTest::newRow("an escape sequence") << QByteArray("a\x1b]2;t\x07")
+                                        << QStringLiteral("a\\x1b]2;t\\x07");
+    QTest::newRow("a backslash, so an escape cannot be forged")
+        << QByteArray("a\\x41") << QStringLiteral("a\\x5cx41");
+    QTest::newRow("delete") << QByteArray("\x7f") << QStringLiteral("\\x7f");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QStringLiteral("caf\u00e9");
+    QTest::newRow("not UTF-8") << QByteArray("a\xff" "b") << QStringLiteral("a\\xffb");
+    QTest::newRow("a sequence cut short")
+        << QByteArray("\xe2\x82") << QStringLiteral("\\xe2\\x82");
+    QTest::newRow("a C1 control in UTF-8")
+        << QByteArray("\xc2\x9b") << QStringLiteral("\\xc2\\x9b");
+    QTest::newRow("a right-to-left override, which would turn the text around")
+        << QByteArray("a\xe2\x80\xae" "b") << QStringLiteral("a\\xe2\\x80\\xae" "b");
+    QTest::newRow("an overlong encoding")
+        << QByteArray("\xc0\xbc") << QStringLiteral("\\xc0\\xbc");
+}
+
+void tst_WindowLifeCycle::jobName()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(ForegroundJob::escapedName(bytes), shown);
 }
 
 // The reason goes to the terminal and the status bar, where a held window keeps it, and the
