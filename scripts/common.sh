@@ -36,7 +36,7 @@ terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xter
 # The checks of the desktop entry and the AppStream metadata, which the test suite runs too.
 desktop_check_packages=(desktop-file-utils appstream)
 # What scripts/package adds: the package build and lintian.
-package_packages=(dpkg-dev fakeroot lintian "${desktop_check_packages[@]}")
+package_packages=(dpkg-dev debhelper fakeroot lintian git "${desktop_check_packages[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
