@@ -12,6 +12,8 @@ base_packages=(cmake ninja-build g++ pkg-config
 # the desktop tests run the host on an X server of their own under a window manager, with a
 # session bus, and type and click into it through XTest.
 test_packages=(python3 tmux xvfb xauth openbox dbus-daemon xdotool python3-xlib)
+# The shells whose completion of the host's options the suite tries.
+test_packages+=(bash-completion zsh fish)
 # The fonts the view's drawing tests paint in, each chosen by its family (a family missing is
 # skipped): the monospace ones, and the fallbacks for CJK and for colour emoji. With them
 # installed fontconfig's "monospace" is no longer DejaVu, as on many desktops.
@@ -36,7 +38,7 @@ terminal_bench_packages=(xvfb xauth rxvt-unicode stterm alacritty qterminal xter
 # The checks of the desktop entry and the AppStream metadata, which the test suite runs too.
 desktop_check_packages=(desktop-file-utils appstream)
 # What scripts/package adds: the package build and lintian.
-package_packages=(dpkg-dev fakeroot lintian "${desktop_check_packages[@]}")
+package_packages=(dpkg-dev debhelper fakeroot lintian git "${desktop_check_packages[@]}")
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -559,6 +559,9 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
         QStringLiteral(MOUSEACTIONS_MANDIR "/man1/mouseactions-host.1.gz"),
         share + QStringLiteral("/doc/mouseactions-host/copyright"),
         share + QStringLiteral("/doc/mouseactions-host/changelog.gz"),
+        share + QStringLiteral("/bash-completion/completions/mouseactions-host"),
+        share + QStringLiteral("/zsh/vendor-completions/_mouseactions-host"),
+        share + QStringLiteral("/fish/vendor_completions.d/mouseactions-host.fish"),
     };
     QStringList tree;
     QDirIterator files(moved, QDir::Files, QDirIterator::Subdirectories);
