@@ -12,6 +12,14 @@ namespace TVRE {
 class ToolInterface;
 }
 
+// What the module's metadata says of it (its "MetaData" object); empty where it says nothing.
+struct PluginMetadata
+{
+    QString name;
+    QString version;
+    QString vendor;
+};
+
 // Hands a tool back to the factory that made it.
 struct ToolRelease
 {
@@ -34,11 +42,13 @@ public:
     // found relative to the running executable.
     static QString defaultPath();
 
-    // Loads the module and casts its instance to both interfaces. False, with a one-line reason
-    // naming the path in errorString(), when the file is missing, will not load, does not answer
-    // both casts, or offers no "Mouse actions" tool.
+    // Reads the module's metadata, then loads it and casts its instance to both interfaces.
+    // False, with a one-line reason naming the path in errorString(), when the file is missing,
+    // is no plugin, names another interface identifier (then it is never loaded), will not load,
+    // does not answer both casts, or offers no "Mouse actions" tool.
     bool load(const QString &path);
     QString errorString() const { return error; }
+    const PluginMetadata &metadata() const { return about; }
 
     ToolPluginInterface *tools() const { return toolFactory; }
     VendorPluginInterface *vendor() const { return vendorInterface; }
@@ -52,4 +62,5 @@ private:
     ToolPluginInterface *toolFactory = nullptr;
     VendorPluginInterface *vendorInterface = nullptr;
     QString error;
+    PluginMetadata about;
 };

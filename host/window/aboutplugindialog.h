@@ -1,11 +1,14 @@
 #pragma once
 
+#include "pluginconnection.h"
+
 #include <QDialog>
 
 class BrowserHelpViewer;
 class VendorPluginInterface;
 
-// What the plugin says about itself, as a person reads it: icon, vendor and legal notice, then
+// What the plugin says about itself, as a person reads it: icon, vendor, its name and version
+// from the module's metadata, and legal notice, then
 // for each part it describes its title, its library and a link to its help page, resolved where
 // helpViewer finds the pages. The link opens the page through helpViewer.
 class AboutPluginDialog : public QDialog
@@ -14,5 +17,5 @@ class AboutPluginDialog : public QDialog
 
 public:
     AboutPluginDialog(VendorPluginInterface *vendor, BrowserHelpViewer *helpViewer,
-                      QWidget *parent = nullptr);
+                      QWidget *parent = nullptr, const PluginMetadata &metadata = {});
 };

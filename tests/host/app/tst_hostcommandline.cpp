@@ -1,6 +1,7 @@
 #include "hosttestsupport.h"
 
 #include "hostcommandline.h"
+#include "hostidentifiers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -195,7 +196,7 @@ void tst_HostCommandLine::pluginFailures_data()
     QTest::newRow("not a library") << QStringLiteral("settings.xml") << QStringLiteral("ELF");
     QTest::newRow("a Qt plugin of another kind")
         << pluginsFolder() + QStringLiteral("/platforms/libqoffscreen.so")
-        << QStringLiteral("does not answer the cast to ");
+        << QStringLiteral("it is a plugin for another interface than " TOOL_PLUGIN_INTERFACE_IID);
 }
 
 void tst_HostCommandLine::pluginFailures()
