@@ -547,7 +547,7 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
         QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"));
     const QString data = QStringLiteral(MOUSEACTIONS_DATA_INSTALL_DIR);
     const QString share = QStringLiteral(MOUSEACTIONS_DATADIR);
-    const QStringList installed = {
+    QStringList installed = {
         QStringLiteral(MOUSEACTIONS_BINDIR "/mouseactions-host"),
         QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"),
         data + QStringLiteral("/mouseactionplugin.html"),
@@ -560,7 +560,18 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
         QStringLiteral(MOUSEACTIONS_MANDIR "/man1/mouseactions-host.1.gz"),
         share + QStringLiteral("/doc/mouseactions-host/copyright"),
         share + QStringLiteral("/doc/mouseactions-host/changelog.gz"),
+        // The kit for other hosts (the Development component, tested in tests/kit/).
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsConfig.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsConfigVersion.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsTargets.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/pkgconfig/mouseactions-hostapi.pc"),
     };
+    for (const char *header : {"descriptionsink.h", "helpviewer.h", "hostfeaturesource.h",
+                               "hostidentifiers.h", "hostvocabulary.h", "settingsreader.h",
+                               "settingswriter.h", "toolhost.h", "toolinterface.h",
+                               "toolplugininterface.h", "vendorplugininterface.h"})
+        installed << QStringLiteral(MOUSEACTIONS_INCLUDEDIR "/mouseactions/hostapi/%1")
+                         .arg(QLatin1String(header));
     QStringList tree;
     QDirIterator files(moved, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())
