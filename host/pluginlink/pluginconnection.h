@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pluginmetadata.h"
+
 #include <QPluginLoader>
 #include <QString>
 
@@ -11,14 +13,6 @@ class VendorPluginInterface;
 namespace TVRE {
 class ToolInterface;
 }
-
-// What the module's metadata says of it (its "MetaData" object); empty where it says nothing.
-struct PluginMetadata
-{
-    QString name;
-    QString version;
-    QString vendor;
-};
 
 // Hands a tool back to the factory that made it.
 struct ToolRelease
