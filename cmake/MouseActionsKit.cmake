@@ -48,13 +48,9 @@ foreach(folder kit_include_root MOUSEACTIONS_PLUGIN_INSTALL_DIR)
         set(kit_pc_${folder} "\${prefix}/${${folder}}")
     endif()
 endforeach()
-# Qt's own pkg-config files leave out the -fPIC that a Qt built to reduce relocations demands of
-# code including its headers; its CMake targets carry it.
-set(kit_pc_cflags)
-get_target_property(qt_core_options Qt${QT_VERSION_MAJOR}::Core INTERFACE_COMPILE_OPTIONS)
-if("-fPIC" IN_LIST qt_core_options)
-    set(kit_pc_cflags " -fPIC")
-endif()
+# No -fPIC here, though a Qt built to reduce relocations demands it of code including its headers
+# and its own pkg-config files leave it out: a code-generation flag in a pkg-config file is an
+# error to lintian. The host's own build adds it, as Qt's CMake targets do.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/mouseactions-hostapi.pc.in
                ${PROJECT_BINARY_DIR}/kit/mouseactions-hostapi.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kit/mouseactions-hostapi.pc DESTINATION ${kit_pkgconfig_dir}

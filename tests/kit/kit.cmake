@@ -60,13 +60,14 @@ run_checked("configuring the tiny host"
 run_checked("building the tiny host" ${CMAKE_COMMAND} --build ${SCRATCH}/cmake-host)
 check_host("the host built with CMake" ${PLUGIN} ${SCRATCH}/cmake-host/kithost)
 
-# With pkg-config: its flags alone compile and link the host.
+# With pkg-config: its flags compile and link the host, with the -fPIC that Qt asks of every
+# build including its headers (its CMake targets add it; its pkg-config files do not).
 set(ENV{PKG_CONFIG_PATH} ${kit}/${LIBDIR}/pkgconfig)
 run_checked("pkg-config" ${PKG_CONFIG} --cflags --libs mouseactions-hostapi)
 string(STRIP "${run_out}" flags)
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run_checked("compiling the tiny host from pkg-config's flags"
-    ${CXX} -std=c++17 ${HOST_SOURCE_DIR}/kithost.cpp -o ${SCRATCH}/pkgconfig-host ${flags})
+    ${CXX} -std=c++17 -fPIC ${HOST_SOURCE_DIR}/kithost.cpp -o ${SCRATCH}/pkgconfig-host ${flags})
 check_host("the host built from pkg-config's flags" ${PLUGIN} ${SCRATCH}/pkgconfig-host)
 
 # The default install holds the kit too, and the installation's own plugin loads.
