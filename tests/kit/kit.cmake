@@ -55,7 +55,8 @@ endif()
 # With CMake, seeing no more of this project than the installed kit.
 run_checked("configuring the tiny host"
     ${CMAKE_COMMAND} -S ${HOST_SOURCE_DIR} -B ${SCRATCH}/cmake-host -G ${GENERATOR}
-    -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${kit} -DQt${QT_MAJOR}_DIR=${QT_DIR}
+    -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${HOST_COMPILE_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${HOST_LINK_FLAGS}" -DCMAKE_PREFIX_PATH=${kit} -DQt${QT_MAJOR}_DIR=${QT_DIR}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run_checked("building the tiny host" ${CMAKE_COMMAND} --build ${SCRATCH}/cmake-host)
 check_host("the host built with CMake" ${PLUGIN} ${SCRATCH}/cmake-host/kithost)
@@ -65,10 +66,17 @@ check_host("the host built with CMake" ${PLUGIN} ${SCRATCH}/cmake-host/kithost)
 set(ENV{PKG_CONFIG_PATH} ${kit}/${LIBDIR}/pkgconfig)
 run_checked("pkg-config" ${PKG_CONFIG} --cflags --libs mouseactions-hostapi)
 string(STRIP "${run_out}" flags)
-separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(flags UNIX_COMMAND "${HOST_COMPILE_FLAGS} ${flags} ${HOST_LINK_FLAGS}")
 run_checked("compiling the tiny host from pkg-config's flags"
     ${CXX} -std=c++17 -fPIC ${HOST_SOURCE_DIR}/kithost.cpp -o ${SCRATCH}/pkgconfig-host ${flags})
 check_host("the host built from pkg-config's flags" ${PLUGIN} ${SCRATCH}/pkgconfig-host)
+# Each header alone, as a host may include just one: nothing it needs is left out of the kit.
+foreach(header ${headers})
+    set(source ${SCRATCH}/headers/${header}.cpp)
+    file(WRITE ${source} "#include \"hostapi/${header}\"\n")
+    run_checked("compiling hostapi/${header} alone"
+        ${CXX} -std=c++17 -fPIC -fsyntax-only ${source} ${flags})
+endforeach()
 
 # The default install holds the kit too, and the installation's own plugin loads.
 set(all ${SCRATCH}/all)
