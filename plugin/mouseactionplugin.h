@@ -9,7 +9,7 @@
 class MouseActionPlugin : public QObject, public ToolPluginInterface, public VendorPluginInterface
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID TOOL_PLUGIN_INTERFACE_IID)
+    Q_PLUGIN_METADATA(IID TOOL_PLUGIN_INTERFACE_IID FILE "mouseactionplugin.json")
     Q_INTERFACES(ToolPluginInterface VendorPluginInterface)
 
 public:

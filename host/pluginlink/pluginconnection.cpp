@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonObject>
 
 namespace {
 // The factory's name for the tool; the tool calls itself "Mouse Actions".
@@ -40,6 +41,7 @@ bool PluginConnection::fail(const QString &path, const QString &reason)
     error = QStringLiteral("cannot use plugin %1: %2").arg(path, reason.simplified());
     toolFactory = nullptr;
     vendorInterface = nullptr;
+    about = PluginMetadata();
     if (loader.isLoaded())
         loader.unload();
     return false;
@@ -49,6 +51,22 @@ bool PluginConnection::load(const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     loader.setFileName(absolute);
+    // Qt reads the metadata from the file without loading it, so a module for another
+    // interface never runs any of its code here.
+    const QJsonObject metaData = loader.metaData();
+    if (metaData.isEmpty())
+        return fail(absolute, loader.errorString());
+    // Its own identifier is not repeated: the file's text is no one's to print.
+    if (metaData.value(QLatin1String("IID")).toString()
+        != QLatin1String(TOOL_PLUGIN_INTERFACE_IID)) {
+        return fail(absolute, QStringLiteral("it is a plugin for another interface than %1")
+                                  .arg(QLatin1String(TOOL_PLUGIN_INTERFACE_IID)));
+    }
+    const QJsonObject own = metaData.value(QLatin1String("MetaData")).toObject();
+    const auto text = [&own](const char *key) {
+        return own.value(QLatin1String(key)).toString().left(200).simplified();
+    };
+    about = PluginMetadata{text("name"), text("version"), text("vendor")};
     QObject *instance = loader.instance();
     if (!instance)
         return fail(absolute, loader.errorString());

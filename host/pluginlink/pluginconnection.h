@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pluginmetadata.h"
+
 #include <QPluginLoader>
 #include <QString>
 
@@ -34,11 +36,13 @@ public:
     // found relative to the running executable.
     static QString defaultPath();
 
-    // Loads the module and casts its instance to both interfaces. False, with a one-line reason
-    // naming the path in errorString(), when the file is missing, will not load, does not answer
-    // both casts, or offers no "Mouse actions" tool.
+    // Reads the module's metadata, then loads it and casts its instance to both interfaces.
+    // False, with a one-line reason naming the path in errorString(), when the file is missing,
+    // is no plugin, names another interface identifier (then it is never loaded), will not load,
+    // does not answer both casts, or offers no "Mouse actions" tool.
     bool load(const QString &path);
     QString errorString() const { return error; }
+    const PluginMetadata &metadata() const { return about; }
 
     ToolPluginInterface *tools() const { return toolFactory; }
     VendorPluginInterface *vendor() const { return vendorInterface; }
@@ -52,4 +56,5 @@ private:
     ToolPluginInterface *toolFactory = nullptr;
     VendorPluginInterface *vendorInterface = nullptr;
     QString error;
+    PluginMetadata about;
 };

@@ -47,7 +47,7 @@ QLabel *helpLink(const QByteArray &page, BrowserHelpViewer *helpViewer, QWidget 
 } // namespace
 
 AboutPluginDialog::AboutPluginDialog(VendorPluginInterface *vendor, BrowserHelpViewer *helpViewer,
-                                     QWidget *parent)
+                                     QWidget *parent, const PluginMetadata &metadata)
     : QDialog(parent)
 {
     setWindowTitle(tr("About the Plugin"));
@@ -68,6 +68,12 @@ AboutPluginDialog::AboutPluginDialog(VendorPluginInterface *vendor, BrowserHelpV
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(vendorLabel);
+    if (!metadata.name.isEmpty()) {
+        const QString nameText = metadata.version.isEmpty()
+                                     ? metadata.name
+                                     : tr("%1, version %2").arg(metadata.name, metadata.version);
+        texts->addWidget(textLabel(nameText, QStringLiteral("pluginLabel"), this));
+    }
     texts->addWidget(noticeLabel);
     QFont heading = bold;
     heading.setPointSizeF(heading.pointSizeF() * 1.2);

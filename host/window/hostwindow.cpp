@@ -476,7 +476,7 @@ void HostWindow::showAboutHost()
 
 void HostWindow::showAboutPlugin()
 {
-    AboutPluginDialog dialog(plugin.vendor(), help, this);
+    AboutPluginDialog dialog(plugin.vendor(), help, this, plugin.metadata());
     dialog.exec();
 }
 

@@ -133,6 +133,7 @@ private:
     ToolPluginInterface *factory = nullptr;
     VendorPluginInterface *vendor = nullptr;
     FreshHosts hosts;
+    QJsonObject metaDataBeforeLoad;
 };
 
 void tst_PluginLoader::initTestCase()
@@ -144,6 +145,9 @@ void tst_PluginLoader::initTestCase()
     loader.setFileName(QStringLiteral(MOUSEACTIONS_PLUGIN_PATH));
     // Qt's loader keeps plugins mapped by default; this test unloads the module for real.
     loader.setLoadHints(QLibrary::LoadHints());
+    // What a host reads before it decides to load the module.
+    metaDataBeforeLoad = loader.metaData();
+    QVERIFY2(!loader.isLoaded(), "reading the metadata loaded the module");
     QVERIFY2(loader.load(), qPrintable(loader.errorString()));
     root = loader.instance();
     QVERIFY2(root, qPrintable(loader.errorString()));
@@ -160,6 +164,14 @@ void tst_PluginLoader::metaData()
              QStringLiteral(TOOL_PLUGIN_INTERFACE_IID));
     QCOMPARE(metaData.value(QLatin1String("className")).toString(),
              QStringLiteral("MouseActionPlugin"));
+    QCOMPARE(metaDataBeforeLoad, metaData);
+
+    // The plugin's own metadata: its name, this build's version and the vendor it names.
+    const QJsonObject own = metaDataBeforeLoad.value(QLatin1String("MetaData")).toObject();
+    QCOMPARE(own.value(QLatin1String("name")).toString(), QString::fromLatin1(ToolName));
+    QCOMPARE(own.value(QLatin1String("version")).toString(),
+             QStringLiteral(MOUSEACTIONS_VERSION));
+    QCOMPARE(own.value(QLatin1String("vendor")).toString(), vendor->vendorName());
 }
 
 void tst_PluginLoader::interfaces()

@@ -1,6 +1,7 @@
 #include "hosttestsupport.h"
 
 #include "hostcommandline.h"
+#include "hostidentifiers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -195,7 +196,7 @@ void tst_HostCommandLine::pluginFailures_data()
     QTest::newRow("not a library") << QStringLiteral("settings.xml") << QStringLiteral("ELF");
     QTest::newRow("a Qt plugin of another kind")
         << pluginsFolder() + QStringLiteral("/platforms/libqoffscreen.so")
-        << QStringLiteral("does not answer the cast to ");
+        << QStringLiteral("it is a plugin for another interface than " TOOL_PLUGIN_INTERFACE_IID);
 }
 
 void tst_HostCommandLine::pluginFailures()
@@ -546,7 +547,7 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
         QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"));
     const QString data = QStringLiteral(MOUSEACTIONS_DATA_INSTALL_DIR);
     const QString share = QStringLiteral(MOUSEACTIONS_DATADIR);
-    const QStringList installed = {
+    QStringList installed = {
         QStringLiteral(MOUSEACTIONS_BINDIR "/mouseactions-host"),
         QStringLiteral(MOUSEACTIONS_PLUGIN_INSTALL_DIR "/libos_mouseactionplugin.so"),
         data + QStringLiteral("/mouseactionplugin.html"),
@@ -562,7 +563,18 @@ void tst_HostCommandLine::installedHostFindsInstalledPlugin()
         share + QStringLiteral("/bash-completion/completions/mouseactions-host"),
         share + QStringLiteral("/zsh/vendor-completions/_mouseactions-host"),
         share + QStringLiteral("/fish/vendor_completions.d/mouseactions-host.fish"),
+        // The kit for other hosts (the Development component, tested in tests/kit/).
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsConfig.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsConfigVersion.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/cmake/MouseActions/MouseActionsTargets.cmake"),
+        QStringLiteral(MOUSEACTIONS_LIBDIR "/pkgconfig/mouseactions-hostapi.pc"),
     };
+    for (const char *header : {"descriptionsink.h", "helpviewer.h", "hostfeaturesource.h",
+                               "hostidentifiers.h", "hostvocabulary.h", "settingsreader.h",
+                               "settingswriter.h", "toolhost.h", "toolinterface.h",
+                               "toolplugininterface.h", "vendorplugininterface.h"})
+        installed << QStringLiteral(MOUSEACTIONS_INCLUDEDIR "/mouseactions/hostapi/%1")
+                         .arg(QLatin1String(header));
     QStringList tree;
     QDirIterator files(moved, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext())

@@ -131,11 +131,15 @@ std::unique_ptr<HostWindow> tst_HostHelp::newWindow()
 void tst_HostHelp::aboutPlugin()
 {
     BrowserHelpViewer viewer(hostFolder());
-    AboutPluginDialog dialog(plugin.vendor(), &viewer);
+    AboutPluginDialog dialog(plugin.vendor(), &viewer, nullptr, plugin.metadata());
     dialog.show();
     const QMultiMap<QString, QString> texts = labelTexts(&dialog);
 
     QCOMPARE(texts.values(QStringLiteral("vendorLabel")), QStringList{"Quorvix Ltd"});
+    // From the module's metadata, read before it was loaded.
+    QCOMPARE(texts.values(QStringLiteral("pluginLabel")),
+             QStringList{"Mouse actions, version " MOUSEACTIONS_VERSION});
+    QCOMPARE(plugin.metadata().vendor, QStringLiteral("Quorvix Ltd"));
     QVERIFY2(texts.value(QStringLiteral("noticeLabel")).contains(QStringLiteral("Quorvix Ltd")),
              qPrintable(texts.value(QStringLiteral("noticeLabel"))));
     const auto *icon = dialog.findChild<QLabel *>(QStringLiteral("iconLabel"));
