@@ -37,7 +37,7 @@ public:
         bool cursorVisible = true; // DECTCEM
         bool cursorBlinks = false;
         bool reverseWrap = false;
-        // On unlike xterm's default: less, man and the like scroll with the wheel.
+        // On by default, where xterm's is off: less, man and the like then scroll with the wheel.
         bool alternateScroll = true;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
         CursorShape cursorShape = CursorShape::Block;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-// A fixed number of storage in a circle: element i is storage[index(i)], so dropping the oldest
-// element or turning the whole circle moves nothing.
+// A ring buffer of fixed capacity: element i is storage[index(i)], so dropping the oldest
+// element or rotating the whole ring moves nothing.
 template <typename T>
 class TerminalRing
 {
