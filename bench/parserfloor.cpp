@@ -11,8 +11,8 @@
 // Prints one line: source, layer, bytes taken in, seconds spent taking them in, and the last
 // line on the screen, which shows the last number when nothing was lost.
 
-#include "terminalcore.h"
-#include "vtparser.h"
+#include "terminal/terminalcore.h"
+#include "terminal/vtparser.h"
 
 #include <pty.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
 #include "hostcommandline.h"
 
-#include "hostdata.h"
+#include "window/hostdata.h"
 #include "hostvocabulary.h"
-#include "senttohostlog.h"
+#include "window/senttohostlog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actionexecutor.h"
-#include "hostcodes.h"
+#include "window/actionexecutor.h"
+#include "pluginlink/hostcodes.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

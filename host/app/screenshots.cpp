@@ -1,8 +1,8 @@
 #include "screenshots.h"
 
-#include "hostwindow.h"
-#include "terminalscreen.h"
-#include "terminalview.h"
+#include "window/hostwindow.h"
+#include "terminal/terminalscreen.h"
+#include "window/terminalview.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hostwindow.h"
+#include "window/hostwindow.h"
 
 #include <QObject>
 #include <QPointer>

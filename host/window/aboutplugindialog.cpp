@@ -1,7 +1,7 @@
 #include "aboutplugindialog.h"
 
 #include "browserhelpviewer.h"
-#include "descriptioncollector.h"
+#include "pluginlink/descriptioncollector.h"
 #include "vendorplugininterface.h"
 
 #include <QDialogButtonBox>

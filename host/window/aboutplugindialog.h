@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pluginmetadata.h"
+#include "pluginlink/pluginmetadata.h"
 
 #include <QDialog>
 

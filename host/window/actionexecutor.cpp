@@ -1,9 +1,9 @@
 #include "actionexecutor.h"
 
-#include "hostcodes.h"
-#include "ptysession.h"
+#include "pluginlink/hostcodes.h"
+#include "pty/ptysession.h"
 #include "senttohostlog.h"
-#include "terminalscreen.h"
+#include "terminal/terminalscreen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "terminalhit.h"
-#include "terminalselection.h"
+#include "terminal/terminalselection.h"
 
 #include <QByteArray>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminalscreen.h"
+#include "terminal/terminalscreen.h"
 
 #include <QRgb>
 

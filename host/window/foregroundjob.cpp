@@ -1,6 +1,6 @@
 #include "foregroundjob.h"
 
-#include "ptysession.h"
+#include "pty/ptysession.h"
 
 #include <QFile>
 

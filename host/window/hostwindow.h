@@ -1,10 +1,10 @@
 #pragma once
 
 #include "actionexecutor.h"
-#include "featureobject.h"
-#include "pluginconnection.h"
-#include "ptyprogram.h"
-#include "settingskeeper.h"
+#include "pluginlink/featureobject.h"
+#include "pluginlink/pluginconnection.h"
+#include "pty/ptyprogram.h"
+#include "settings/settingskeeper.h"
 #include "toolhost.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminalcell.h"
+#include "terminal/terminalcell.h"
 
 #include <QPair>
 #include <QtGlobal>

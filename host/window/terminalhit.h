@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminalselection.h"
+#include "terminal/terminalselection.h"
 
 #include <QPoint>
 

@@ -1,8 +1,8 @@
 #include "terminalinput.h"
 
-#include "hostcodes.h"
-#include "inputencoder.h"
-#include "terminalscreen.h"
+#include "pluginlink/hostcodes.h"
+#include "terminal/inputencoder.h"
+#include "terminal/terminalscreen.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "cellstyle.h"
 #include "glyphpainter.h"
 #include "terminalinput.h"
-#include "terminalscreen.h"
+#include "terminal/terminalscreen.h"
 
 #include <QBackingStore>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settingsnode.h"
+#include "settings/settingsnode.h"
 
 #include <QString>
 

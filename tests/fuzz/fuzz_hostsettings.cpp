@@ -13,9 +13,9 @@
 //          children, each a node, nested up to 70 levels (a file holds 64)
 
 #include "fuzzsupport.h"
-#include "settingsnode.h"
-#include "settingsstore.h"
-#include "settingsxml.h"
+#include "settings/settingsnode.h"
+#include "settings/settingsstore.h"
+#include "settings/settingsxml.h"
 #include "mouseactiontool.h"
 
 #include <QByteArray>

@@ -9,8 +9,8 @@
 // resizes to the other way round halfway through. Byte 1 seeds the cuts. The stream is the rest.
 
 #include "fuzzsupport.h"
-#include "terminalcore.h"
-#include "terminalmarks.h"
+#include "terminal/terminalcore.h"
+#include "terminal/terminalmarks.h"
 
 #include <cstring>
 #include <string>

@@ -12,7 +12,7 @@
 // stream's prefix and middle. The stream is the rest.
 
 #include "fuzzsupport.h"
-#include "vtparser.h"
+#include "terminal/vtparser.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include "hosttestsupport.h"
 
-#include "bindinglist.h"
+#include "pluginlink/bindinglist.h"
 #include "bindings.h"
-#include "hostcodes.h"
+#include "pluginlink/hostcodes.h"
 #include "toolinterface.h"
 
 #include <QString>

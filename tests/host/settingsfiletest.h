@@ -2,7 +2,7 @@
 
 #include "hosttestsupport.h"
 
-#include "pluginconnection.h"
+#include "pluginlink/pluginconnection.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "hosttestsupport.h"
 
-#include "hostcommandline.h"
+#include "app/hostcommandline.h"
 #include "hostidentifiers.h"
 
 #include <QDir>

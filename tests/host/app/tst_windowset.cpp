@@ -1,14 +1,14 @@
 #include "settingsfiletest.h"
 
-#include "foregroundjob.h"
+#include "window/foregroundjob.h"
 #include "hostvocabulary.h"
-#include "hostwindow.h"
-#include "pluginconnection.h"
-#include "ptysession.h"
-#include "terminalscreen.h"
-#include "terminalview.h"
+#include "window/hostwindow.h"
+#include "pluginlink/pluginconnection.h"
+#include "pty/ptysession.h"
+#include "terminal/terminalscreen.h"
+#include "window/terminalview.h"
 #include "toolinterface.h"
-#include "windowset.h"
+#include "app/windowset.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "hosttestsupport.h"
 
-#include "ptysession.h"
+#include "pty/ptysession.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #include "bindingtestsupport.h"
 #include "settingsfiletest.h"
 
-#include "hostcodes.h"
-#include "pluginconnection.h"
-#include "settingsnode.h"
-#include "settingsstore.h"
-#include "settingstreereader.h"
-#include "settingstreewriter.h"
-#include "settingsxml.h"
+#include "pluginlink/hostcodes.h"
+#include "pluginlink/pluginconnection.h"
+#include "settings/settingsnode.h"
+#include "settings/settingsstore.h"
+#include "settings/settingstreereader.h"
+#include "settings/settingstreewriter.h"
+#include "settings/settingsxml.h"
 #include "toolinterface.h"
 
 #include <QBuffer>

@@ -1,12 +1,12 @@
 #include "bindingtestsupport.h"
 #include "settingsfiletest.h"
 
-#include "pluginconnection.h"
-#include "settingsfile.h"
-#include "settingsfollower.h"
-#include "settingskeeper.h"
-#include "settingsnode.h"
-#include "settingsstore.h"
+#include "pluginlink/pluginconnection.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsfollower.h"
+#include "settings/settingskeeper.h"
+#include "settings/settingsnode.h"
+#include "settings/settingsstore.h"
 #include "toolinterface.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "charwidth.h"
-#include "charwidthtable.h"
+#include "terminal/charwidth.h"
+#include "terminal/charwidthtable.h"
 
 #include <QtTest>
 

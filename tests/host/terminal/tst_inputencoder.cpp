@@ -1,4 +1,4 @@
-#include "inputencoder.h"
+#include "terminal/inputencoder.h"
 
 #include <QtTest>
 

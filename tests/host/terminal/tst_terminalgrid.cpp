@@ -1,4 +1,4 @@
-#include "terminalgrid.h"
+#include "terminal/terminalgrid.h"
 
 #include <QtTest>
 

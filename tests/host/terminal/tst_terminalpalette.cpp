@@ -1,4 +1,4 @@
-#include "terminalpalette.h"
+#include "terminal/terminalpalette.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "terminalscreen.h"
-#include "terminalselection.h"
+#include "terminal/terminalscreen.h"
+#include "terminal/terminalselection.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "vtparser.h"
+#include "terminal/vtparser.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

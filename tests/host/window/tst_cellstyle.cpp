@@ -1,5 +1,5 @@
-#include "cellstyle.h"
-#include "terminalscreen.h"
+#include "window/cellstyle.h"
+#include "terminal/terminalscreen.h"
 
 #include <QtTest>
 

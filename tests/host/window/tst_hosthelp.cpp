@@ -1,12 +1,12 @@
 #include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
-#include "aboutplugindialog.h"
-#include "browserhelpviewer.h"
-#include "descriptioncollector.h"
-#include "helpwindow.h"
-#include "hostwindow.h"
-#include "pluginconnection.h"
+#include "window/aboutplugindialog.h"
+#include "window/browserhelpviewer.h"
+#include "pluginlink/descriptioncollector.h"
+#include "window/helpwindow.h"
+#include "window/hostwindow.h"
+#include "pluginlink/pluginconnection.h"
 #include "toolinterface.h"
 
 #include <QDomDocument>

@@ -1,5 +1,5 @@
-#include "terminalinput.h"
-#include "terminalscreen.h"
+#include "window/terminalinput.h"
+#include "terminal/terminalscreen.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
-#include "terminalview.h"
+#include "window/terminalview.h"
 
 #include "monospacefamilies.h"
-#include "terminalinput.h"
-#include "terminalscreen.h"
+#include "window/terminalinput.h"
+#include "terminal/terminalscreen.h"
 
 #include <QFontInfo>
 #include <QImage>

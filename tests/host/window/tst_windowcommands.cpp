@@ -1,16 +1,16 @@
 #include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
-#include "actionexecutor.h"
-#include "hostwindow.h"
-#include "pluginconnection.h"
-#include "ptysession.h"
-#include "senttohostlog.h"
-#include "settingsstore.h"
-#include "terminalscreen.h"
-#include "terminalselection.h"
-#include "terminalview.h"
-#include "windowsettings.h"
+#include "window/actionexecutor.h"
+#include "window/hostwindow.h"
+#include "pluginlink/pluginconnection.h"
+#include "pty/ptysession.h"
+#include "window/senttohostlog.h"
+#include "settings/settingsstore.h"
+#include "terminal/terminalscreen.h"
+#include "terminal/terminalselection.h"
+#include "window/terminalview.h"
+#include "window/windowsettings.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,12 +1,12 @@
 #include "settingsfiletest.h"
 #include "windowtestsupport.h"
 
-#include "foregroundjob.h"
-#include "hostwindow.h"
-#include "pluginconnection.h"
-#include "ptysession.h"
-#include "terminalscreen.h"
-#include "terminalview.h"
+#include "window/foregroundjob.h"
+#include "window/hostwindow.h"
+#include "pluginlink/pluginconnection.h"
+#include "pty/ptysession.h"
+#include "terminal/terminalscreen.h"
+#include "window/terminalview.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -3,7 +3,7 @@
 #include "bindingtestsupport.h"
 
 #include "dialogtesting.h"
-#include "terminalview.h"
+#include "window/terminalview.h"
 
 #include <QDialog>
 #include <QPoint>
