@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@ namespace {
 constexpr int FrameInterval = 16;
 
 constexpr int EdgeScrollMilliseconds = 50;
+// How long after a paint the window system is waited for, once it has taken the pixels.
+constexpr int SettleMilliseconds = 1;
 
 // xterm's blink cycle (its blinkOn and blinkOff), which its blinking text follows.
 constexpr int BlinkShownMilliseconds = 600;
@@ -68,6 +71,9 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     connect(&blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
     updateMetrics();
 
+    settleTimer.setSingleShot(true);
+    settleTimer.setInterval(SettleMilliseconds);
+    connect(&settleTimer, &QTimer::timeout, this, &TerminalView::settlePainted);
     frameTimer.setSingleShot(true);
     connect(&frameTimer, &QTimer::timeout, this, &TerminalView::frame);
     sinceFrame.start();
@@ -141,8 +147,7 @@ void TerminalView::showOutputNow()
 }
 
 // Painted at once rather than on the next turn of the event loop: a frame comes at most once
-// an interval anyway. The toolkit's repaint paints only while the window is exposed, and keeps
-// what it could not paint for the window's next expose.
+// an interval anyway.
 void TerminalView::frame()
 {
     sinceFrame.restart();
@@ -150,9 +155,66 @@ void TerminalView::frame()
     // The page is read once for the frame: the paint, right away, shows the same.
     frameShows = std::make_unique<PaintedPage>(shownPage());
     const QRegion changed = changedSincePaint(*frameShows);
-    if (!changed.isEmpty())
-        viewport()->repaint(changed);
+    if (!changed.isEmpty()) {
+        // A whole page goes the toolkit's way, which also follows a resize of the window.
+        if (changed == QRegion(viewport()->rect()) || !paintAtOnce(changed))
+            viewport()->repaint(changed);
+        settleTimer.start();
+    }
     frameShows.reset();
+}
+
+// The window's backing store when a paint may begin on it past the toolkit: only while the
+// platform says the window is exposed, and the store has the window's size and a paint device
+// (before the first expose Qt 5's store has none, and ending a paint then crashes). Null
+// otherwise, and the toolkit's repaint, which keeps what it cannot paint for the next expose,
+// does it all.
+QBackingStore *TerminalView::readyBackingStore() const
+{
+    QWidget *top = window();
+    QWindow *handle = top->windowHandle();
+    QBackingStore *store = top->backingStore();
+    // A translucent window's backing store clears what a paint begins on.
+    if (!handle || !handle->isExposed() || !store || store->size() != handle->size()
+        || !store->paintDevice() || top->testAttribute(Qt::WA_TranslucentBackground))
+        return nullptr;
+    return store;
+}
+
+// The window system may still be reading the pixels a paint handed it through shared memory,
+// and before the next paint of them the backing store waits for it, a round trip. Waiting
+// now, while the program is quiet, takes that wait off the way of the next echo.
+void TerminalView::settlePainted()
+{
+    QBackingStore *store = readyBackingStore();
+    if (!store)
+        return;
+    const QRect area(viewport()->mapTo(window(), QPoint()), viewport()->size());
+    store->beginPaint(area);
+    store->endPaint();
+}
+
+// Straight into the window's backing store and on to the window system, past the toolkit's
+// walk over the widget tree, which costs more than the few cells of an echo: the view is
+// opaque and nothing of ours lies over it. False when the window cannot be painted so.
+bool TerminalView::paintAtOnce(const QRegion &area)
+{
+    QBackingStore *store = readyBackingStore();
+    if (!store || !viewport()->isVisible() || !viewport()->children().isEmpty())
+        return false;
+    QWidget *top = window();
+    const QPoint at = viewport()->mapTo(top, QPoint());
+    const QRegion onWindow = area.translated(at);
+    store->beginPaint(onWindow);
+    {
+        QPainter painter(store->paintDevice());
+        painter.setClipRegion(onWindow);
+        painter.translate(at);
+        paintArea(painter, area, true);
+    }
+    store->endPaint();
+    store->flush(onWindow, top->windowHandle());
+    return true;
 }
 
 // Everything a paint reads from the screen, line by line.

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QBackingStore;
 class TerminalInput;
 class TerminalScreen;
 
@@ -80,6 +81,9 @@ private:
     void fitGrid();
     void scheduleFrame();
     void frame();
+    QBackingStore *readyBackingStore() const;
+    void settlePainted();
+    bool paintAtOnce(const QRegion &area);
     void paintArea(QPainter &painter, const QRegion &area, bool onWindow);
     void syncScrollBar();
     template <typename Paint>
@@ -106,6 +110,7 @@ private:
     qint64 seenPushed = 0;
     bool syncing = false;
     QTimer frameTimer;
+    QTimer settleTimer;
     QElapsedTimer sinceFrame;
     QList<QKeySequence> windowKeys;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
