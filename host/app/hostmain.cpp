@@ -63,12 +63,11 @@ int listBindings(const PluginConnection &plugin, const QString &settingsFile, in
     return 0;
 }
 
-// What File > New Window runs: the user's shell, where and as the command line said, but for
-// the first window's own program, title and --hold.
-TerminalOptions nextWindowOptions(const HostOptions &options)
+// What every window takes from the command line, around the program it runs.
+TerminalOptions windowOptions(const HostOptions &options, PtyProgram program)
 {
     TerminalOptions terminal;
-    terminal.program = PtyProgram::userShell(options.login);
+    terminal.program = std::move(program);
     terminal.program.workingDirectory = options.workingDirectory;
     if (!options.display.isEmpty())
         terminal.program.environment.append("DISPLAY=" + options.display);
@@ -81,28 +80,27 @@ TerminalOptions nextWindowOptions(const HostOptions &options)
     return terminal;
 }
 
+// What File > New Window runs: the user's shell, where and as the command line said, but for
+// the first window's own program, title and --hold.
+TerminalOptions nextWindowOptions(const HostOptions &options)
+{
+    return windowOptions(options, PtyProgram::userShell(options.login));
+}
+
 TerminalOptions terminalOptions(const HostOptions &options)
 {
-    TerminalOptions terminal;
+    PtyProgram program;
     if (!options.screenshotFolder.isEmpty()) // a fixed text, whatever the user's shell prints
-        terminal.program = PtyProgram::shellCommand(screenshotCommand().toUtf8());
+        program = PtyProgram::shellCommand(screenshotCommand().toUtf8());
     else if (!options.program.isEmpty())
-        terminal.program = PtyProgram::command(options.program);
+        program = PtyProgram::command(options.program);
     else if (!options.command.isEmpty())
-        terminal.program = PtyProgram::shellCommand(options.command);
+        program = PtyProgram::shellCommand(options.command);
     else
-        terminal.program = PtyProgram::userShell(options.login);
-    terminal.program.workingDirectory = options.workingDirectory;
-    if (!options.display.isEmpty())
-        terminal.program.environment.append("DISPLAY=" + options.display);
+        program = PtyProgram::userShell(options.login);
+    TerminalOptions terminal = windowOptions(options, std::move(program));
     terminal.title = options.title;
-    terminal.macro = options.macro;
     terminal.hold = options.hold;
-    terminal.showLog = options.showLog;
-    if (options.rows > 0) {
-        terminal.rows = options.rows;
-        terminal.columns = options.columns;
-    }
     return terminal;
 }
 
