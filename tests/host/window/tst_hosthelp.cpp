@@ -50,6 +50,39 @@ void clickLink(QLabel *label)
                       QPoint(text.left() + 4, text.center().y()));
 }
 
+// Asks for the page the way asker does, request(asker's widget, ask) doing the asking: the
+// main window's viewer itself, the settings dialog's Help button, the About dialog's link.
+template <typename Vendor, typename Request>
+void askForHelp(Asker asker, HostWindow *window, BrowserHelpViewer *viewer, Vendor vendor,
+                const QString &page, Request request)
+{
+    switch (asker) {
+    case MainWindow:
+        request(window, [&] { viewer->openHelpPage(("./" + page).toLatin1().constData()); });
+        break;
+    case SettingsHelp:
+        HostTest::onNextModal(window, [&](QWidget *modal) {
+            for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("&Help"))
+                    request(modal, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            }
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        window->tool()->configure(window, viewer);
+        break;
+    case AboutLink: {
+        HostTest::onNextModal(window, [&](QWidget *modal) {
+            if (auto *link = modal->findChild<QLabel *>(QStringLiteral("helpLink")))
+                request(modal, [link] { clickLink(link); });
+            qobject_cast<QDialog *>(modal)->reject();
+        });
+        AboutPluginDialog about(vendor, viewer, window);
+        about.exec();
+        break;
+    }
+    }
+}
+
 // Clicks the link to href in a page shown in the help window.
 bool clickAnchor(QTextBrowser *browser, const QString &href)
 {
@@ -289,31 +322,7 @@ void tst_HostHelp::helpProblem()
         }
     };
 
-    switch (asker) {
-    case MainWindow:
-        request(window.get(), [&] { viewer->openHelpPage(("./" + page).toLatin1().constData()); });
-        break;
-    case SettingsHelp:
-        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
-            for (QPushButton *button : modal->findChildren<QPushButton *>()) {
-                if (button->text() == QLatin1String("&Help"))
-                    request(modal, [button] { QTest::mouseClick(button, Qt::LeftButton); });
-            }
-            qobject_cast<QDialog *>(modal)->reject();
-        });
-        window->tool()->configure(window.get(), viewer);
-        break;
-    case AboutLink: {
-        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
-            if (auto *link = modal->findChild<QLabel *>(QStringLiteral("helpLink")))
-                request(modal, [link] { clickLink(link); });
-            qobject_cast<QDialog *>(modal)->reject();
-        });
-        AboutPluginDialog about(plugin.vendor(), viewer, window.get());
-        about.exec();
-        break;
-    }
-    }
+    askForHelp(Asker(asker), window.get(), viewer, plugin.vendor(), page, request);
 
     QVERIFY2(!waited, "the message box waited for the user inside the request");
     QCOMPARE(problems.count(), 1);
@@ -397,31 +406,7 @@ void tst_HostHelp::helpWindow()
         }
     };
 
-    switch (asker) {
-    case MainWindow:
-        request(window.get(), [&] { viewer->openHelpPage(("./" + page).toLatin1().constData()); });
-        break;
-    case SettingsHelp:
-        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
-            for (QPushButton *button : modal->findChildren<QPushButton *>()) {
-                if (button->text() == QLatin1String("&Help"))
-                    request(modal, [button] { QTest::mouseClick(button, Qt::LeftButton); });
-            }
-            qobject_cast<QDialog *>(modal)->reject();
-        });
-        window->tool()->configure(window.get(), viewer);
-        break;
-    case AboutLink: {
-        HostTest::onNextModal(window.get(), [&](QWidget *modal) {
-            if (auto *label = modal->findChild<QLabel *>(QStringLiteral("helpLink")))
-                request(modal, [label] { clickLink(label); });
-            qobject_cast<QDialog *>(modal)->reject();
-        });
-        AboutPluginDialog about(plugin.vendor(), viewer, window.get());
-        about.exec();
-        break;
-    }
-    }
+    askForHelp(Asker(asker), window.get(), viewer, plugin.vendor(), page, request);
 
     QVERIFY2(seen.help, "no help window");
     QVERIFY2(seen.shown, "the help window was not shown");
