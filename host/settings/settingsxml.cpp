@@ -348,14 +348,7 @@ private:
     int skipped = 0;
 };
 
-} // namespace
-
-bool read(QIODevice *device, SettingsNode *root, QString *error)
-{
-    return read(device->readAll(), root, error);
-}
-
-bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
+bool parse(const QByteArray &bytes, SettingsNode *root, QString *error)
 {
     QXmlStreamReader xml(bytes);
     bool latinNames = false;
@@ -375,6 +368,38 @@ bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
     }
     *root = open.takeRoot();
     return true;
+}
+
+// A reason quotes the file (its encoding's name, a tag, the reader's own message), which may
+// hold line ends or other control characters: the reason must stay one short line.
+QString oneLine(const QString &reason)
+{
+    constexpr qsizetype MaximumLength = 300;
+    QString line = reason.left(MaximumLength);
+    for (QChar &c : line) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph || category == QChar::Other_Format)
+            c = QChar::ReplacementCharacter;
+    }
+    if (reason.size() > MaximumLength)
+        line += QStringLiteral("...");
+    return line;
+}
+
+} // namespace
+
+bool read(QIODevice *device, SettingsNode *root, QString *error)
+{
+    return read(device->readAll(), root, error);
+}
+
+bool read(const QByteArray &bytes, SettingsNode *root, QString *error)
+{
+    if (parse(bytes, root, error))
+        return true;
+    *error = oneLine(*error);
+    return false;
 }
 
 void write(QIODevice *device, const SettingsNode &root)

@@ -37,9 +37,10 @@ def element(name, inner="", value=None):
         '<element name="%s"%s/>' % (name, v)
 
 
-def settings(inner, version="2"):
+def settings(inner, version="2", encoding="UTF-8"):
     v = "" if version is None else ' version="%s"' % version
-    return '<?xml version="1.0" encoding="UTF-8"?>\n<settings%s>%s</settings>\n' % (v, inner)
+    return '<?xml version="1.0" encoding="%s"?>\n<settings%s>%s</settings>\n' % (encoding, v,
+                                                                                  inner)
 
 
 def nested(levels):
@@ -77,8 +78,8 @@ SEEDS = {
     "65-attributes": raw(settings('<element name="a"%s/>' % "".join(' a%d="1"' % i for i in range(64)))),
     "markup-in-values": raw('<!DOCTYPE settings SYSTEM "<!--"><settings><element name="a" b=">" '
                             'c="\'<!--" d=\'"?>\'/><?pi a="?>"?><!-- <e a="1" --></settings>'),
-    "encoding-latin1": raw('<?xml version="1.0" encoding="ISO-8859-1"?>'
-                           + settings(element("Caf\u00e9"))),
+    "encoding-latin1": raw(settings(element("Caf\u00e9"), encoding="ISO-8859-1")),
+    "encoding-name-across-lines": raw(settings(element("Caf\u00e9"), encoding="UT\nF-8")),
     "tree-tool": tree(node("Mouse Actions", None, node("MouseSettings", None, node("Max", 12),
                                                        node("ID", 1056), node("Act", 1)))),
     "tree-names": tree(node("utf8", 1), node("latin1", None, node("special", -1)),

@@ -315,6 +315,10 @@ void tst_HostSettings::badFileIsSetAside_data()
     QTest::newRow("declared in EBCDIC")
         << QByteArray("<?xml version=\"1.0\" encoding=\"IBM037\"?>\x4c\xa2\x61\x6e")
         << QStringLiteral("it is in IBM037, not UTF-8");
+    // The reader's message quotes the name, line end and all.
+    QTest::newRow("an encoding's name across two lines")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UT\nF-8\"?>\n<settings/>")
+        << QStringLiteral("UT\uFFFDF-8");
     QTest::newRow("another program's XML")
         << QByteArray("<config><element name=\"Mouse Actions\"/></config>")
         << QStringLiteral("not a settings file");
