@@ -26,6 +26,8 @@ fuzz_packages=(clang libclang-rt-dev)
 bench_packages=(python3)
 # What regenerating the terminal's character width table (scripts/charwidth-table) reads.
 charwidth_packages=(unicode-data python3)
+# What regenerating the terminal's table of colour names (scripts/colournames-table) reads.
+colournames_packages=(x11-common python3)
 # Only to regenerate the terminal's differential corpus (scripts/terminal-corpus), not to run
 # its tests: the independent emulator, vttest and the programs whose output it records.
 corpus_packages=(python3 python3-pyte vttest vim less man-db htop procps mc nano dialog git

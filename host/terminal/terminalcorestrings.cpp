@@ -20,7 +20,10 @@ void TerminalCore::osc(std::string_view payload, bool endedByBell)
     const int command = OscFields::leadingNumber(payload);
     switch (command) {
     case 0: case 2: setTitle(payload); break;
-    case 4: case 104: case 10: case 11: case 110: case 111: {
+    case 4: case 5: case 104: case 105:
+    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
+    case 119: {
         QList<QByteArray> answers;
         if (colours.command(command, payload, endedByBell, &answers))
             changed();

@@ -1,9 +1,12 @@
 #include "terminalpalette.h"
 
+#include "colournametable.h"
 #include "oscfields.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <utility>
 
 using OscFields::leadingNumber;
 using OscFields::nextField;
@@ -49,11 +52,237 @@ QByteArray colourReply(const QByteArray &prefix, Rgb colour, bool endedByBell)
            + channel(colour) + (endedByBell ? "\x07" : "\x1b\\");
 }
 
+// xterm starts its special colours, cursor, pointer, Tek and highlight colours from its
+// foreground and background; here they start from ours.
+std::array<Rgb, TerminalPalette::SpecialColours> firstSpecial()
+{
+    std::array<Rgb, TerminalPalette::SpecialColours> special;
+    special.fill(DefaultForeground);
+    return special;
+}
+
+Rgb firstDynamic(int which)
+{
+    switch (which) {
+    case 11: case 14: case 16: case 19: return DefaultBackground; // background, pointer's,
+                                                                   // Tek's, highlighted text
+    default: return DefaultForeground;
+    }
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool takePrefix(std::string_view *text, std::string_view prefix)
+{
+    if (text->size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (lower((*text)[i]) != prefix[i])
+            return false;
+    }
+    text->remove_prefix(prefix.size());
+    return true;
+}
+
+bool hexNumber(std::string_view digits, unsigned *value)
+{
+    if (digits.empty() || digits.size() > 4)
+        return false;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), *value, 16);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
+// rgb:R/G/B: each channel scaled from its own width to 16 bits, as XParseColor does; a
+// 24-bit screen keeps the high byte.
+bool deviceRgb(std::string_view text, Rgb *colour)
+{
+    unsigned channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const size_t slash = text.find('/');
+        if ((i < 2) == (slash == std::string_view::npos))
+            return false;
+        const std::string_view digits = text.substr(0, slash);
+        if (!hexNumber(digits, &channels[i]))
+            return false;
+        channels[i] = channels[i] * 0xffff / ((1u << (4 * digits.size())) - 1) >> 8;
+        text.remove_prefix(i < 2 ? slash + 1 : text.size());
+    }
+    *colour = TerminalPalette::rgbOf(int(channels[0]), int(channels[1]), int(channels[2]));
+    return true;
+}
+
+// #RGB with 1 to 4 digits a channel: the digits given are the high ones.
+bool hashRgb(std::string_view digits, Rgb *colour)
+{
+    if (digits.empty() || digits.size() % 3 != 0 || digits.size() > 12)
+        return false;
+    const size_t width = digits.size() / 3;
+    unsigned channels[3];
+    for (size_t i = 0; i < 3; ++i) {
+        if (!hexNumber(digits.substr(i * width, width), &channels[i]))
+            return false;
+        channels[i] = (channels[i] << (16 - 4 * width)) >> 8;
+    }
+    *colour = TerminalPalette::rgbOf(int(channels[0]), int(channels[1]), int(channels[2]));
+    return true;
+}
+
+// Three finite numbers between slashes, nothing else.
+bool threeNumbers(std::string_view text, double values[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), values[i]);
+        if (error != std::errc() || !std::isfinite(values[i]))
+            return false;
+        text.remove_prefix(size_t(end - text.data()));
+        if (i < 2 && (text.empty() || text[0] != '/'))
+            return false;
+        text.remove_prefix(i < 2 ? 1 : 0);
+    }
+    return text.empty();
+}
+
+// The CIE forms are relative to D65, and shown as sRGB: the screen of today, where X's own
+// default describes a monitor of its time.
+constexpr double WhiteX = 0.95047;
+constexpr double WhiteY = 1.0;
+constexpr double WhiteZ = 1.08883;
+constexpr double WhiteU = 4 * WhiteX / (WhiteX + 15 * WhiteY + 3 * WhiteZ);
+constexpr double WhiteV = 9 * WhiteY / (WhiteX + 15 * WhiteY + 3 * WhiteZ);
+
+Rgb fromIntensities(const double linear[3])
+{
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const double c = std::clamp(linear[i], 0.0, 1.0);
+        const double encoded = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+        channels[i] = int(std::lround(encoded * 255));
+    }
+    return TerminalPalette::rgbOf(channels[0], channels[1], channels[2]);
+}
+
+Rgb fromXyz(double x, double y, double z)
+{
+    const double linear[3] = {
+        3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
+        -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
+        0.0556434 * x - 0.2040259 * y + 1.0572252 * z,
+    };
+    return fromIntensities(linear);
+}
+
+double inverseLab(double f)
+{
+    return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29);
+}
+
+// Y from CIE lightness (L*, and TekHVC's V).
+double luminance(double lightness)
+{
+    return inverseLab((lightness + 16) / 116);
+}
+
+bool fromUvY(double u, double v, double y, Rgb *colour)
+{
+    if (v <= 0)
+        return false;
+    *colour = fromXyz(y * 9 * u / (4 * v), y, y * (12 - 3 * u - 20 * v) / (4 * v));
+    return true;
+}
+
+// The CIE and TekHVC forms: three numbers each, in the ranges XcmsColor gives them.
+bool deviceIndependent(std::string_view text, Rgb *colour)
+{
+    enum Form { Intensities, Xyz, UvY, XyY, Lab, Luv, Hvc };
+    static const std::pair<std::string_view, Form> forms[] = {
+        {"rgbi:", Intensities}, {"ciexyz:", Xyz}, {"cieuvy:", UvY}, {"ciexyy:", XyY},
+        {"cielab:", Lab},       {"cieluv:", Luv}, {"tekhvc:", Hvc},
+    };
+    const auto form = std::find_if(std::begin(forms), std::end(forms),
+                                   [&text](const auto &f) { return takePrefix(&text, f.first); });
+    double v[3];
+    if (form == std::end(forms) || !threeNumbers(text, v))
+        return false;
+    switch (form->second) {
+    case Intensities:
+        if (std::any_of(v, v + 3, [](double c) { return c < 0 || c > 1; }))
+            return false;
+        *colour = fromIntensities(v);
+        return true;
+    case Xyz:
+        *colour = fromXyz(v[0], v[1], v[2]);
+        return true;
+    case UvY:
+        return fromUvY(v[0], v[1], v[2], colour);
+    case XyY:
+        if (v[1] <= 0)
+            return false;
+        *colour = fromXyz(v[0] * v[2] / v[1], v[2], (1 - v[0] - v[1]) * v[2] / v[1]);
+        return true;
+    case Lab: {
+        if (v[0] < 0 || v[0] > 100)
+            return false;
+        const double fy = (v[0] + 16) / 116;
+        *colour = fromXyz(WhiteX * inverseLab(fy + v[1] / 500), WhiteY * inverseLab(fy),
+                          WhiteZ * inverseLab(fy - v[2] / 200));
+        return true;
+    }
+    case Luv:
+        if (v[0] < 0 || v[0] > 100)
+            return false;
+        if (v[0] == 0) {
+            *colour = fromXyz(0, 0, 0);
+            return true;
+        }
+        return fromUvY(WhiteU + v[1] / (13 * v[0]), WhiteV + v[2] / (13 * v[0]),
+                       WhiteY * luminance(v[0]), colour);
+    case Hvc: {
+        // Tektronix's HVC: V is L*, C the distance from the white in u'v' scaled by V, H its
+        // angle from the hue of the reference red (u' 0.7127, v' 0.4931), in degrees.
+        if (v[1] < 0 || v[1] > 100 || v[2] < 0 || v[2] > 100)
+            return false;
+        if (v[1] == 0) {
+            *colour = fromXyz(0, 0, 0);
+            return true;
+        }
+        constexpr double Pi = 3.14159265358979323846;
+        const double hue = std::fmod(v[0], 360.0) * Pi / 180
+                           + std::atan2(0.4931 - WhiteV, 0.7127 - WhiteU);
+        const double distance = v[2] / (7.50725 * v[1]);
+        return fromUvY(WhiteU + distance * std::cos(hue), WhiteV + distance * std::sin(hue),
+                       WhiteY * luminance(v[1]), colour);
+    }
+    }
+    return false;
+}
+
+// A name of rgb.txt in any case; nothing longer than the longest is looked at.
+bool namedColour(std::string_view text, Rgb *colour)
+{
+    if (text.empty() || text.size() > longestColourName)
+        return false;
+    char buffer[longestColourName];
+    std::transform(text.begin(), text.end(), buffer, lower);
+    const std::string_view name(buffer, text.size());
+    const auto found = std::lower_bound(std::begin(colourNames), std::end(colourNames), name,
+                                        [](const ColourName &entry, std::string_view key) {
+                                            return std::string_view(entry.name) < key;
+                                        });
+    if (found == std::end(colourNames) || std::string_view(found->name) != name)
+        return false;
+    *colour = TerminalPalette::rgbOf(found->red, found->green, found->blue);
+    return true;
+}
+
 } // namespace
 
-TerminalPalette::TerminalPalette()
-    : palette(firstPalette()), foregroundRgb(DefaultForeground), backgroundRgb(DefaultBackground)
+TerminalPalette::TerminalPalette() : palette(firstPalette()), special(firstSpecial())
 {
+    for (int which = FirstDynamic; which <= LastDynamic; ++which)
+        dynamic[size_t(which - FirstDynamic)] = firstDynamic(which);
 }
 
 TerminalPalette::Rgb TerminalPalette::rgb(const TerminalColour &colour, bool foreground) const
@@ -61,7 +290,7 @@ TerminalPalette::Rgb TerminalPalette::rgb(const TerminalColour &colour, bool for
     switch (colour.kind) {
     case TerminalColour::Indexed: case TerminalColour::Base: return palette[colour.red];
     case TerminalColour::Rgb: return rgbOf(colour.red, colour.green, colour.blue);
-    default: return foreground ? foregroundRgb : backgroundRgb;
+    default: return foreground ? defaultForeground() : defaultBackground();
     }
 }
 
@@ -69,98 +298,95 @@ bool TerminalPalette::command(int command, std::string_view text, bool endedByBe
                               QList<QByteArray> *replies)
 {
     bool changed = false;
-    switch (command) {
-    case 4: paletteCommand(text, endedByBell, replies, &changed); break;
-    case 104: repaletteCommand(text); changed = true; break;
-    case 10: case 11: dynamicColour(command, text, endedByBell, replies, &changed); break;
-    case 110: foregroundRgb = DefaultForeground; changed = true; break;
-    case 111: backgroundRgb = DefaultBackground; changed = true; break;
-    default: break;
+    if (command == 4 || command == 5) {
+        paletteCommand(command, text, endedByBell, replies, &changed);
+    } else if (command == 104 || command == 105) {
+        repaletteCommand(command, text);
+        changed = true;
+    } else if (command >= FirstDynamic && command <= LastDynamic) {
+        dynamicColour(command, text, endedByBell, replies, &changed);
+    } else if (command >= FirstDynamic + 100 && command <= LastDynamic + 100) {
+        dynamic[size_t(command - 100 - FirstDynamic)] = firstDynamic(command - 100);
+        changed = true;
     }
     return changed;
 }
 
-// A colour as XParseColor reads it: rgb:R/G/B with 1 to 4 hex digits each, or #RGB with 1 to
-// 4 digits a channel. Names are not known here.
 bool TerminalPalette::parseColour(std::string_view text, Rgb *colour)
 {
-    int channels[3];
-    const auto hex = [](std::string_view digits, int *value) {
-        if (digits.empty() || digits.size() > 4)
-            return false;
-        unsigned number = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), number, 16);
-        if (error != std::errc() || end != digits.data() + digits.size())
-            return false;
-        *value = int(number * 255 / ((1u << (4 * digits.size())) - 1));
-        return true;
-    };
-    if (text.substr(0, 4) == "rgb:") {
-        text.remove_prefix(4);
-        for (int i = 0; i < 3; ++i) {
-            const size_t slash = text.find('/');
-            if ((i < 2) == (slash == std::string_view::npos) || !hex(text.substr(0, slash), &channels[i]))
-                return false;
-            text.remove_prefix(i < 2 ? slash + 1 : text.size());
-        }
-    } else if (!text.empty() && text[0] == '#' && (text.size() - 1) % 3 == 0 && text.size() > 1
-               && text.size() <= 13) {
-        const size_t digits = (text.size() - 1) / 3;
-        for (int i = 0; i < 3; ++i) {
-            if (!hex(text.substr(1 + size_t(i) * digits, digits), &channels[i]))
-                return false;
-            // #RGB means R0G0B0: the digits given are the high ones.
-            if (digits == 1)
-                channels[i] = channels[i] / 17 * 16;
-        }
-    } else {
-        return false;
-    }
-    *colour = rgbOf(channels[0], channels[1], channels[2]);
-    return true;
+    if (!text.empty() && text[0] == '#')
+        return hashRgb(text.substr(1), colour);
+    std::string_view rest = text;
+    if (takePrefix(&rest, "rgb:"))
+        return deviceRgb(rest, colour);
+    if (text.find(':') != std::string_view::npos)
+        return deviceIndependent(text, colour);
+    return namedColour(text, colour);
 }
 
-void TerminalPalette::paletteCommand(std::string_view text, bool endedByBell,
-                                 QList<QByteArray> *replies, bool *changed)
+// OSC 4 numbers the special colours after the palette, from 256; OSC 5 from 0.
+TerminalPalette::Rgb *TerminalPalette::entry(int command, int index)
+{
+    if (command == 4 || command == 104) {
+        if (index >= 0 && index < 256)
+            return &palette[size_t(index)];
+        index -= 256;
+    }
+    return index >= 0 && index < SpecialColours ? &special[size_t(index)] : nullptr;
+}
+
+// Index and colour pairs; as in xterm, an index out of range or a colour not understood ends
+// the list, and the pairs before it stay done.
+void TerminalPalette::paletteCommand(int command, std::string_view text, bool endedByBell,
+                                     QList<QByteArray> *replies, bool *changed)
 {
     while (!text.empty()) {
         const int index = leadingNumber(text);
-        const std::string_view spec = nextField(text);
-        if (index < 0 || index > 255)
+        const std::string_view colour = nextField(text);
+        Rgb *target = entry(command, index);
+        if (!target)
             return;
-        if (spec == "?")
-            replies->append(colourReply("4;" + QByteArray::number(index), palette[size_t(index)],
-                                        endedByBell));
-        else if (parseColour(spec, &palette[size_t(index)]))
+        if (colour == "?") {
+            replies->append(colourReply(QByteArray::number(command) + ';' + QByteArray::number(index),
+                                        *target, endedByBell));
+        } else if (parseColour(colour, target)) {
             *changed = true;
+        } else {
+            return;
+        }
     }
 }
 
-// All of the palette, or the entries listed.
-void TerminalPalette::repaletteCommand(std::string_view text)
+// All of the palette (104) or of the special colours (105), or the entries listed.
+void TerminalPalette::repaletteCommand(int command, std::string_view text)
 {
-    const std::array<Rgb, 256> first = firstPalette();
-    if (text.empty())
-        palette = first;
+    TerminalPalette first;
+    if (text.empty()) {
+        if (command == 104)
+            palette = first.palette;
+        else
+            special = first.special;
+    }
     while (!text.empty()) {
         const int index = leadingNumber(text);
-        if (index < 0 || index > 255)
+        Rgb *target = entry(command, index);
+        if (!target)
             break;
-        palette[size_t(index)] = first[size_t(index)];
+        *target = *first.entry(command, index);
     }
 }
 
-// OSC 10 and 11, the default colours; one sequence may go on to the next (10;fg;bg).
+// OSC 10-19; as in xterm one sequence goes on to the next colour (10;fg;bg;cursor...), and a
+// colour not understood is passed over.
 void TerminalPalette::dynamicColour(int which, std::string_view text, bool endedByBell,
                                     QList<QByteArray> *replies, bool *changed)
 {
-    for (; which <= 11 && !text.empty(); ++which) {
-        const std::string_view spec = nextField(text);
-        Rgb &colour = which == 10 ? foregroundRgb : backgroundRgb;
-        if (spec == "?")
+    for (; which <= LastDynamic && !text.empty(); ++which) {
+        const std::string_view given = nextField(text);
+        Rgb &colour = dynamic[size_t(which - FirstDynamic)];
+        if (given == "?")
             replies->append(colourReply(QByteArray::number(which), colour, endedByBell));
-        else if (parseColour(spec, &colour))
+        else if (parseColour(given, &colour))
             *changed = true;
     }
 }
