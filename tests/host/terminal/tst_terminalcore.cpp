@@ -501,6 +501,17 @@ void tst_TerminalCore::replies_data()
                       "\x1b]110\x07\x1b]11;#040506\x07\x1b]111\x07\x1b]10;?;?\x07")
         << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x1b\\\x1b]10;rgb:d8d8/d8d8/d8d8\x07"
                       "\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    QTest::newRow("special, cursor, pointer, Tek and highlight colours go to the palette")
+        << QByteArray("\x1b]5;0;red\x07\x1b]5;0;?\x1b\\\x1b]105\x07\x1b]4;256;?\x07"
+                      "\x1b]12;#010203\x07\x1b]12;?\x1b\\\x1b]112\x07\x1b]19;#040506\x07"
+                      "\x1b]18;?;?\x07\x1b]119\x07\x1b]13;?\x07")
+        << QByteArray("\x1b]5;0;rgb:ffff/0000/0000\x1b\\\x1b]4;256;rgb:d8d8/d8d8/d8d8\x07"
+                      "\x1b]12;rgb:0101/0202/0303\x1b\\\x1b]18;rgb:d8d8/d8d8/d8d8\x07"
+                      "\x1b]19;rgb:0404/0505/0606\x07\x1b]13;rgb:d8d8/d8d8/d8d8\x07");
+    QTest::newRow("every reset and the cursor's")
+        << QByteArray("\x1b]12;red\x07\x1b]113\x07\x1b]114\x07\x1b]115\x07\x1b]116\x07"
+                      "\x1b]117\x07\x1b]118\x07\x1b]12;?\x07\x1b]112\x07\x1b]12;?\x07")
+        << QByteArray("\x1b]12;rgb:ffff/0000/0000\x07\x1b]12;rgb:d8d8/d8d8/d8d8\x07");
     QTest::newRow("a full reset restores the colours")
         << QByteArray("\x1b]4;1;#ff0000\x07\x1b]11;#040506\x07\x1b" "c\x1b]4;1;?\x07\x1b]11;?\x07")
         << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
@@ -531,6 +542,17 @@ void tst_TerminalCore::repliesAreBounded()
     QVERIFY(!screen.pendingReplies().isEmpty());
     QVERIFY(screen.pendingReplies().size() <= Screen::ReplyBudget);
     QCOMPARE(pending.count(), 1);
+    // Every colour of one sequence answers, and the answers stop at the budget whole.
+    screen.takeReplies();
+    QByteArray everyColour = "\x1b]4";
+    for (int index = 0; index < 261; ++index)
+        everyColour += ';' + QByteArray::number(index) + ";?";
+    screen.write((everyColour + "\x07").repeated(100));
+    const QByteArray answers = screen.takeReplies();
+    QVERIFY(!answers.isEmpty());
+    QVERIFY(answers.size() <= Screen::ReplyBudget);
+    QVERIFY2(answers.endsWith('\x07') && answers.count("\x1b]4;") == answers.count('\x07'),
+             answers.right(40).constData());
     screen.takeReplies();
     screen.write(QByteArray("\x1b[5n"));
     QCOMPARE(screen.takeReplies(), QByteArray("\x1b[0n"));
