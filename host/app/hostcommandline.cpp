@@ -2,14 +2,13 @@
 
 #include "window/hostdata.h"
 #include "hostvocabulary.h"
-#include "window/senttohostlog.h"
+#include "terminal/byteescapes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cctype>
 #include <cstring>
 
 #include <unistd.h>
@@ -34,7 +33,7 @@ std::vector<QCommandLineOption> optionTable()
     const QString macro =
         QStringLiteral("What the Macro action types; \\r, \\n, \\t, \\e, \\\\ and \\xHH "
                        "stand for those bytes (default: %1).")
-            .arg(SentToHostLog::visible(QString::fromLatin1(ActionExecutor::DefaultMacro)));
+            .arg(ByteEscapes::visible(QString::fromLatin1(ActionExecutor::DefaultMacro)));
     return {
         {QStringLiteral("plugin"),
          QStringLiteral("Load the plugin module from <path> instead of the default one."),
@@ -435,45 +434,5 @@ QByteArray HostCommandLine::encodeArgument(const QString &argument)
 
 bool HostCommandLine::parseMacro(const QString &text, QByteArray *bytes)
 {
-    const QByteArray raw = text.toUtf8();
-    QByteArray result;
-    for (int i = 0; i < raw.size(); ++i) {
-        if (raw.at(i) != '\\') {
-            result.append(raw.at(i));
-            continue;
-        }
-        if (++i >= raw.size())
-            return false;
-        switch (raw.at(i)) {
-        case 'r':
-            result.append('\r');
-            break;
-        case 'n':
-            result.append('\n');
-            break;
-        case 't':
-            result.append('\t');
-            break;
-        case 'e':
-            result.append('\x1b');
-            break;
-        case '\\':
-            result.append('\\');
-            break;
-        case 'x': {
-            // Exactly two hex digits: toInt alone would also take a sign or a space.
-            const QByteArray hex = raw.mid(i + 1, 2);
-            if (hex.size() != 2 || !std::isxdigit(uchar(hex.at(0)))
-                || !std::isxdigit(uchar(hex.at(1))))
-                return false;
-            result.append(char(hex.toInt(nullptr, 16)));
-            i += 2;
-            break;
-        }
-        default:
-            return false;
-        }
-    }
-    *bytes = result;
-    return true;
+    return ByteEscapes::parse(text, bytes);
 }

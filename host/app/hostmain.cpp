@@ -12,6 +12,7 @@
 #include "windowset.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -27,6 +28,15 @@ void printLine(FILE *stream, const QString &text)
 {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
+}
+
+// The module built with this host when it runs from the build tree, else the installed one.
+QString defaultPluginPath()
+{
+    if (QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
+        == QFileInfo(QStringLiteral(MOUSEACTIONS_BUILD_HOST_DIR)).canonicalFilePath())
+        return QStringLiteral(MOUSEACTIONS_BUILD_PLUGIN);
+    return PluginConnection::installedPath();
 }
 
 void printError(const QString &message)
@@ -226,7 +236,7 @@ int runHost(int &argc, char **argv)
         break;
     }
     const QString pluginPath =
-        options.pluginPath.isEmpty() ? PluginConnection::defaultPath() : options.pluginPath;
+        options.pluginPath.isEmpty() ? defaultPluginPath() : options.pluginPath;
     const QString settingsFile = options.settingsFile.isEmpty() ? SettingsStore::defaultFilePath()
                                                                 : options.settingsFile;
     PluginConnection plugin;

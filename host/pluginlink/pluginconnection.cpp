@@ -26,12 +26,9 @@ PluginConnection::~PluginConnection()
         loader.unload();
 }
 
-QString PluginConnection::defaultPath()
+QString PluginConnection::installedPath()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
-    if (QFileInfo(appDir).canonicalFilePath()
-        == QFileInfo(QStringLiteral(MOUSEACTIONS_BUILD_HOST_DIR)).canonicalFilePath())
-        return QStringLiteral(MOUSEACTIONS_BUILD_PLUGIN);
     const QDir pluginDir(QDir(appDir).filePath(QStringLiteral(MOUSEACTIONS_PLUGIN_DIR_FROM_BIN)));
     return QDir::cleanPath(pluginDir.filePath(QStringLiteral(MOUSEACTIONS_PLUGIN_FILE_NAME)));
 }

@@ -32,9 +32,9 @@ public:
     PluginConnection &operator=(const PluginConnection &) = delete;
     ~PluginConnection();
 
-    // The module built with this host when it runs from the build tree, else the installed one,
-    // found relative to the running executable.
-    static QString defaultPath();
+    // The installed module, found relative to the running executable so the installed tree can
+    // move.
+    static QString installedPath();
 
     // Reads the module's metadata, then loads it and casts its instance to both interfaces.
     // False, with a one-line reason naming the path in errorString(), when the file is missing,

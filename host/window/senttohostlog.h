@@ -18,7 +18,6 @@ public:
     // Everything sent, one entry per send, as the application would receive it.
     QStringList sentTexts() const { return texts; }
 
-    static QString visible(const QString &text);
     // "12 bytes: 10 of text, 2 control", the kinds there are.
     static QString describe(const QByteArray &bytes);
 
