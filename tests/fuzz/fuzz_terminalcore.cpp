@@ -32,6 +32,8 @@ void checkInvariants(const TerminalCore &core)
                static_cast<long long>(core.pendingReplies().size()));
     FUZZ_CHECK(core.title().size() <= TerminalCore::TitleLimit, "a title of %lld",
                static_cast<long long>(core.title().size()));
+    FUZZ_CHECK(grid.marks().size() <= TerminalMarks::Capacity, "%d sequences of marks",
+               grid.marks().size());
     for (int line = -grid.scrollbackLines(); line < grid.rows(); ++line) {
         const TerminalGrid::Row *row = grid.line(line);
         FUZZ_CHECK(row, "line %d missing", line);
