@@ -1,12 +1,11 @@
 #pragma once
 
-#include "terminalcell.h"
-
 #include <QPair>
 #include <QString>
 
 class TerminalGrid;
 class TerminalMarks;
+struct TerminalCell;
 
 // Reading a grid's lines as text, line numbers as TerminalGrid::line() takes them.
 
