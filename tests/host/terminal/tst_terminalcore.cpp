@@ -689,27 +689,41 @@ void tst_TerminalCore::marksOfOneCore()
 }
 
 // A long-running program that writes ever new marks and then erases them: the table forgets
-// what no cell holds any more, keeps what the screen still shows, and takes new marks.
+// what no cell holds any more, keeps what the screens and the scrollback still hold, and takes
+// new marks.
 void tst_TerminalCore::marksReclaimed_data()
 {
+    QTest::addColumn<QByteArray>("keep"); // after the kept cell, to row 1 of the screen flooded
     QTest::addColumn<QByteArray>("forget"); // after each line of row 1, from its end
+    QTest::addColumn<QByteArray>("finish");
+    QTest::addColumn<int>("keptLine"); // where the kept cell is after finish
 
-    QTest::newRow("the line erased") << QByteArray("\x1b[2K\x1b[2H");
-    QTest::newRow("the screen below and the scrollback cleared")
-        << QByteArray("\x1b[2H\x1b[J\x1b[3J");
-    QTest::newRow("the line written over")
-        << QByteArray("\x1b[2H" + QByteArray(80, 'x') + "\x1b[2H");
+    const QByteArray erase = "\x1b[2K\x1b[2H";
+    QTest::newRow("on the screen, the line erased") << QByteArray("\x1b[2H") << erase
+                                                    << QByteArray() << 0;
+    QTest::newRow("on the screen, the screen below and the scrollback cleared")
+        << QByteArray("\x1b[2H") << QByteArray("\x1b[2H\x1b[J\x1b[3J") << QByteArray() << 0;
+    QTest::newRow("on the screen, the line written over")
+        << QByteArray("\x1b[2H") << QByteArray("\x1b[2H" + QByteArray(80, 'x') + "\x1b[2H")
+        << QByteArray() << 0;
+    QTest::newRow("in the scrollback, the line erased")
+        << QByteArray("\r\n\r\n\r\n\r\n\x1b[2H") << erase << QByteArray() << -1;
+    QTest::newRow("on the primary screen, the alternate one's line erased")
+        << QByteArray("\x1b[?1049h\x1b[2H") << erase << QByteArray("\x1b[?1049l") << 0;
 }
 
 void tst_TerminalCore::marksReclaimed()
 {
+    QFETCH(QByteArray, keep);
     QFETCH(QByteArray, forget);
+    QFETCH(QByteArray, finish);
+    QFETCH(int, keptLine);
     Screen screen(4, 80);
     const QString kept = QString::fromUtf8("k\xcc\x82\xcc\x81");
-    screen.write(kept.toUtf8() + "\x1b[2H");
-    screen.write(markedLines(80, forget));
+    screen.write(kept.toUtf8() + keep);
+    screen.write(markedLines(80, forget) + finish);
     QVERIFY(screen.grid().marks().size() <= TerminalMarks::Capacity);
-    QCOMPARE(screen.text(0, 0, 80), kept);
+    QCOMPARE(screen.text(keptLine, 0, 80), kept);
     const QString fresh = QString::fromUtf8("e\xe2\x83\x90\xe2\x83\x91"); // U+20D0, U+20D1
     screen.write("\x1b[3H" + fresh.toUtf8());
     QCOMPARE(screen.text(2, 0, 80), fresh);
