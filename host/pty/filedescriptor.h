@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
+
+// what failed and the reason errno gives, for an error message.
+inline QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
+}
 
 // Owns one file descriptor and closes it once, so an early return cannot leak it.
 class FileDescriptor

@@ -70,7 +70,6 @@ signals:
 
 private:
     bool openPty(FileDescriptor *slave, int rows, int columns);
-    qint64 spawn(FileDescriptor slave, const QByteArray &file, const PtyProgram &program);
     void watchOutput();
     void readHere();
     void handToReader();

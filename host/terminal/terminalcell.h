@@ -23,7 +23,7 @@ struct TerminalColour
 
 // One cell of the screen. An empty cell has ch 0, and every byte of it is 0, so that rows blank
 // as fast as memory clears. combining is 0, the one combining character of the cell, or for
-// several of them a key that TerminalMarks turns back into them.
+// several of them a key that the marks table of the cell's grid turns back into them.
 struct TerminalCell
 {
     // The right half of a wide character.

@@ -1,6 +1,5 @@
 #include "terminalcore.h"
 #include "charwidth.h"
-#include "terminalmarks.h"
 
 namespace {
 
@@ -225,7 +224,7 @@ void TerminalCore::addMark(char32_t mark)
     Cell &cell = row.cells[size_t(column)];
     if (cell.ch == 0 || cell.ch == Cell::WideTail)
         return;
-    cell.combining = TerminalMarks::add(cell.combining, mark);
+    cell.combining = cells.addMark(cell.combining, mark);
     cells.damage(cursor.row, cursor.row);
 }
 

@@ -1,6 +1,7 @@
 #include "terminalgrid.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -268,6 +269,32 @@ int TerminalGrid::addRows(std::vector<Row> &ring, bool primary, int rows, const 
     for (int i = 0; i < back; ++i)
         ring.insert(ring.begin(), takeBackLine());
     return back;
+}
+
+char32_t TerminalGrid::addMark(char32_t combining, char32_t mark)
+{
+    if (marksSinceSweep < SweepInterval)
+        ++marksSinceSweep;
+    else if (cellMarks.isFull())
+        forgetUnusedMarks();
+    return cellMarks.add(combining, mark);
+}
+
+void TerminalGrid::forgetUnusedMarks()
+{
+    marksSinceSweep = 0;
+    std::unordered_set<char32_t> used;
+    const auto collect = [&used](const Row &row) {
+        for (const Cell &cell : row.cells) {
+            if (TerminalMarks::isKey(cell.combining))
+                used.insert(cell.combining);
+        }
+    };
+    for (const Rows *rows : {&primaryRows, &alternateRows, &scrollback}) {
+        for (int i = 0; i < rows->size(); ++i)
+            collect((*rows)[i]);
+    }
+    cellMarks.forgetUnless([&used](char32_t key) { return used.count(key) > 0; });
 }
 
 bool TerminalGrid::takeDamage(qint64 *from, qint64 *to)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "terminalcell.h"
+#include "terminalmarks.h"
 
 #include <algorithm>
 #include <limits>
@@ -138,6 +139,14 @@ public:
     // back from the scrollback. Returns how many rows the shown cursor's line moved down.
     int resize(int rows, int columns, Cursors &cursors);
 
+    // The combining marks of this grid's cells.
+    const TerminalMarks &marks() const { return cellMarks; }
+    // The combining field of a cell after mark is added to it. When the table is full, the
+    // sequences no cell holds any more are forgotten first, at most once in SweepInterval
+    // marks, so that a program that fills it cannot make every mark cost a look at every cell.
+    char32_t addMark(char32_t combining, char32_t mark);
+    static constexpr int SweepInterval = TerminalMarks::Capacity / 4;
+
     void damage(int fromRow, int toRow)
     {
         damagedFrom = std::min(damagedFrom, pushedTotal + fromRow);
@@ -156,6 +165,7 @@ private:
     int resizeRing(std::vector<Row> &ring, bool primary, int rows, Cursors &cursors);
     int dropRows(std::vector<Row> &ring, bool primary, int rows, int cursorRow);
     int addRows(std::vector<Row> &ring, bool primary, int rows, const Cursors &cursors);
+    void forgetUnusedMarks();
 
     int height;
     int width;
@@ -164,6 +174,8 @@ private:
     Rows *shown = &primaryRows;
     TerminalRing<Row> scrollback{ScrollbackLimit};
     qint64 pushedTotal = 0;
+    TerminalMarks cellMarks;
+    int marksSinceSweep = SweepInterval;
     qint64 damagedFrom = std::numeric_limits<qint64>::max();
     qint64 damagedTo = std::numeric_limits<qint64>::min();
 };

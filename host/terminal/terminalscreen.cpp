@@ -1,5 +1,6 @@
 #include "terminalscreen.h"
-#include "terminalmarks.h"
+
+#include "terminallines.h"
 
 TerminalScreen::TerminalScreen(int rows, int columns, QObject *parent)
     : QObject(parent), core(rows, columns)
@@ -64,9 +65,7 @@ void TerminalScreen::resize(int rows, int columns)
 
 const TerminalScreen::Cell *TerminalScreen::lineCells(int line, int *count) const
 {
-    const TerminalGrid::Row *row = grid().line(line);
-    *count = row ? row->used : 0;
-    return row ? row->cells.data() : nullptr;
+    return ::lineCells(grid(), line, count);
 }
 
 TerminalScreen::Cell TerminalScreen::cell(int line, int column) const
@@ -78,37 +77,17 @@ TerminalScreen::Cell TerminalScreen::cell(int line, int column) const
 
 int TerminalScreen::lineLength(int line) const
 {
-    int count = 0;
-    const Cell *cells = lineCells(line, &count);
-    while (count > 0 && (cells[count - 1].ch == 0 || cells[count - 1].ch == U' '))
-        --count;
-    return count;
+    return ::lineLength(grid(), line);
 }
 
 bool TerminalScreen::lineWraps(int line) const
 {
-    const TerminalGrid::Row *row = grid().line(line);
-    return row && row->wraps;
-}
-
-QString TerminalScreen::cellText(const Cell &cell)
-{
-    if (cell.ch == WideTail)
-        return QString();
-    char32_t text[1 + TerminalMarks::PerCell] = {cell.ch ? cell.ch : U' '};
-    const int marks = TerminalMarks::read(cell.combining, text + 1);
-    return QString::fromUcs4(text, 1 + marks);
+    return ::lineWraps(grid(), line);
 }
 
 QString TerminalScreen::text(int line, int from, int to) const
 {
-    int count = 0;
-    const Cell *cells = lineCells(line, &count);
-    to = qMin(to, lineLength(line));
-    QString result;
-    for (int c = qMax(0, from); c < to; ++c)
-        result += cellText(cells[c]);
-    return result;
+    return lineText(grid(), line, from, to);
 }
 
 void TerminalScreen::setSelection(const TerminalSelection &selection)

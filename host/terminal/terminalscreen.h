@@ -76,7 +76,8 @@ public:
     bool lineWraps(int line) const;
     // The text of the cells [from, to) of a line, without the blanks after its last character.
     QString text(int line, int from, int to) const;
-    static QString cellText(const Cell &cell);
+    // The cells and their marks, for the selection and the line helpers of terminallines.h.
+    const TerminalGrid &grid() const { return core.grid(); }
 
     // (column, row).
     QPoint cursor() const { return QPoint(core.cursorColumn(), core.cursorRow()); }
@@ -146,7 +147,6 @@ signals:
     void clipboardSet(const QString &text, int targets);
 
 private:
-    const TerminalGrid &grid() const { return core.grid(); }
     void flushSignals();
     void emitClipboard(quint8 targets);
     const InputModes &inputModes() const { return core.modes().input; }

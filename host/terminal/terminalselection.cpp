@@ -1,8 +1,7 @@
 #include "terminalselection.h"
 
-#include "terminalscreen.h"
-
-#include <QChar>
+#include "terminalgrid.h"
+#include "terminallines.h"
 
 namespace {
 
@@ -11,59 +10,24 @@ bool before(const TerminalSelection::End &a, const TerminalSelection::End &b)
     return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-// The right half of a wide character belongs to its left half.
-bool inWord(const TerminalScreen::Cell *cells, int column)
-{
-    if (cells[column].ch == TerminalScreen::WideTail)
-        return column > 0 && TerminalSelection::isWordCharacter(cells[column - 1].ch);
-    return TerminalSelection::isWordCharacter(cells[column].ch);
-}
-
-// The columns up to the last cell the program wrote, spaces included: xterm's selection keeps
-// the spaces a program wrote at the end of a line, not the cells it erased or never wrote.
-int writtenLength(const TerminalScreen::Cell *cells, int count)
-{
-    while (count > 0 && cells[count - 1].ch == 0)
-        --count;
-    return count;
-}
-
 } // namespace
 
-bool TerminalSelection::isWordCharacter(char32_t c)
+TerminalSelection TerminalSelection::word(const TerminalGrid &grid, qint64 line, int column)
 {
-    return c == U'_' || (c < 0x10000 ? QChar(ushort(c)).isLetterOrNumber()
-                                     : QChar::isLetterOrNumber(uint(c)));
-}
-
-TerminalSelection TerminalSelection::word(const TerminalScreen &screen, qint64 line, int column)
-{
-    const int at = int(line - screen.linesScrolledOff());
-    int count = 0;
-    const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
-    if (!cells || column < 0 || column >= count || !inWord(cells, column))
+    const QPair<int, int> columns =
+        wordColumns(grid, int(line - grid.linesScrolledOff()), column);
+    if (columns.first == columns.second)
         return TerminalSelection();
-    int first = column;
-    while (first > 0 && inWord(cells, first - 1))
-        --first;
-    int last = column + 1;
-    while (last < count && inWord(cells, last))
-        ++last;
-    return TerminalSelection(Mode::Stream, {line, first}, {line, last});
+    return TerminalSelection(Mode::Stream, {line, columns.first}, {line, columns.second});
 }
 
-TerminalSelection TerminalSelection::line(const TerminalScreen &screen, qint64 line)
+TerminalSelection TerminalSelection::line(const TerminalGrid &grid, qint64 line)
 {
-    const qint64 offset = screen.linesScrolledOff();
-    int first = int(line - offset);
-    while (first > -screen.scrollbackLines() && screen.lineWraps(first - 1))
-        --first;
-    int last = int(line - offset);
-    while (last < screen.rows() - 1 && screen.lineWraps(last))
-        ++last;
+    const qint64 offset = grid.linesScrolledOff();
+    const QPair<int, int> lines = wrappedLines(grid, int(line - offset));
     // To the end of the row: the line break is part of it, as in xterm.
-    return TerminalSelection(Mode::Stream, {offset + first, 0},
-                             {offset + last, screen.columns()});
+    return TerminalSelection(Mode::Stream, {offset + lines.first, 0},
+                             {offset + lines.second, grid.columns()});
 }
 
 QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
@@ -88,25 +52,25 @@ bool TerminalSelection::touchesLines(qint64 first, qint64 last) const
     return !isEmpty() && qMin(from.line, to.line) <= last && qMax(from.line, to.line) >= first;
 }
 
-QString TerminalSelection::text(const TerminalScreen &screen) const
+QString TerminalSelection::text(const TerminalGrid &grid) const
 {
     if (isEmpty())
         return QString();
-    const qint64 offset = screen.linesScrolledOff();
-    const qint64 oldest = offset - screen.scrollbackLines();
+    const qint64 offset = grid.linesScrolledOff();
+    const qint64 oldest = offset - grid.scrollbackLines();
     const qint64 first = qMax(oldest, qMin(from.line, to.line));
-    const qint64 last = qMin(offset + screen.rows() - 1, qMax(from.line, to.line));
+    const qint64 last = qMin(offset + grid.rows() - 1, qMax(from.line, to.line));
     QString joined;
     for (qint64 line = first; line <= last; ++line) {
         const int at = int(line - offset);
-        const QPair<int, int> range = columnsOn(line, screen.columns());
+        const QPair<int, int> range = columnsOn(line, grid.columns());
         int count = 0;
-        const TerminalScreen::Cell *cells = screen.lineCells(at, &count);
+        const TerminalCell *cells = lineCells(grid, at, &count);
         // A line the terminal wrapped goes on without a break, blanks at its end included.
-        const bool runsOn = selectionMode == Mode::Stream && screen.lineWraps(at);
+        const bool runsOn = selectionMode == Mode::Stream && lineWraps(grid, at);
         const int length = runsOn ? count : writtenLength(cells, count);
         for (int column = range.first; column < qMin(range.second, length); ++column)
-            joined += TerminalScreen::cellText(cells[column]);
+            joined += cellText(cells[column], grid.marks());
         // A stream that ends past the end of its last line's text takes in the line break,
         // as xterm's does.
         if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))

@@ -3,10 +3,10 @@
 #include <QPair>
 #include <QString>
 
-class TerminalScreen;
+class TerminalGrid;
 
 // A selection on a terminal's screen and scrollback. Its ends are boundaries between cells
-// on absolute lines (TerminalScreen::linesScrolledOff() + line), so it stays with its text
+// on absolute lines (TerminalGrid::linesScrolledOff() + line), so it stays with its text
 // while the screen scrolls. A stream selection takes the text between its ends in reading
 // order, a rectangle the columns between them on every line from one end's to the other's.
 // A word and a line are stream selections made by a rule from one cell.
@@ -31,12 +31,10 @@ public:
     }
 
     // The word under the cell at column of an absolute line; empty where no word is.
-    static TerminalSelection word(const TerminalScreen &screen, qint64 line, int column);
+    static TerminalSelection word(const TerminalGrid &grid, qint64 line, int column);
     // The whole line the program wrote through an absolute line, over every row the terminal
     // wrapped it on, in the scrollback too, and its line break.
-    static TerminalSelection line(const TerminalScreen &screen, qint64 line);
-    // Letters, digits and the underscore.
-    static bool isWordCharacter(char32_t c);
+    static TerminalSelection line(const TerminalGrid &grid, qint64 line);
 
     Mode mode() const { return selectionMode; }
     End anchor() const { return from; }
@@ -52,7 +50,7 @@ public:
     // included, as in xterm); in a stream, a line the terminal wrapped runs on into the next,
     // and a stream that ends past its last line's text ends with '\n'. Parts that left the
     // scrollback are gone.
-    QString text(const TerminalScreen &screen) const;
+    QString text(const TerminalGrid &grid) const;
 
 private:
     Mode selectionMode = Mode::None;

@@ -34,7 +34,7 @@ ActionExecutor::ActionExecutor(TerminalScreen *screen, PtySession *session, Sent
 
 QString ActionExecutor::selectedText() const
 {
-    return screen->selection().text(*screen);
+    return screen->selection().text(screen->grid());
 }
 
 // A click ends a drag still in progress, whatever its action.
@@ -153,7 +153,7 @@ void ActionExecutor::selectAndCopyWord(const TerminalHit &hit)
 
 void ActionExecutor::selectLine(const TerminalHit &hit)
 {
-    screen->setSelection(TerminalSelection::line(*screen, hit.line));
+    screen->setSelection(TerminalSelection::line(screen->grid(), hit.line));
     publishPrimary();
 }
 
@@ -215,7 +215,8 @@ void ActionExecutor::sendToHost()
 
 void ActionExecutor::sendKeyWordToHost(const TerminalHit &hit)
 {
-    const QString word = TerminalSelection::word(*screen, hit.line, hit.cell.x()).text(*screen);
+    const QString word =
+        TerminalSelection::word(screen->grid(), hit.line, hit.cell.x()).text(screen->grid());
     sendText(SendKeyWordToHost, word, tr("No word here"),
              [](const QString &text) { return text.toUtf8(); });
 }
@@ -248,7 +249,7 @@ void ActionExecutor::release()
 
 bool ActionExecutor::selectWordAt(const TerminalHit &hit)
 {
-    screen->setSelection(TerminalSelection::word(*screen, hit.line, hit.cell.x()));
+    screen->setSelection(TerminalSelection::word(screen->grid(), hit.line, hit.cell.x()));
     if (screen->selection().isEmpty())
         return false;
     publishPrimary();

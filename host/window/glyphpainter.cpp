@@ -1,6 +1,7 @@
 #include "glyphpainter.h"
 
 #include "cellstyle.h"
+#include "terminal/terminallines.h"
 
 #include <QColor>
 #include <QGlyphRun>
@@ -47,10 +48,10 @@ BlockExtent blockExtent(const QRawFont &raw)
     return extent;
 }
 
-GlyphPainter::GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4],
-                           const QFont (&fonts)[4], const BlockExtent (&blocks)[4], QSize cell,
-                           int ascent, qreal advance)
-    : painter(painter), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
+GlyphPainter::GlyphPainter(QPainter &painter, const TerminalMarks &marks,
+                           const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
+                           const BlockExtent (&blocks)[4], QSize cell, int ascent, qreal advance)
+    : painter(painter), marks(marks), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
       cellHeight(cell.height()), ascent(ascent), advance(advance)
 {
 }
@@ -66,7 +67,7 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
     } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
         // Missing from the font: the fallback font's glyph, stretched alike.
         flush();
-        QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
+        QTextLayout layout(cellText(cell, marks), fonts[style.font]);
         layout.setCacheEnabled(false);
         layout.beginLayout();
         layout.createLine();
@@ -93,7 +94,7 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         flush();
         painter.setFont(fonts[style.font]);
         painter.setPen(QColor::fromRgb(style.foreground));
-        painter.drawText(origin, TerminalScreen::cellText(cell));
+        painter.drawText(origin, cellText(cell, marks));
     }
 }
 
@@ -124,7 +125,7 @@ void GlyphPainter::flush()
 void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
                                  const QPointF &origin, int span)
 {
-    QTextLayout layout(TerminalScreen::cellText(cell), fonts[style.font]);
+    QTextLayout layout(cellText(cell, marks), fonts[style.font]);
     layout.setCacheEnabled(false);
     layout.beginLayout();
     layout.createLine();

@@ -28,8 +28,9 @@ BlockExtent blockExtent(const QRawFont &raw);
 class GlyphPainter
 {
 public:
-    GlyphPainter(QPainter &painter, const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                 const BlockExtent (&blocks)[4], QSize cell, int ascent, qreal advance);
+    GlyphPainter(QPainter &painter, const TerminalMarks &marks, const QRawFont (&rawFonts)[4],
+                 const QFont (&fonts)[4], const BlockExtent (&blocks)[4], QSize cell, int ascent,
+                 qreal advance);
     void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
                int span);
     void flush();
@@ -41,6 +42,7 @@ private:
                         QRgb colour, const QPointF &origin);
 
     QPainter &painter;
+    const TerminalMarks &marks; // of the cells painted
     const QRawFont (&rawFonts)[4];
     const QFont (&fonts)[4];
     const BlockExtent (&blocks)[4];

@@ -475,7 +475,8 @@ void TerminalView::paintFills(QPainter &painter, int row, int line,
 void TerminalView::paintText(QPainter &painter, int row, int line,
                              const QPair<int, int> &columns) const
 {
-    GlyphPainter text(painter, rawFonts, fonts, blocks, cell, ascent, advance);
+    GlyphPainter text(painter, screen->grid().marks(), rawFonts, fonts, blocks, cell, ascent,
+                      advance);
     forEachCell(row, line, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                const QRect &box, int span) {
         if (style.cursorOutline) {

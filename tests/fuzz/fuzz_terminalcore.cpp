@@ -32,6 +32,8 @@ void checkInvariants(const TerminalCore &core)
                static_cast<long long>(core.pendingReplies().size()));
     FUZZ_CHECK(core.title().size() <= TerminalCore::TitleLimit, "a title of %lld",
                static_cast<long long>(core.title().size()));
+    FUZZ_CHECK(grid.marks().size() <= TerminalMarks::Capacity, "%d sequences of marks",
+               grid.marks().size());
     for (int line = -grid.scrollbackLines(); line < grid.rows(); ++line) {
         const TerminalGrid::Row *row = grid.line(line);
         FUZZ_CHECK(row, "line %d missing", line);
@@ -54,7 +56,7 @@ void checkInvariants(const TerminalCore &core)
                            "a right half alone at %d,%d", line, c);
             FUZZ_CHECK(tail || cell.ch <= 0x10ffff, "cell %#x", unsigned(cell.ch));
             char32_t marks[TerminalMarks::PerCell];
-            const int count = TerminalMarks::read(cell.combining, marks);
+            const int count = grid.marks().read(cell.combining, marks);
             FUZZ_CHECK(count >= 0 && count <= TerminalMarks::PerCell, "%d marks", count);
             FUZZ_CHECK(c < row->used || (cell.ch == 0 && count == 0),
                        "text past the used cells at %d,%d", line, c);

@@ -2,7 +2,9 @@
 # Fails when a source file of the host includes a header of ours from a folder its layer may not
 # use, or names it other than by its layer from the host's include root: "terminal/vtparser.h"
 # across folders, "vtparser.h" only within host/terminal/ (hostapi/'s headers are included by
-# name alone, as the kit installs them). What each folder may include, itself and hostapi/
+# name alone, as the kit installs them); and when the files of a folder include each other in a
+# loop, a header and the sources named after it counting as one (terminalcore.h with
+# terminalcore.cpp and terminalcorecsi.cpp). What each folder may include, itself and hostapi/
 # counted in:
 cmake_policy(VERSION 3.24)
 
@@ -27,6 +29,33 @@ foreach(header IN LISTS hostapi_headers)
     set(owner_${header} hostapi)
 endforeach()
 
+# The unit a file of a folder belongs to, as layer/name: a header's own name, a source's the
+# longest header name its name starts with (terminalcorecsi.cpp: terminalcore), else its own.
+function(unit_of result path)
+    get_filename_component(folder "${path}" DIRECTORY)
+    get_filename_component(base "${path}" NAME_WE)
+    get_filename_component(extension "${path}" LAST_EXT)
+    set(unit "${base}")
+    if(NOT extension STREQUAL ".h")
+        set(longest 0)
+        foreach(header IN LISTS headers_${folder})
+            string(LENGTH "${header}" length)
+            string(FIND "${base}" "${header}" at)
+            if(at EQUAL 0 AND length GREATER longest)
+                set(unit "${header}")
+                set(longest ${length})
+            endif()
+        endforeach()
+    endif()
+    set(${result} "${folder}/${unit}" PARENT_SCOPE)
+endfunction()
+
+foreach(layer IN LISTS layers)
+    file(GLOB headers RELATIVE "${HOST_DIR}/${layer}" "${HOST_DIR}/${layer}/*.h")
+    list(TRANSFORM headers REPLACE "\\.h$" "")
+    set(headers_${layer} ${headers})
+endforeach()
+
 set(faults)
 file(GLOB_RECURSE sources RELATIVE "${HOST_DIR}" "${HOST_DIR}/*.h" "${HOST_DIR}/*.cpp")
 foreach(source IN LISTS sources)
@@ -37,12 +66,18 @@ foreach(source IN LISTS sources)
         continue()
     endif()
     file(STRINGS "${HOST_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    unit_of(unit "${source}")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
         get_filename_component(name "${header}" NAME)
         get_filename_component(folder "${header}" DIRECTORY)
         if(folder STREQUAL "")
             if(EXISTS "${HOST_DIR}/${layer}/${name}")
+                unit_of(included "${layer}/${name}")
+                if(NOT included STREQUAL unit)
+                    list(APPEND uses_${unit} ${included})
+                    list(APPEND units_${layer} ${unit})
+                endif()
                 continue() # within the folder
             endif()
             if(owner_${name} STREQUAL "hostapi")
@@ -73,9 +108,29 @@ foreach(source IN LISTS sources)
     endforeach()
 endforeach()
 
+# A unit that reaches itself through the includes of its folder is in a loop.
+foreach(layer IN LISTS layers)
+    list(REMOVE_DUPLICATES units_${layer})
+    foreach(start IN LISTS units_${layer})
+        set(reached)
+        set(front ${uses_${start}})
+        while(front)
+            list(POP_FRONT front unit)
+            if(unit IN_LIST reached)
+                continue()
+            endif()
+            list(APPEND reached ${unit})
+            list(APPEND front ${uses_${unit}})
+        endwhile()
+        if(start IN_LIST reached)
+            list(APPEND faults "${start} includes, through others of ${layer}/, itself")
+        endif()
+    endforeach()
+endforeach()
+
 if(faults)
     list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "includes across the host's layers:\n  ${text}")
+    message(FATAL_ERROR "includes across the host's layers or in a loop:\n  ${text}")
 endif()
 list(LENGTH sources count)
-message(STATUS "${count} host sources include only what their layers allow")
+message(STATUS "${count} host sources include only what their layers allow, in no loop")

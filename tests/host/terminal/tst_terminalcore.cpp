@@ -23,6 +23,9 @@ private slots:
     void titleAndClipboard();
     void clipboardWrites_data();
     void clipboardWrites();
+    void marksOfOneCore();
+    void marksReclaimed_data();
+    void marksReclaimed();
 };
 
 namespace {
@@ -121,6 +124,28 @@ QString colourName(const TerminalColour &colour)
 }
 
 const QString wide = QString::fromUtf8("\xe4\xb8\xad"); // takes two columns
+
+// Cell i of a run of cells that each hold a sequence of three combining marks no other cell
+// of the run holds, as UTF-8: each a base and three of the 112 marks U+0300 to U+036F.
+QByteArray markedCell(int i)
+{
+    const char32_t cell[] = {U'a', char32_t(0x300 + i % 112), char32_t(0x300 + i / 112 % 112),
+                             char32_t(0x300 + i / (112 * 112) % 112)};
+    return QString::fromUcs4(cell, 4).toUtf8();
+}
+
+// More cells of distinct marks than a table holds, each line of them then taken back by
+// forget.
+QByteArray markedLines(int columns, const QByteArray &forget)
+{
+    QByteArray stream;
+    for (int i = 0; i <= TerminalMarks::Capacity + TerminalGrid::SweepInterval;) {
+        for (int c = 0; c < columns; ++c)
+            stream += markedCell(i++);
+        stream += forget;
+    }
+    return stream;
+}
 
 } // namespace
 
@@ -664,6 +689,66 @@ void tst_TerminalCore::clipboardWrites()
         QVERIFY(screen.pendingReplies().isEmpty());
         QCOMPARE(screen.text(0, 0, 10), QStringLiteral("x"));
     }
+}
+
+// A window whose program filled its table of marks leaves the marks of every other window as
+// they are, and its table stays within its bounds.
+void tst_TerminalCore::marksOfOneCore()
+{
+    Screen flooded(24, 80);
+    // Every line goes on to the scrollback, so every cell keeps its marks.
+    flooded.write(markedLines(80, "\r\n"));
+    QCOMPARE(flooded.grid().marks().size(), TerminalMarks::Capacity);
+    const QString first = flooded.text(-flooded.scrollbackLines(), 0, 80);
+    QCOMPARE(first.left(4), QString::fromUtf8(markedCell(0)));
+
+    Screen other(4, 10);
+    const QString marked = QString::fromUtf8("o\xcc\x82\xcc\x81!");
+    other.write(marked.toUtf8());
+    QCOMPARE(other.text(0, 0, 10), marked);
+    QCOMPARE(other.grid().marks().size(), 1);
+    QCOMPARE(flooded.text(-flooded.scrollbackLines(), 0, 80), first);
+}
+
+// A long-running program that writes ever new marks and then erases them: the table forgets
+// what no cell holds any more, keeps what the screens and the scrollback still hold, and takes
+// new marks.
+void tst_TerminalCore::marksReclaimed_data()
+{
+    QTest::addColumn<QByteArray>("keep"); // after the kept cell, to row 1 of the screen flooded
+    QTest::addColumn<QByteArray>("forget"); // after each line of row 1, from its end
+    QTest::addColumn<QByteArray>("finish");
+    QTest::addColumn<int>("keptLine"); // where the kept cell is after finish
+
+    const QByteArray erase = "\x1b[2K\x1b[2H";
+    QTest::newRow("on the screen, the line erased") << QByteArray("\x1b[2H") << erase
+                                                    << QByteArray() << 0;
+    QTest::newRow("on the screen, the screen below and the scrollback cleared")
+        << QByteArray("\x1b[2H") << QByteArray("\x1b[2H\x1b[J\x1b[3J") << QByteArray() << 0;
+    QTest::newRow("on the screen, the line written over")
+        << QByteArray("\x1b[2H") << QByteArray("\x1b[2H" + QByteArray(80, 'x') + "\x1b[2H")
+        << QByteArray() << 0;
+    QTest::newRow("in the scrollback, the line erased")
+        << QByteArray("\r\n\r\n\r\n\r\n\x1b[2H") << erase << QByteArray() << -1;
+    QTest::newRow("on the primary screen, the alternate one's line erased")
+        << QByteArray("\x1b[?1049h\x1b[2H") << erase << QByteArray("\x1b[?1049l") << 0;
+}
+
+void tst_TerminalCore::marksReclaimed()
+{
+    QFETCH(QByteArray, keep);
+    QFETCH(QByteArray, forget);
+    QFETCH(QByteArray, finish);
+    QFETCH(int, keptLine);
+    Screen screen(4, 80);
+    const QString kept = QString::fromUtf8("k\xcc\x82\xcc\x81");
+    screen.write(kept.toUtf8() + keep);
+    screen.write(markedLines(80, forget) + finish);
+    QVERIFY(screen.grid().marks().size() <= TerminalMarks::Capacity);
+    QCOMPARE(screen.text(keptLine, 0, 80), kept);
+    const QString fresh = QString::fromUtf8("e\xe2\x83\x90\xe2\x83\x91"); // U+20D0, U+20D1
+    screen.write("\x1b[3H" + fresh.toUtf8());
+    QCOMPARE(screen.text(2, 0, 80), fresh);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalCore)

@@ -414,10 +414,10 @@ void tst_TerminalScreen::wrappedLines()
     for (const QByteArray &bytes : writes)
         screen.write(bytes);
     const TerminalSelection selection(TerminalSelection::Mode::Stream, {0, 0}, {1, 3});
-    QCOMPARE(selection.text(screen), selected);
+    QCOMPARE(selection.text(screen.grid()), selected);
     // A rectangle is lines apart.
     const TerminalSelection rect(TerminalSelection::Mode::Rect, {0, 0}, {1, 3});
-    QCOMPARE(rect.text(screen).count(QLatin1Char('\n')), 1);
+    QCOMPARE(rect.text(screen.grid()).count(QLatin1Char('\n')), 1);
 }
 
 void tst_TerminalScreen::pasteBytes_data()

@@ -109,13 +109,13 @@ void tst_TerminalSelection::kinds()
                                       {offset + from.y(), from.x()}, {offset + to.y(), to.x()});
         break;
     case Word:
-        selection = TerminalSelection::word(screen, offset + from.y(), from.x());
+        selection = TerminalSelection::word(screen.grid(), offset + from.y(), from.x());
         break;
     case Line:
-        selection = TerminalSelection::line(screen, offset + from.y());
+        selection = TerminalSelection::line(screen.grid(), offset + from.y());
         break;
     }
-    QCOMPARE(selection.text(screen), text);
+    QCOMPARE(selection.text(screen.grid()), text);
     QCOMPARE(selection.isEmpty(), text.isEmpty());
 }
 
@@ -160,11 +160,11 @@ void tst_TerminalSelection::writtenText()
     screen.write(output);
     const qint64 line = screen.linesScrolledOff();
     const TerminalSelection selection =
-        kind == Line ? TerminalSelection::line(screen, line)
+        kind == Line ? TerminalSelection::line(screen.grid(), line)
                      : TerminalSelection(kind == Stream ? TerminalSelection::Mode::Stream
                                                         : TerminalSelection::Mode::Rect,
                                          {line, from.x()}, {line, to.x()});
-    QCOMPARE(selection.text(screen), text);
+    QCOMPARE(selection.text(screen.grid()), text);
 }
 
 void tst_TerminalSelection::touchesLines_data()

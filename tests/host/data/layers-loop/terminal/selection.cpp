@@ -1,0 +1,3 @@
+#include "selection.h"
+
+#include "screen.h"
