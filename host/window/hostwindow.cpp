@@ -8,6 +8,7 @@
 #include "hostdata.h"
 #include "senttohostlog.h"
 #include "pty/ptysession.h"
+#include "session/terminalsession.h"
 #include "terminalinput.h"
 #include "terminal/terminalscreen.h"
 #include "terminalview.h"
@@ -108,17 +109,9 @@ void HostWindow::buildStatusBar()
 
 void HostWindow::connectParts()
 {
-    connect(ptySession, &PtySession::received, terminalScreen,
-            [this](const char *bytes, qsizetype size) { terminalScreen->write(bytes, size); });
+    // The program's output to the screen, and the screen's answers back as the program reads.
+    new TerminalSession(ptySession, terminalScreen, this);
     connect(ptySession, &PtySession::receivedAll, terminal, &TerminalView::showOutputNow);
-    // Answers go out while the program reads what it is sent; while it does not, the screen
-    // keeps a few and drops the rest.
-    const auto sendReplies = [this] {
-        if (ptySession->queuedBytes() < TerminalScreen::ReplyBudget)
-            ptySession->write(terminalScreen->takeReplies());
-    };
-    connect(terminalScreen, &TerminalScreen::repliesPending, ptySession, sendReplies);
-    connect(ptySession, &PtySession::drained, terminalScreen, sendReplies);
     connect(terminalScreen, &TerminalScreen::clipboardSet, this, &HostWindow::setProgramClipboard);
     connect(input, &TerminalInput::programBytes, ptySession,
             [this](const QByteArray &bytes) { ptySession->write(bytes); });
