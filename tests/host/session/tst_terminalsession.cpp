@@ -160,8 +160,8 @@ void TerminalSessionTest::floodedRepliesStayBounded()
     int released = 0;
     // After the session's own connections: what is left once it sent what it would.
     const auto measure = [&] {
-        mostQueued = std::max(mostQueued, terminal.pty.queuedBytes());
-        mostPending = std::max(mostPending, terminal.screen.pendingReplies().size());
+        mostQueued = std::max<qsizetype>(mostQueued, terminal.pty.queuedBytes());
+        mostPending = std::max<qsizetype>(mostPending, terminal.screen.pendingReplies().size());
     };
     connect(&terminal.screen, &TerminalScreen::repliesPending, this, measure);
     connect(&terminal.pty, &PtySession::drained, this, measure);
