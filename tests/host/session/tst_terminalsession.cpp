@@ -37,7 +37,8 @@ QStringList shownLines(const TerminalScreen &screen)
 
 QString lastLine(const TerminalScreen &screen)
 {
-    return shownLines(screen).value(shownLines(screen).size() - 1);
+    const QStringList lines = shownLines(screen);
+    return lines.isEmpty() ? QString() : lines.constLast();
 }
 
 // A program on a real pty shown by a real screen, joined by the session alone: no window, no
