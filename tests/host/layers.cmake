@@ -10,11 +10,12 @@ cmake_policy(VERSION 3.24)
 
 set(allowed_pty pty)
 set(allowed_terminal terminal)
+set(allowed_session session pty terminal)
 set(allowed_settings settings hostapi)
 set(allowed_pluginlink pluginlink hostapi)
-set(allowed_window window pty terminal pluginlink settings hostapi)
+set(allowed_window window pty terminal session pluginlink settings hostapi)
 set(allowed_app app window terminal pluginlink settings hostapi)
-set(layers pty terminal settings pluginlink window app)
+set(layers pty terminal session settings pluginlink window app)
 
 # Which folder owns each header name.
 foreach(layer IN LISTS layers)
