@@ -1,7 +1,5 @@
 #include "terminalview.h"
 
-#include "cellstyle.h"
-#include "glyphpainter.h"
 #include "terminalinput.h"
 #include "terminal/terminalscreen.h"
 
@@ -14,19 +12,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWindow>
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace {
 
-// About 60 frames a second while output streams in.
-constexpr int FrameInterval = 16;
-
 constexpr int EdgeScrollMilliseconds = 50;
-// How long after a paint the window system is waited for, once it has taken the pixels.
-constexpr int SettleMilliseconds = 1;
 
 // xterm's blink cycle (its blinkOn and blinkOff), which its blinking text follows.
 constexpr int BlinkShownMilliseconds = 600;
@@ -42,20 +33,21 @@ QPoint eventPosition(const QMouseEvent *event)
 #endif
 }
 
-// What the page shows where no cell has a background of its own; reverse video (DECSCNM)
-// swaps the defaults.
-QRgb pageBackground(const TerminalScreen &screen)
-{
-    return screen.reverseVideo() ? screen.defaultForeground() : screen.defaultBackground();
-}
-
 } // namespace
 
 TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget *parent)
     : QAbstractScrollArea(parent),
       screen(screen),
       input(input),
-      firstGrid(screen->columns(), screen->rows())
+      firstGrid(screen->columns(), screen->rows()),
+      cellPainter(*screen, Margin),
+      pacer(
+          viewport(), Margin,
+          [this] {
+              syncScrollBar();
+              return shownPage();
+          },
+          [this](QPainter &painter, const QRegion &area) { paintArea(painter, area, true); })
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);
@@ -71,13 +63,7 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     connect(&blinkTimer, &QTimer::timeout, this, &TerminalView::blink);
     updateMetrics();
 
-    settleTimer.setSingleShot(true);
-    settleTimer.setInterval(SettleMilliseconds);
-    connect(&settleTimer, &QTimer::timeout, this, &TerminalView::settlePainted);
-    frameTimer.setSingleShot(true);
-    connect(&frameTimer, &QTimer::timeout, this, &TerminalView::frame);
-    sinceFrame.start();
-    connect(screen, &TerminalScreen::changed, this, &TerminalView::scheduleFrame);
+    connect(screen, &TerminalScreen::changed, &pacer, &FramePacer::schedule);
     connect(screen, &TerminalScreen::selectionChanged, viewport(),
             [this] { viewport()->update(); });
     connect(input, &TerminalInput::typed, this, &TerminalView::scrollToBottom);
@@ -93,18 +79,9 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
 
 void TerminalView::updateMetrics()
 {
-    const QFontMetricsF metrics(font());
-    advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    cell = QSize(int(std::ceil(advance)), qMax(1, int(std::ceil(metrics.lineSpacing()))));
-    ascent = int(std::lround(metrics.ascent()));
-    for (int i = 0; i < 4; ++i) {
-        QFont variant = font();
-        variant.setBold(i & 1);
-        variant.setItalic(i & 2);
-        fonts[i] = variant;
-        rawFonts[i] = QRawFont::fromFont(variant);
-        blocks[i] = blockExtent(rawFonts[i]);
-    }
+    cellPainter.setFont(font());
+    cell = cellPainter.cellSize();
+    pacer.setCellSize(cell);
     fitGrid();
     updateGeometry();
 }
@@ -131,90 +108,9 @@ QSize TerminalView::sizeHint() const
                  firstGrid.height() * cell.height() + 2 * Margin + frame);
 }
 
-void TerminalView::scheduleFrame()
-{
-    if (frameTimer.isActive())
-        return;
-    frameTimer.start(int(qMax<qint64>(0, FrameInterval - sinceFrame.elapsed())));
-}
-
 void TerminalView::showOutputNow()
 {
-    if (frameTimer.isActive() && sinceFrame.elapsed() >= FrameInterval) {
-        frameTimer.stop();
-        frame();
-    }
-}
-
-// Painted at once rather than on the next turn of the event loop: a frame comes at most once
-// an interval anyway.
-void TerminalView::frame()
-{
-    sinceFrame.restart();
-    syncScrollBar();
-    // The page is read once for the frame: the paint, right away, shows the same.
-    frameShows = std::make_unique<PaintedPage>(shownPage());
-    const QRegion changed = changedSincePaint(*frameShows);
-    if (!changed.isEmpty()) {
-        // A whole page goes the toolkit's way, which also follows a resize of the window.
-        if (changed == QRegion(viewport()->rect()) || !paintAtOnce(changed))
-            viewport()->repaint(changed);
-        settleTimer.start();
-    }
-    frameShows.reset();
-}
-
-// The window's backing store when a paint may begin on it past the toolkit: only while the
-// platform says the window is exposed, and the store has the window's size and a paint device
-// (before the first expose Qt 5's store has none, and ending a paint then crashes). Null
-// otherwise, and the toolkit's repaint, which keeps what it cannot paint for the next expose,
-// does it all.
-QBackingStore *TerminalView::readyBackingStore() const
-{
-    QWidget *top = window();
-    QWindow *handle = top->windowHandle();
-    QBackingStore *store = top->backingStore();
-    // A translucent window's backing store clears what a paint begins on.
-    if (!handle || !handle->isExposed() || !store || store->size() != handle->size()
-        || !store->paintDevice() || top->testAttribute(Qt::WA_TranslucentBackground))
-        return nullptr;
-    return store;
-}
-
-// The window system may still be reading the pixels a paint handed it through shared memory,
-// and before the next paint of them the backing store waits for it, a round trip. Waiting
-// now, while the program is quiet, takes that wait off the way of the next echo.
-void TerminalView::settlePainted()
-{
-    QBackingStore *store = readyBackingStore();
-    if (!store)
-        return;
-    const QRect area(viewport()->mapTo(window(), QPoint()), viewport()->size());
-    store->beginPaint(area);
-    store->endPaint();
-}
-
-// Straight into the window's backing store and on to the window system, past the toolkit's
-// walk over the widget tree, which costs more than the few cells of an echo: the view is
-// opaque and nothing of ours lies over it. False when the window cannot be painted so.
-bool TerminalView::paintAtOnce(const QRegion &area)
-{
-    QBackingStore *store = readyBackingStore();
-    if (!store || !viewport()->isVisible() || !viewport()->children().isEmpty())
-        return false;
-    QWidget *top = window();
-    const QPoint at = viewport()->mapTo(top, QPoint());
-    const QRegion onWindow = area.translated(at);
-    store->beginPaint(onWindow);
-    {
-        QPainter painter(store->paintDevice());
-        painter.setClipRegion(onWindow);
-        painter.translate(at);
-        paintArea(painter, area, true);
-    }
-    store->endPaint();
-    store->flush(onWindow, top->windowHandle());
-    return true;
+    pacer.showNow();
 }
 
 // Everything a paint reads from the screen, line by line.
@@ -249,71 +145,6 @@ PaintedPage TerminalView::shownPage() const
                                  : -1;
     }
     return page;
-}
-
-// Where a change to a row's columns [first, second) shows, with room either side for ink that
-// leaves its cell: italics and wide glyphs lean over, an underscore reaches the next line.
-QRect TerminalView::changeBand(int row, const QPair<int, int> &columns, int roomLines) const
-{
-    const int rows = screen->rows();
-    const int top = row - roomLines <= 0 ? 0 : Margin + (row - roomLines) * cell.height();
-    const int bottom = row + roomLines + 1 >= rows
-                           ? viewport()->height()
-                           : Margin + (row + roomLines + 1) * cell.height();
-    const int left = columns.first - InkRoomColumns <= 0
-                         ? 0
-                         : Margin + (columns.first - InkRoomColumns) * cell.width();
-    const int right = columns.second + InkRoomColumns >= screen->columns()
-                          ? viewport()->width()
-                          : Margin + (columns.second + InkRoomColumns) * cell.width();
-    return QRect(left, top, right - left, bottom - top);
-}
-
-// What the paint of region showed: the lines whose changes it covered are the screen's now, the
-// others are what they were.
-void TerminalView::keepPainted(const QRegion &region)
-{
-    // A frame paints at least every change it found against the last paint, so the window
-    // shows the whole of the page the frame read.
-    if (frameShows) {
-        painted = std::move(frameShows);
-        return;
-    }
-    PaintedPage now = shownPage();
-    if (region.subtracted(QRegion(viewport()->rect())).isEmpty()
-        && QRegion(viewport()->rect()).subtracted(region).isEmpty()) {
-        painted = std::make_unique<PaintedPage>(std::move(now));
-        return;
-    }
-    if (!painted || !now.sameFrame(*painted)) {
-        painted.reset();
-        return;
-    }
-    for (size_t row = 0; row < now.lines.size(); ++row) {
-        const QPair<int, int> columns = now.lines[row].columnsChanged(painted->lines[row]);
-        if (columns.first == columns.second)
-            continue;
-        if (QRegion(changeBand(int(row), columns, 0)).subtracted(region).isEmpty())
-            painted->lines[row] = std::move(now.lines[row]);
-    }
-}
-
-// What differs from the last paint, with room for ink that leaves its cell; the whole viewport
-// when more than the lines changed.
-QRegion TerminalView::changedSincePaint(const PaintedPage &now) const
-{
-    const QRegion whole(viewport()->rect());
-    if (!painted)
-        return whole;
-    if (!now.sameFrame(*painted))
-        return whole;
-    QRegion changed;
-    for (size_t row = 0; row < now.lines.size(); ++row) {
-        const QPair<int, int> columns = now.lines[row].columnsChanged(painted->lines[row]);
-        if (columns.first != columns.second)
-            changed += changeBand(int(row), columns, 1);
-    }
-    return changed;
 }
 
 // While scrolled back the view keeps showing the same lines as new ones arrive.
@@ -389,29 +220,37 @@ void TerminalView::paintEvent(QPaintEvent *event)
 // Paints area of the viewport; onWindow: what is painted is what the window shows.
 void TerminalView::paintArea(QPainter &painter, const QRegion &area, bool onWindow)
 {
-    painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*screen)));
+    // A frame's paint shows the page the frame read; any other reads it now.
+    PaintedPage ownPage;
+    const PaintedPage *page = pacer.framePage();
+    if (!page) {
+        ownPage = shownPage();
+        page = &ownPage;
+    }
+    painter.fillRect(viewport()->rect(), QColor::fromRgb(pageBackground(*page)));
     // Only the lines whose ink may reach the region painted, two of room either side.
     const QRect region = area.boundingRect();
     const int first = qMax(0, (region.top() - Margin) / cell.height() - 2);
-    const int last = qMin(screen->rows() - 1, (region.bottom() - Margin) / cell.height() + 2);
+    const int last =
+        qMin(int(page->lines.size()) - 1, (region.bottom() - Margin) / cell.height() + 2);
     // And only the cells whose ink may reach it.
     const QPair<int, int> columns(
         qMax(0, (region.left() - Margin) / cell.width() - InkRoomColumns),
-        qMin(screen->columns(), (region.right() - Margin) / cell.width() + 1 + InkRoomColumns));
+        qMin(page->columns, (region.right() - Margin) / cell.width() + 1 + InkRoomColumns));
     // Every fill before any text: ink may leave its cell (an underscore ends on the font's
     // descent, and on a scaled screen the edge between lines falls inside a device pixel), and
     // the next line's fill would hide it.
     for (int row = first; row <= last; ++row)
-        paintFills(painter, row, row - offset, columns);
+        cellPainter.paintFills(painter, *page, row, columns);
     const bool blinkWasShown = blinkShown;
     blinkShown = false;
     for (int row = first; row <= last; ++row)
-        paintText(painter, row, row - offset, columns);
+        blinkShown = cellPainter.paintText(painter, *page, row, columns) || blinkShown;
     // A paint of some lines cannot tell that none of the others blinks.
     if (region != viewport()->rect())
         blinkShown = blinkShown || blinkWasShown;
     if (onWindow)
-        keepPainted(area);
+        pacer.keepPainted(area, std::move(ownPage));
     if (!blinkShown) {
         blinkTimer.stop();
         blinkHidden = false;
@@ -424,84 +263,6 @@ void TerminalView::blink()
 {
     blinkHidden = !blinkHidden;
     viewport()->update();
-}
-
-// Calls paint(cell, style, box, span) for the cells of a line that are painted, of the columns
-// [first, second): up to the last one with text, the selection or the cursor, leaving out the
-// right halves of wide characters.
-template <typename Paint>
-void TerminalView::forEachCell(int row, int line, const QPair<int, int> &columnRange,
-                               Paint paint) const
-{
-    int count = 0;
-    const TerminalScreen::Cell *cells = screen->lineCells(line, &count);
-    const int columns = screen->columns();
-    const QPair<int, int> range =
-        screen->selection().columnsOn(screen->linesScrolledOff() + line, columns);
-    const int cursorColumn = line == screen->cursor().y() && screen->cursorVisible()
-                                 ? screen->cursor().x()
-                                 : -1;
-    const int paintTo = qMax(qMax(qMin(count, columns), qMin(range.second, columns)),
-                             cursorColumn + 1);
-    CellPlace place;
-    place.focused = hasFocus() && input->isEnabled();
-    place.blinkHidden = blinkHidden;
-    static const TerminalScreen::Cell empty;
-    for (int column = qMax(0, columnRange.first); column < qMin(paintTo, columnRange.second);
-         ++column) {
-        const TerminalScreen::Cell &c = column < count ? cells[column] : empty;
-        if (c.ch == TerminalScreen::WideTail)
-            continue;
-        place.selected = column >= range.first && column < range.second;
-        place.cursor = column == cursorColumn;
-        const int span = c.wide && column + 1 < columns ? 2 : 1;
-        const QRect box(Margin + column * cell.width(), Margin + row * cell.height(),
-                        span * cell.width(), cell.height());
-        paint(c, cellStyle(*screen, c, place), box, span);
-    }
-}
-
-void TerminalView::paintFills(QPainter &painter, int row, int line,
-                              const QPair<int, int> &columns) const
-{
-    const QRgb page = pageBackground(*screen);
-    forEachCell(row, line, columns, [&](const TerminalScreen::Cell &, const CellStyle &style,
-                               const QRect &box, int) {
-        if (style.background != page)
-            painter.fillRect(box, QColor::fromRgb(style.background));
-    });
-}
-
-void TerminalView::paintText(QPainter &painter, int row, int line,
-                             const QPair<int, int> &columns) const
-{
-    GlyphPainter text(painter, screen->grid().marks(), rawFonts, fonts, blocks, cell, ascent,
-                      advance);
-    forEachCell(row, line, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
-                               const QRect &box, int span) {
-        if (style.cursorOutline) {
-            painter.setPen(QColor::fromRgb(style.foreground));
-            painter.drawRect(box.adjusted(0, 0, -1, -1));
-        }
-        // The shapes a program may choose (DECSCUSR), in the colour of the text.
-        const int thickness = qMax(2, cell.height() / 8);
-        if (style.cursorUnderline)
-            painter.fillRect(box.left(), box.bottom() + 1 - thickness, box.width(), thickness,
-                             QColor::fromRgb(style.foreground));
-        if (style.cursorBar)
-            painter.fillRect(box.left(), box.top(), thickness, box.height(),
-                             QColor::fromRgb(style.foreground));
-        if (c.ch == 0)
-            return;
-        if (c.attributes & TerminalScreen::Blink)
-            blinkShown = true;
-        // A space or concealed text has no ink of its own, but its underline and strike show,
-        // as in xterm.
-        if ((c.ch != U' ' || c.combining != 0) && !style.concealed)
-            text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
-        paintDecorations(painter, style, box, box.top() + ascent);
-    });
-    text.flush();
 }
 
 void TerminalView::resizeEvent(QResizeEvent *event)

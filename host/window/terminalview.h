@@ -1,19 +1,15 @@
 #pragma once
 
-#include "glyphpainter.h"
+#include "cellpainter.h"
+#include "framepacer.h"
 #include "paintedpage.h"
 #include "terminalhit.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QList>
-#include <QRawFont>
 #include <QTimer>
 
-#include <memory>
-
-class QBackingStore;
 class TerminalInput;
 class TerminalScreen;
 
@@ -29,7 +25,7 @@ class TerminalView : public QAbstractScrollArea
 public:
     static constexpr int Margin = 2;
     // Cells either side of a change that are repainted with it, for ink that leaves its cell.
-    static constexpr int InkRoomColumns = 2;
+    static constexpr int InkRoomColumns = FramePacer::InkRoomColumns;
 
     TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget *parent = nullptr);
 
@@ -49,7 +45,7 @@ public:
     void setWindowKeys(const QList<QKeySequence> &keys) { windowKeys = keys; }
 
     // Whether output waits for the next frame to be shown.
-    bool framePending() const { return frameTimer.isActive(); }
+    bool framePending() const { return pacer.framePending(); }
     // The program wrote all it had for now: a frame that is due is shown at once, not on the
     // next turn of the event loop.
     void showOutputNow();
@@ -79,39 +75,21 @@ protected:
 private:
     void updateMetrics();
     void fitGrid();
-    void scheduleFrame();
-    void frame();
-    QBackingStore *readyBackingStore() const;
-    void settlePainted();
-    bool paintAtOnce(const QRegion &area);
     void paintArea(QPainter &painter, const QRegion &area, bool onWindow);
     void syncScrollBar();
-    template <typename Paint>
-    void forEachCell(int row, int line, const QPair<int, int> &columnRange, Paint paint) const;
-    void paintFills(QPainter &painter, int row, int line, const QPair<int, int> &columns) const;
-    void paintText(QPainter &painter, int row, int line, const QPair<int, int> &columns) const;
     PaintedPage shownPage() const;
-    QRect changeBand(int row, const QPair<int, int> &columns, int roomLines) const;
-    QRegion changedSincePaint(const PaintedPage &now) const;
-    void keepPainted(const QRegion &region);
     void scrollAtEdge();
     void blink();
 
     TerminalScreen *screen;
     TerminalInput *input;
     const QSize firstGrid; // columns x rows
+    CellPainter cellPainter;
     QSize cell;
-    int ascent = 0;
-    QRawFont rawFonts[4]; // regular, bold, italic, bold italic
-    QFont fonts[4];
-    BlockExtent blocks[4];
-    qreal advance = 1; // the font's own, narrower than a cell by the rounding
     int offset = 0;
     qint64 seenPushed = 0;
     bool syncing = false;
-    QTimer frameTimer;
-    QTimer settleTimer;
-    QElapsedTimer sinceFrame;
+    FramePacer pacer;
     QList<QKeySequence> windowKeys;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
     // past the screen.
@@ -120,9 +98,5 @@ private:
     // Blinking text is shown and hidden in xterm's cycle, while there is any on the screen.
     QTimer blinkTimer;
     bool blinkHidden = false;
-    mutable bool blinkShown = false; // the last paint had blinking text
-    // What the last paint showed, so that a frame repaints only the lines that changed: an
-    // echo then costs a line, not the window.
-    std::unique_ptr<PaintedPage> painted;
-    std::unique_ptr<PaintedPage> frameShows; // while a frame paints
+    bool blinkShown = false; // the last paint had blinking text
 };
