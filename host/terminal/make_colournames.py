@@ -45,8 +45,15 @@ def main():
     print(f'constexpr unsigned longestColourName = {max(len(name) for name, _ in table)};')
     print()
     print('constexpr ColourName colourNames[] = {')
+    # Entries packed into lines of up to 100 columns, so the table reads as a few pages.
+    line = '   '
     for name, (red, green, blue) in table:
-        print(f'    {{"{name}", {red}, {green}, {blue}}},')
+        entry = f' {{"{name}", {red}, {green}, {blue}}},'
+        if len(line) + len(entry) > 100:
+            print(line)
+            line = '   '
+        line += entry
+    print(line)
     print('};')
 
 
