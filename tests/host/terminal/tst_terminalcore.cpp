@@ -548,7 +548,7 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("XTSAVE, unknown and fixed modes")
         << QByteArray("\x1b[?4444h\x1b[?4444s\x1b[?4444r\x1b[?4444$p\x1b[?8s\x1b[?8r\x1b[?8$p")
         << QByteArray("\x1b[?4444;0$y\x1b[?8;4$y");
-    QTest::newRow("XTRESTORE, the keypad and backarrow modes too (xterm 379 keeps them as they are)")
+    QTest::newRow("XTRESTORE, the keypad and backarrow modes too (xterm 379 leaves them)")
         << QByteArray("\x1b[?66;67h\x1b[?66;67s\x1b[?66;67l\x1b[?66;67r\x1b[?66$p\x1b[?67$p")
         << QByteArray("\x1b[?66;1$y\x1b[?67;1$y");
     QTest::newRow("DECRQSS SGR, bold makes the first 8 bright")
@@ -587,13 +587,15 @@ void tst_TerminalCore::replies_data()
         << QByteArray("\x1bP1$r2 q\x1b\\\x1bP1$r1 q\x1b\\");
     QTest::newRow("DECRQSS region, at first") << QByteArray("\x1bP$qr\x1b\\")
                                               << QByteArray("\x1bP1$r1;4r\x1b\\");
-    QTest::newRow("DECRQSS page size") << QByteArray("\x1bP$qt\x1b\\\x1bP$q$|\x1b\\\x1bP$q*|\x1b\\")
-                                       << QByteArray("\x1bP1$r4t\x1b\\\x1bP1$r10$|\x1b\\\x1bP1$r4*|\x1b\\");
+    QTest::newRow("DECRQSS page size")
+        << QByteArray("\x1bP$qt\x1b\\\x1bP$q$|\x1b\\\x1bP$q*|\x1b\\")
+        << QByteArray("\x1bP1$r4t\x1b\\\x1bP1$r10$|\x1b\\\x1bP1$r4*|\x1b\\");
     QTest::newRow("DECRQSS left and right margins: none to tell")
         << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\")
         << QByteArray("\x1bP0$r\x1b\\\x1bP0$r\x1b\\");
-    QTest::newRow("DECRQSS protection") << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\\x1b[2\"q\x1bP$q\"q\x1b\\")
-                                        << QByteArray("\x1bP1$r1\"q\x1b\\\x1bP1$r0\"q\x1b\\");
+    QTest::newRow("DECRQSS protection")
+        << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\\x1b[2\"q\x1bP$q\"q\x1b\\")
+        << QByteArray("\x1bP1$r1\"q\x1b\\\x1bP1$r0\"q\x1b\\");
     QTest::newRow("DECRQSS conformance level") << QByteArray("\x1bP$q\"p\x1b\\")
                                                << QByteArray("\x1bP1$r64;1\"p\x1b\\");
     QTest::newRow("DECRQSS unknown") << QByteArray("\x1bP$qxyz\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
@@ -810,10 +812,12 @@ void tst_TerminalCore::titleStack_data()
     const auto row = [](const char *name, const QByteArrayList &writes, const QStringList &titles) {
         QTest::newRow(name) << writes << titles;
     };
-    row("push and pop", {set("one") + "\x1b[22;0t", set("two"), "\x1b[23;0t"}, {"one", "two", "one"});
+    row("push and pop", {set("one") + "\x1b[22;0t", set("two"), "\x1b[23;0t"},
+        {"one", "two", "one"});
     row("push and pop the window's title", {set("one") + "\x1b[22;2t", set("two"), "\x1b[23;2t"},
         {"one", "two", "one"});
-    row("Ps left out is 0", {set("one") + "\x1b[22t", set("two"), "\x1b[23t"}, {"one", "two", "one"});
+    row("Ps left out is 0", {set("one") + "\x1b[22t", set("two"), "\x1b[23t"},
+        {"one", "two", "one"});
     row("a push of the icon's title keeps the window's too",
         {set("one") + "\x1b[22;1t", set("two"), "\x1b[23;2t"}, {"one", "two", "one"});
     row("a pop of the icon's title drops the window's",
@@ -825,8 +829,8 @@ void tst_TerminalCore::titleStack_data()
     row("nested", {set("a") + "\x1b[22t" + set("b") + "\x1b[22t" + set("c"), "\x1b[23t", "\x1b[23t",
                    "\x1b[23t"},
         {"c", "b", "a", "a"});
-    row("kept across a full reset", {set("one") + "\x1b[22;0t" + set("two") + "\x1b" "c", "\x1b[23;0t"},
-        {"two", "one"});
+    row("kept across a full reset",
+        {set("one") + "\x1b[22;0t" + set("two") + "\x1b" "c", "\x1b[23;0t"}, {"two", "one"});
     row("a stack index after Ps", {set("one") + "\x1b[22;0;5t" + set("two"), "\x1b[23;0;7t"},
         {"two", "one"});
     // Past the bound the oldest go: the pops bring back the newest, then nothing.
@@ -836,9 +840,10 @@ void tst_TerminalCore::titleStack_data()
             pushing += set("t" + QByteArray::number(i)) + "\x1b[22;0t";
         QByteArrayList writes{pushing + set("top")};
         QStringList titles{"top"};
+        const int oldestKept = pushes - TerminalCore::TitleStackDepth + 1;
         for (int i = pushes; i >= 0; --i) {
             writes << "\x1b[23;0t";
-            titles << QStringLiteral("t%1").arg(std::max(i, pushes - TerminalCore::TitleStackDepth + 1));
+            titles << QStringLiteral("t%1").arg(std::max(i, oldestKept));
         }
         QTest::newRow(qPrintable(QStringLiteral("%1 pushes, %2 pops").arg(pushes).arg(pushes + 1)))
             << writes << titles;
