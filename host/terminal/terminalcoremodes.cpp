@@ -359,11 +359,12 @@ int TerminalCore::extendedColour(const VtParams &params, int index, TerminalColo
     if (complete && kind == 5 && last >= first && params.at(first) <= 255) {
         colour->kind = TerminalColour::Indexed;
         colour->red = quint8(params.at(first));
-    } else if (complete && kind == 2 && last >= first + 2) {
+    } else if (complete && kind == 2 && last >= first + 2 && params.at(first) <= 255
+               && params.at(first + 1) <= 255 && params.at(first + 2) <= 255) {
         colour->kind = TerminalColour::Rgb;
-        colour->red = quint8(std::min(params.at(first), 255));
-        colour->green = quint8(std::min(params.at(first + 1), 255));
-        colour->blue = quint8(std::min(params.at(first + 2), 255));
+        colour->red = quint8(params.at(first));
+        colour->green = quint8(params.at(first + 1));
+        colour->blue = quint8(params.at(first + 2));
     }
     return std::max(index, std::min(last, params.count() - 1));
 }

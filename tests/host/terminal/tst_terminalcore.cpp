@@ -430,6 +430,10 @@ void tst_TerminalCore::attributes_data()
     row("bold keeps a colour chosen by index, colons", "\x1b[38:5:3;1m", C::Bold, 0, "i3", none);
     row("bold keeps a bright colour", "\x1b[1;93m", C::Bold, 0, "i11", none);
     row("a colour cut short is ignored", "\x1b[38;2;1m", 0, 0, none, none);
+    // As xterm 379: a component past 255 leaves the colour as it was, its parameters taken.
+    row("true colour past 255 is ignored", "\x1b[31;38;2;300;2;3;1m", C::Bold, 0, "i9", none);
+    row("true colour past 255, colons", "\x1b[48:2::1:2:256;4m", C::Underline, C::Single, none,
+        none);
     row("the underline's colour takes its own parameters", "\x1b[58:2::1:2:3;1m", C::Bold, 0,
         none, none);
     row("39 and 49", "\x1b[31;41;39;49m", 0, 0, none, none);
