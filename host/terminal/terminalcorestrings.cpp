@@ -88,11 +88,13 @@ void TerminalCore::clipboardCommand(std::string_view text)
     events.clipboard |= targets;
 }
 
-void TerminalCore::dcs(const VtParams &, const VtIntermediates &intermediates, char final,
+void TerminalCore::dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
                        std::string_view payload)
 {
     lastGraphic = 0;
-    if (final == 'q' && intermediates.bytes() == "$" && intermediates.marker() == 0)
+    // DECRQSS takes no parameter: xterm leaves one with any unanswered.
+    if (final == 'q' && intermediates.bytes() == "$" && intermediates.marker() == 0
+        && params.count() == 0)
         requestSetting(payload);
     else if (final == 'q' && intermediates.bytes() == "+" && intermediates.marker() == 0)
         reply("\x1bP0+r\x1b\\"); // no capabilities to tell

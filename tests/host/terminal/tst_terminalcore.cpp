@@ -603,6 +603,8 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQSS conformance level") << QByteArray("\x1bP$q\"p\x1b\\")
                                                << QByteArray("\x1bP1$r64;1\"p\x1b\\");
     QTest::newRow("DECRQSS unknown") << QByteArray("\x1bP$qxyz\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+    QTest::newRow("DECRQSS with a parameter goes unanswered")
+        << QByteArray("\x1bP1$qm\x1b\\\x1bP0$qm\x1b\\\x1bP;$qr\x1b\\") << QByteArray();
     QTest::newRow("DECRQSS, settings xterm does not tell")
         << QByteArray("\x1bP$q*x\x1b\\\x1bP$q$}\x1b\\\x1bP$q>m\x1b\\\x1bP$q\x1b\\\x1bP$qmm\x1b\\"
                       "\x1bP$q\"s\x1b\\")
