@@ -336,8 +336,8 @@ void TerminalCore::deviceStatus(int which, bool dec)
 // BS and CUB. With reverse wraparound (45, and autowrap) they go on back over the start of a
 // line to the end of the one above, within the scrolling region when the cursor is in it,
 // else within the screen; at its top-left corner they stop, unless 1045 is set too, where
-// they go on from the bottom-right corner as xterm's does. A pending wrap is taken back
-// first, for one step.
+// they go on from the bottom-right corner, as xterm 379's 45 alone does. A pending wrap is
+// taken back first, for one step.
 void TerminalCore::cursorBack(int count)
 {
     const bool reverse = mode.reverseWrap && mode.autowrap;
