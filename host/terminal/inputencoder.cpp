@@ -270,6 +270,8 @@ std::string keyBytes(Key key, int modifiers, const InputModes &modes)
         return tildeStyle(5, modifiers);
     case Key::PageDown:
         return tildeStyle(6, modifiers);
+    case Key::Menu: // xterm's, the code of F16
+        return tildeStyle(29, modifiers);
     default:
         return editingKeyBytes(key, modifiers, modes);
     }

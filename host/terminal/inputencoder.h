@@ -36,6 +36,7 @@ enum class Key {
     KeypadEqual,
     // The keypad's middle key with NumLock off.
     Begin,
+    Menu,
     Function1 = 0x100,
     Function35 = Function1 + 34,
 };

@@ -310,20 +310,9 @@ void TerminalCore::execute(unsigned char control)
     case 0x07:
         events.bell = true;
         break;
-    case 0x08: {
-        // As xterm: back from the last column even when a wrap is pending, unless reverse
-        // wrap is on, which takes the pending wrap back instead.
-        const bool reverse = mode.reverseWrap && mode.autowrap;
-        const bool wasPending = cursor.pendingWrap;
-        cursor.pendingWrap = false;
-        if (reverse && wasPending)
-            break;
-        if (cursor.column > 0)
-            --cursor.column;
-        else if (reverse && cursor.row > 0)
-            moveTo(cursor.row - 1, cells.columns() - 1);
+    case 0x08:
+        cursorBack(1);
         break;
-    }
     case 0x09:
         tab(1);
         break;
@@ -372,7 +361,7 @@ void TerminalCore::executeC1(unsigned char control)
         singleShift = control - 0x8c;
         break;
     case 0x9a: // DECID
-        reply("\x1b[?62;22c");
+        reply(PrimaryAttributes);
         break;
     default:
         break;

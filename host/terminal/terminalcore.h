@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <vector>
 
 // What a program's output does to a terminal, as xterm does it: the parser's actions applied to
@@ -19,6 +20,8 @@ class TerminalCore final : public VtHandler
 public:
     static constexpr int ReplyBudget = 1024;
     static constexpr int TitleLimit = 256;
+    // The titles CSI 22 t keeps for CSI 23 t; a push beyond drops the oldest.
+    static constexpr int TitleStackDepth = 10;
     using Cell = TerminalCell;
 
     using MouseTracking = InputModes::MouseTracking;
@@ -36,7 +39,8 @@ public:
         bool reverseVideo = false; // DECSCNM
         bool cursorVisible = true; // DECTCEM
         bool cursorBlinks = false;
-        bool reverseWrap = false;
+        bool reverseWrap = false; // 45: BS and CUB go back over the line's start
+        bool reverseWrapExtended = false; // 1045: and from the top to the bottom
         // On by default, where xterm's is off: less, man and the like then scroll with the wheel.
         bool alternateScroll = true;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
@@ -86,6 +90,10 @@ public:
              std::string_view payload) override;
 
 private:
+    // DA1: xterm's level (VT420) with the features of it the core has: selective erase (6)
+    // and ANSI colour (22).
+    static constexpr char PrimaryAttributes[] = "\x1b[?64;6;22c";
+
     // Which character set each of G0-G3 is; 'B' ASCII, '0' DEC line drawing, 'A' British.
     struct Charsets
     {
@@ -140,12 +148,22 @@ private:
     void repeat(int count);
     void alignmentTest();
     void deviceStatus(int which, bool dec);
+    void cursorBack(int count);
+    void titleStack(const VtParams &params);
 
     // terminalcoremodes.cpp: modes, attributes, the saved cursor and the alternate screen.
+    struct ModeEntry;
+    struct SavedMode
+    {
+        const ModeEntry *entry;
+        bool on;
+    };
+    static const ModeEntry *findMode(int number, bool dec);
+    int modeState(const ModeEntry *entry) const;
+    void setMode(const ModeEntry *entry, bool on);
     void setModes(const VtParams &params, bool dec, bool on);
-    void setDecMode(int mode, bool on);
-    void setScreenMode(int mode, bool on);
-    int decModeState(int mode) const;
+    void saveModes(const VtParams &params);
+    void restoreModes(const VtParams &params);
     void reportMode(int mode, bool dec);
     void selectGraphics(const VtParams &params);
     int selectGraphic(const VtParams &params, int index);
@@ -160,6 +178,8 @@ private:
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
     void clipboardCommand(std::string_view text);
+
+    // terminalcorereports.cpp: the settings DECRQSS tells.
     void requestSetting(std::string_view setting);
 
     TerminalGrid cells;
@@ -178,7 +198,11 @@ private:
     // The primary screen's cursor rows while the alternate screen is shown (for resizes).
     TerminalGrid::Cursors hiddenCursors;
 
+    // The private modes XTSAVE saved, at most one each.
+    std::vector<SavedMode> savedModes;
+
     QString windowTitle;
+    std::deque<QString> titles; // pushed by CSI 22 t, the newest last
     std::array<QByteArray, 2> clipboardText; // the clipboard, the primary selection
     QByteArray replies;
     Events events;

@@ -26,7 +26,7 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'A': moveBy(-n, 0); break;
     case 'B': case 'e': moveBy(n, 0); break;
     case 'C': case 'a': moveBy(0, n); break;
-    case 'D': moveBy(0, -n); break;
+    case 'D': cursorBack(n); break;
     case 'E': moveBy(n, 0); cursor.column = 0; break;
     case 'F': moveBy(-n, 0); cursor.column = 0; break;
     case 'G': case '`': moveTo(cursor.origin ? cursor.row - scrollTop : cursor.row, n - 1); break;
@@ -47,7 +47,7 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'b': repeat(n); break;
     case 'c':
         if (params.at(0) == 0)
-            reply("\x1b[?62;22c");
+            reply(PrimaryAttributes);
         break;
     case 'd': moveTo(n - 1, cursor.column); break;
     case 'g': tabClear(params.at(0)); break;
@@ -58,8 +58,10 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'r': setRegion(params.valueOr(0, 1), params.valueOr(1, rows)); break;
     case 's': saveCursor(); break;
     case 'u': restoreCursor(); break;
-    // CSI t, the window's operations and reports, is refused as xterm refuses it by default
-    // (xterm tells only the screen's size in pixels, which the core does not know).
+    // Of CSI t, the window's operations and reports, only the title stack is taken; the rest
+    // is refused as xterm refuses it by default (xterm tells only the screen's size in pixels,
+    // which the core does not know).
+    case 't': titleStack(params); break;
     default: break;
     }
 }
@@ -73,10 +75,14 @@ void TerminalCore::dispatchPrivateCsi(const VtParams &params, char marker, char 
         case 'J': eraseDisplay(params.at(0), true); break;
         case 'K': eraseLine(params.at(0), true); break;
         case 'n': deviceStatus(params.at(0), true); break;
+        case 's': saveModes(params); break;
+        case 'r': restoreModes(params); break;
         default: break;
         }
     } else if (marker == '>' && final == 'c' && params.at(0) == 0) {
-        reply("\x1b[>1;10;0c");
+        // DA2 as xterm 379 answers it, the xterm whose behaviour the core follows, for the
+        // programs that judge by xterm's version what they may use.
+        reply("\x1b[>41;379;0c");
     } else if (marker == '=' && final == 'c' && params.at(0) == 0) {
         reply("\x1bP!|00000000\x1b\\");
     }
@@ -301,16 +307,78 @@ void TerminalCore::alignmentTest()
     moveTo(0, 0);
 }
 
+// The reports xterm gives, for what the core has: no printer, no keys a program may define,
+// no locator, no macros and no checksums (those two go unanswered).
 void TerminalCore::deviceStatus(int which, bool dec)
 {
     const int row = cursor.origin ? cursor.row - scrollTop : cursor.row;
     const QByteArray position = QByteArray::number(row + 1) + ';' + QByteArray::number(cursor.column + 1);
-    if (which == 5 && !dec)
-        reply("\x1b[0n");
-    else if (which == 6 && !dec)
-        reply("\x1b[" + position + 'R');
-    else if (which == 6)
-        reply("\x1b[?" + position + ";1R");
-    else if (which == 15 && dec)
-        reply("\x1b[?13n");
+    if (!dec) {
+        if (which == 5)
+            reply("\x1b[0n");
+        else if (which == 6)
+            reply("\x1b[" + position + 'R');
+        return;
+    }
+    switch (which) {
+    case 6: reply("\x1b[?" + position + ";1R"); break; // DECXCPR, on page 1
+    case 15: reply("\x1b[?13n"); break; // no printer
+    case 25: reply("\x1b[?21n"); break; // the keys a program may define are locked
+    case 26: reply("\x1b[?27;1;0;0n"); break; // a North American keyboard, ready
+    case 53: case 55: reply("\x1b[?50n"); break; // no locator
+    case 56: reply("\x1b[?57;0n"); break; // a locator of no known kind
+    case 75: reply("\x1b[?70n"); break; // data integrity: no errors
+    case 85: reply("\x1b[?83n"); break; // no multiple sessions
+    default: break;
+    }
+}
+
+// BS and CUB. With reverse wraparound (45, and autowrap) they go on back over the start of a
+// line to the end of the one above, within the scrolling region when the cursor is in it,
+// else within the screen; at its top-left corner they stop, unless 1045 is set too, where
+// they go on from the bottom-right corner, as xterm 379's 45 alone does. A pending wrap is
+// taken back first, for one step.
+void TerminalCore::cursorBack(int count)
+{
+    const bool reverse = mode.reverseWrap && mode.autowrap;
+    const bool wasPending = cursor.pendingWrap;
+    cursor.pendingWrap = false;
+    if (!reverse) {
+        cursor.column = std::max(0, cursor.column - std::max(count, 0));
+        return;
+    }
+    if (wasPending)
+        --count;
+    if (count <= 0)
+        return;
+    const int columns = cells.columns();
+    const int first = insideRegion() ? scrollTop : 0;
+    const int end = insideRegion() ? scrollBottom : cells.rows();
+    const qint64 cellsIn = qint64(end - first) * columns;
+    qint64 index = qint64(cursor.row - first) * columns + cursor.column - count;
+    if (index < 0)
+        index = mode.reverseWrapExtended ? (index % cellsIn + cellsIn) % cellsIn : 0;
+    cursor.row = first + int(index / columns);
+    cursor.column = int(index % columns);
+}
+
+// CSI 22 ; Ps t pushes the title, CSI 23 ; Ps t pops it. Ps 0 and 2 (and xterm takes any
+// other but 1 so) name the window's title, 1 the icon's, which the core does not keep: a pop
+// of it drops the entry and leaves the title as it is, as xterm's pop of the icon's title
+// leaves the window's.
+void TerminalCore::titleStack(const VtParams &params)
+{
+    const int operation = params.at(0);
+    const bool window = params.at(1) != 1;
+    if (operation == 22) {
+        if (int(titles.size()) == TitleStackDepth)
+            titles.pop_front();
+        titles.push_back(windowTitle);
+    } else if (operation == 23 && !titles.empty()) {
+        if (window && titles.back() != windowTitle) {
+            windowTitle = titles.back();
+            events.title = true;
+        }
+        titles.pop_back();
+    }
 }

@@ -1,5 +1,7 @@
 #include "terminalcore.h"
 
+#include <algorithm>
+
 namespace {
 
 using MouseTracking = TerminalCore::MouseTracking;
@@ -33,136 +35,239 @@ void setFlag(quint16 &attributes, quint16 flag, bool on)
 
 } // namespace
 
+// Each mode a program may set or ask about, ANSI and DEC private: how it is set and read, or
+// what DECRQM tells of one the core has fixed. Set and reset (SM, RM), DECRQM and the private
+// modes' save and restore (XTSAVE, XTRESTORE) all go by this one table.
+struct TerminalCore::ModeEntry
+{
+    quint16 number;
+    bool dec;
+    // 3 permanently set, 4 permanently reset, as DECRQM tells it; 0 for a mode that changes.
+    quint8 fixed;
+    bool Modes::*flag; // a plain flag,
+    bool InputModes::*input; // or one the input encoder reads,
+    bool (*read)(const TerminalCore &, int number); // or one with more to it
+    void (*write)(TerminalCore &, int number, bool on);
+
+    static constexpr ModeEntry plain(int number, bool dec, bool Modes::*flag)
+    {
+        return {quint16(number), dec, 0, flag, nullptr, nullptr, nullptr};
+    }
+    static constexpr ModeEntry forInput(int number, bool dec, bool InputModes::*input)
+    {
+        return {quint16(number), dec, 0, nullptr, input, nullptr, nullptr};
+    }
+    static constexpr ModeEntry fixedAs(int number, bool dec, int state)
+    {
+        return {quint16(number), dec, quint8(state), nullptr, nullptr, nullptr, nullptr};
+    }
+    static constexpr ModeEntry custom(int number, bool (*read)(const TerminalCore &, int),
+                                      void (*write)(TerminalCore &, int, bool))
+    {
+        return {quint16(number), true, 0, nullptr, nullptr, read, write};
+    }
+};
+
+const TerminalCore::ModeEntry *TerminalCore::findMode(int number, bool dec)
+{
+    using Entry = ModeEntry;
+    constexpr int PermanentlySet = 3;
+    constexpr int PermanentlyReset = 4;
+    // One tracking mode and one encoding at a time: setting one replaces the other.
+    const auto tracking = [](const TerminalCore &t, int which) {
+        return t.mode.input.mouseTracking == trackingOf(which);
+    };
+    const auto setTracking = [](TerminalCore &t, int which, bool on) {
+        t.mode.input.mouseTracking = on ? trackingOf(which) : MouseTracking::Off;
+    };
+    const auto encoding = [](const TerminalCore &t, int which) {
+        return t.mode.input.mouseEncoding == encodingOf(which);
+    };
+    const auto setEncoding = [](TerminalCore &t, int which, bool on) {
+        if (on)
+            t.mode.input.mouseEncoding = encodingOf(which);
+        else if (t.mode.input.mouseEncoding == encodingOf(which))
+            t.mode.input.mouseEncoding = MouseEncoding::Default;
+    };
+    static const Entry table[] = {
+        // ANSI modes. Those the core does not have are fixed as xterm has them, but KAM
+        // (the keyboard is never locked) and CRM (controls never shown) which xterm has.
+        Entry::plain(4, false, &Modes::insert), // IRM
+        Entry::forInput(20, false, &InputModes::newline), // LNM
+        Entry::fixedAs(1, false, PermanentlyReset), // GATM
+        Entry::fixedAs(2, false, PermanentlyReset), // KAM
+        Entry::fixedAs(3, false, PermanentlyReset), // CRM
+        Entry::fixedAs(5, false, PermanentlyReset), // SRTM
+        Entry::fixedAs(7, false, PermanentlyReset), // VEM
+        Entry::fixedAs(10, false, PermanentlyReset), // HEM
+        Entry::fixedAs(11, false, PermanentlyReset), // PUM
+        Entry::fixedAs(12, false, PermanentlySet), // SRM: no local echo
+        Entry::fixedAs(13, false, PermanentlyReset), Entry::fixedAs(14, false, PermanentlyReset),
+        Entry::fixedAs(15, false, PermanentlyReset), Entry::fixedAs(16, false, PermanentlyReset),
+        Entry::fixedAs(17, false, PermanentlyReset), Entry::fixedAs(18, false, PermanentlyReset),
+        Entry::fixedAs(19, false, PermanentlyReset),
+
+        // DEC private modes.
+        Entry::forInput(1, true, &InputModes::applicationCursorKeys), // DECCKM
+        Entry::fixedAs(2, true, PermanentlySet), // DECANM: no VT52 mode
+        Entry::custom(
+            3, // DECCOLM: the window keeps its width, so it is never 132 columns
+            [](const TerminalCore &, int) { return false; },
+            [](TerminalCore &t, int, bool) {
+                // The rest of the switch, as xterm does it when allowed: a clear screen, no
+                // margins, the cursor home.
+                if (!t.mode.allowColumnSwitch)
+                    return;
+                t.cells.erase(0, t.cells.rows(), 0, t.cells.columns(), Cell(), false);
+                t.scrollTop = 0;
+                t.scrollBottom = t.cells.rows();
+                t.moveTo(0, 0);
+            }),
+        Entry::fixedAs(4, true, PermanentlyReset), // DECSCLM: jump scrolling only
+        Entry::plain(5, true, &Modes::reverseVideo), // DECSCNM
+        Entry::custom(
+            6, [](const TerminalCore &t, int) { return t.cursor.origin; }, // DECOM
+            [](TerminalCore &t, int, bool on) {
+                t.cursor.origin = t.mode.origin = on;
+                t.moveTo(0, 0);
+            }),
+        Entry::plain(7, true, &Modes::autowrap), // DECAWM
+        Entry::fixedAs(8, true, PermanentlyReset), // DECARM: the system repeats keys
+        Entry::plain(12, true, &Modes::cursorBlinks),
+        Entry::fixedAs(18, true, PermanentlyReset), // DECPFF: no printer
+        Entry::fixedAs(19, true, PermanentlyReset), // DECPEX
+        Entry::plain(25, true, &Modes::cursorVisible), // DECTCEM
+        Entry::fixedAs(35, true, PermanentlyReset), // DECHEBM: no other keyboard mapping
+        Entry::plain(40, true, &Modes::allowColumnSwitch),
+        Entry::fixedAs(42, true, PermanentlyReset), // DECNRCM: no national sets
+        Entry::plain(45, true, &Modes::reverseWrap),
+        Entry::fixedAs(46, true, PermanentlyReset), // logging
+        Entry::forInput(66, true, &InputModes::applicationKeypad), // DECNKM
+        Entry::forInput(67, true, &InputModes::backarrowSendsBackspace), // DECBKM
+        Entry::forInput(1004, true, &InputModes::focusEvents),
+        Entry::plain(1007, true, &Modes::alternateScroll),
+        Entry::plain(1045, true, &Modes::reverseWrapExtended),
+        Entry::forInput(2004, true, &InputModes::bracketedPaste),
+        Entry::custom(9, tracking, setTracking), Entry::custom(1000, tracking, setTracking),
+        Entry::custom(1002, tracking, setTracking), Entry::custom(1003, tracking, setTracking),
+        Entry::custom(1005, encoding, setEncoding), Entry::custom(1006, encoding, setEncoding),
+        Entry::custom(1015, encoding, setEncoding),
+        // The alternate screens and the cursor saved with them; each of them tells whether the
+        // alternate screen is shown, as xterm does.
+        Entry::custom(
+            47, [](const TerminalCore &t, int) { return t.cells.alternate(); },
+            [](TerminalCore &t, int, bool on) { t.switchScreen(on, false); }),
+        Entry::custom(
+            1047, [](const TerminalCore &t, int) { return t.cells.alternate(); },
+            [](TerminalCore &t, int, bool on) {
+                if (!on && t.cells.alternate())
+                    t.cells.erase(0, t.cells.rows(), 0, t.cells.columns(), Cell(), false);
+                t.switchScreen(on, false);
+            }),
+        Entry::custom(
+            1048, [](const TerminalCore &, int) { return true; }, // as xterm tells it, always set
+            [](TerminalCore &t, int, bool on) {
+                if (on)
+                    t.saveCursor();
+                else
+                    t.restoreCursor();
+            }),
+        Entry::custom(
+            1049, [](const TerminalCore &t, int) { return t.cells.alternate(); },
+            [](TerminalCore &t, int, bool on) {
+                // As xterm: the cursor is saved, or restored, also when the screen shown is
+                // the one asked for already; the alternate screen is cleared only on the way
+                // there.
+                if (on) {
+                    t.saveCursor();
+                    t.switchScreen(true, true);
+                } else {
+                    t.switchScreen(false, false);
+                    t.restoreCursor();
+                }
+            }),
+    };
+    for (const Entry &entry : table) {
+        if (entry.number == number && entry.dec == dec)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// 1 set, 2 reset, 3 and 4 permanently so; 0 not a mode we know.
+int TerminalCore::modeState(const ModeEntry *entry) const
+{
+    if (!entry)
+        return 0;
+    if (entry->fixed)
+        return entry->fixed;
+    bool on = false;
+    if (entry->flag)
+        on = mode.*(entry->flag);
+    else if (entry->input)
+        on = mode.input.*(entry->input);
+    else
+        on = entry->read(*this, entry->number);
+    return on ? 1 : 2;
+}
+
+void TerminalCore::setMode(const ModeEntry *entry, bool on)
+{
+    if (!entry || entry->fixed)
+        return;
+    if (entry->flag)
+        mode.*(entry->flag) = on;
+    else if (entry->input)
+        mode.input.*(entry->input) = on;
+    else
+        entry->write(*this, entry->number, on);
+}
+
 // Every parameter of the sequence counts: ncurses sets several modes in one.
 void TerminalCore::setModes(const VtParams &params, bool dec, bool on)
 {
     for (int i = 0; i < params.count(); ++i) {
-        if (params.isSubParameter(i))
+        if (!params.isSubParameter(i))
+            setMode(findMode(params.at(i), dec), on);
+    }
+}
+
+// XTSAVE: one saved state for each private mode, the last one saved, kept across resets as
+// xterm keeps it.
+void TerminalCore::saveModes(const VtParams &params)
+{
+    for (int i = 0; i < params.count(); ++i) {
+        const ModeEntry *entry = params.isSubParameter(i) ? nullptr : findMode(params.at(i), true);
+        const int state = modeState(entry);
+        if (state != 1 && state != 2)
             continue;
-        const int which = params.at(i);
-        if (dec)
-            setDecMode(which, on);
-        else if (which == 4)
-            mode.insert = on;
-        else if (which == 20)
-            mode.input.newline = on;
-    }
-}
-
-void TerminalCore::setDecMode(int which, bool on)
-{
-    switch (which) {
-    case 1: mode.input.applicationCursorKeys = on; break;
-    case 3:
-        // The window keeps its width; the rest of the switch to 80 or 132 columns, as xterm
-        // does it when allowed: a clear screen, no margins, the cursor home.
-        if (mode.allowColumnSwitch) {
-            cells.erase(0, cells.rows(), 0, cells.columns(), Cell(), false);
-            scrollTop = 0;
-            scrollBottom = cells.rows();
-            moveTo(0, 0);
-        }
-        break;
-    case 40: mode.allowColumnSwitch = on; break;
-    case 5: mode.reverseVideo = on; break;
-    case 6:
-        cursor.origin = mode.origin = on;
-        moveTo(0, 0);
-        break;
-    case 7: mode.autowrap = on; break;
-    case 12: mode.cursorBlinks = on; break;
-    case 25: mode.cursorVisible = on; break;
-    case 45: mode.reverseWrap = on; break;
-    case 66: mode.input.applicationKeypad = on; break;
-    case 67: mode.input.backarrowSendsBackspace = on; break;
-    case 9: case 1000: case 1002: case 1003:
-        mode.input.mouseTracking = on ? trackingOf(which) : MouseTracking::Off;
-        break;
-    case 1004: mode.input.focusEvents = on; break;
-    case 1005: case 1006: case 1015:
-        if (on)
-            mode.input.mouseEncoding = encodingOf(which);
-        else if (mode.input.mouseEncoding == encodingOf(which))
-            mode.input.mouseEncoding = MouseEncoding::Default;
-        break;
-    case 1007: mode.alternateScroll = on; break;
-    case 2004: mode.input.bracketedPaste = on; break;
-    default: setScreenMode(which, on); break;
-    }
-}
-
-// The alternate screens and the cursor saved with them.
-void TerminalCore::setScreenMode(int which, bool on)
-{
-    switch (which) {
-    case 47: switchScreen(on, false); break;
-    case 1047:
-        if (!on && cells.alternate())
-            cells.erase(0, cells.rows(), 0, cells.columns(), Cell(), false);
-        switchScreen(on, false);
-        break;
-    case 1048:
-        if (on)
-            saveCursor();
+        const auto it = std::find_if(savedModes.begin(), savedModes.end(),
+                                     [entry](const SavedMode &m) { return m.entry == entry; });
+        if (it != savedModes.end())
+            it->on = state == 1;
         else
-            restoreCursor();
-        break;
-    case 1049:
-        // As xterm: the cursor is saved, or restored, also when the screen shown is the one
-        // asked for already; the alternate screen is cleared only on the way there.
-        if (on) {
-            saveCursor();
-            switchScreen(true, true);
-        } else {
-            switchScreen(false, false);
-            restoreCursor();
-        }
-        break;
-    default: break;
+            savedModes.push_back({entry, state == 1});
     }
 }
 
-// 1 set, 2 reset, 0 not a mode we know: a program asks to learn what it may use.
-int TerminalCore::decModeState(int which) const
+// XTRESTORE: each mode named that was saved goes back to that state, with what setting it
+// does (the screen switched, the cursor homed), as in xterm.
+void TerminalCore::restoreModes(const VtParams &params)
 {
-    const auto state = [](bool on) { return on ? 1 : 2; };
-    switch (which) {
-    case 1: return state(mode.input.applicationCursorKeys);
-    case 40: return state(mode.allowColumnSwitch);
-    case 5: return state(mode.reverseVideo);
-    case 6: return state(cursor.origin);
-    case 7: return state(mode.autowrap);
-    case 12: return state(mode.cursorBlinks);
-    case 25: return state(mode.cursorVisible);
-    case 45: return state(mode.reverseWrap);
-    case 66: return state(mode.input.applicationKeypad);
-    case 67: return state(mode.input.backarrowSendsBackspace);
-    case 9: case 1000: case 1002: case 1003:
-        return state(mode.input.mouseTracking == trackingOf(which));
-    case 1004: return state(mode.input.focusEvents);
-    case 1005: case 1006: case 1015: return state(mode.input.mouseEncoding == encodingOf(which));
-    case 1007: return state(mode.alternateScroll);
-    case 47: case 1047: case 1049: return state(cells.alternate());
-    case 1048: return 2;
-    case 2004: return state(mode.input.bracketedPaste);
-    default: return 0;
+    for (int i = 0; i < params.count(); ++i) {
+        const ModeEntry *entry = params.isSubParameter(i) ? nullptr : findMode(params.at(i), true);
+        for (const SavedMode &saved : savedModes) {
+            if (entry && saved.entry == entry)
+                setMode(entry, saved.on);
+        }
     }
 }
 
+// The number as the parser kept it, which bounds it as xterm's own parser does (to 65535).
 void TerminalCore::reportMode(int which, bool dec)
 {
-    int state = 0;
-    if (dec)
-        state = decModeState(which);
-    else if (which == 4)
-        state = mode.insert ? 1 : 2;
-    else if (which == 20)
-        state = mode.input.newline ? 1 : 2;
-    else if (which == 1 || which == 5 || which == 7 || which == 10 || which == 11
-             || (which >= 13 && which <= 19))
-        state = 4; // the ECMA-48 modes that xterm tells as permanently reset
     reply(QByteArray(dec ? "\x1b[?" : "\x1b[") + QByteArray::number(which) + ';'
-          + QByteArray::number(state) + "$y");
+          + QByteArray::number(modeState(findMode(which, dec))) + "$y");
 }
 
 void TerminalCore::selectGraphics(const VtParams &params)
@@ -254,11 +359,12 @@ int TerminalCore::extendedColour(const VtParams &params, int index, TerminalColo
     if (complete && kind == 5 && last >= first && params.at(first) <= 255) {
         colour->kind = TerminalColour::Indexed;
         colour->red = quint8(params.at(first));
-    } else if (complete && kind == 2 && last >= first + 2) {
+    } else if (complete && kind == 2 && last >= first + 2 && params.at(first) <= 255
+               && params.at(first + 1) <= 255 && params.at(first + 2) <= 255) {
         colour->kind = TerminalColour::Rgb;
-        colour->red = quint8(std::min(params.at(first), 255));
-        colour->green = quint8(std::min(params.at(first + 1), 255));
-        colour->blue = quint8(std::min(params.at(first + 2), 255));
+        colour->red = quint8(params.at(first));
+        colour->green = quint8(params.at(first + 1));
+        colour->blue = quint8(params.at(first + 2));
     }
     return std::max(index, std::min(last, params.count() - 1));
 }

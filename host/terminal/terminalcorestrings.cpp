@@ -91,53 +91,14 @@ void TerminalCore::clipboardCommand(std::string_view text)
     events.clipboard |= targets;
 }
 
-void TerminalCore::dcs(const VtParams &, const VtIntermediates &intermediates, char final,
+void TerminalCore::dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
                        std::string_view payload)
 {
     lastGraphic = 0;
-    if (final == 'q' && intermediates.bytes() == "$" && intermediates.marker() == 0)
+    // DECRQSS takes no parameter: xterm leaves one with any unanswered.
+    if (final == 'q' && intermediates.bytes() == "$" && intermediates.marker() == 0
+        && params.count() == 0)
         requestSetting(payload);
     else if (final == 'q' && intermediates.bytes() == "+" && intermediates.marker() == 0)
         reply("\x1bP0+r\x1b\\"); // no capabilities to tell
-}
-
-// DECRQSS: the settings we keep are told; any other is answered as not valid.
-void TerminalCore::requestSetting(std::string_view setting)
-{
-    QByteArray value;
-    if (setting == "m") {
-        const Cell &pen = cursor.pen;
-        value = "0";
-        static const std::pair<quint16, const char *> flags[] = {
-            {Cell::Bold, ";1"},  {Cell::Dim, ";2"},     {Cell::Italic, ";3"},
-            {Cell::Underline, ";4"}, {Cell::Blink, ";5"}, {Cell::Reverse, ";7"},
-            {Cell::Concealed, ";8"}, {Cell::Strike, ";9"},
-        };
-        for (const auto &[flag, text] : flags) {
-            if (pen.attributes & flag)
-                value += text;
-        }
-        const auto colour = [&value](const TerminalColour &c, int base) {
-            if (c.kind == TerminalColour::Indexed || c.kind == TerminalColour::Base)
-                value += ';' + QByteArray::number(base + 8) + ":5:" + QByteArray::number(c.red);
-            else if (c.kind == TerminalColour::Rgb)
-                value += ';' + QByteArray::number(base + 8) + ":2::" + QByteArray::number(c.red)
-                         + ':' + QByteArray::number(c.green) + ':' + QByteArray::number(c.blue);
-        };
-        colour(pen.foreground, 30);
-        colour(pen.background, 40);
-        value += 'm';
-    } else if (setting == "r") {
-        value = QByteArray::number(scrollTop + 1) + ';' + QByteArray::number(scrollBottom) + 'r';
-    } else if (setting == " q") {
-        const int shape = mode.cursorShape == CursorShape::Block       ? 1
-                          : mode.cursorShape == CursorShape::Underline ? 3
-                                                                       : 5;
-        value = QByteArray::number(shape + (mode.cursorBlinks ? 0 : 1)) + " q";
-    } else if (setting == "\"q") {
-        value = (cursor.pen.attributes & Cell::Protected) ? "1\"q" : "0\"q";
-    } else if (setting == "\"p") {
-        value = "65;1\"p";
-    }
-    reply(value.isEmpty() ? QByteArray("\x1bP0$r\x1b\\") : "\x1bP1$r" + value + "\x1b\\");
 }

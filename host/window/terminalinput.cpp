@@ -94,6 +94,8 @@ TerminalScreen::Key screenKey(const QKeyEvent &event)
         return Key::PageUp;
     case Qt::Key_PageDown:
         return Key::PageDown;
+    case Qt::Key_Menu:
+        return Key::Menu;
     case Qt::Key_Clear: // the keypad's 5 with NumLock off
         return keypad ? Key::Begin : Key::None;
     default:

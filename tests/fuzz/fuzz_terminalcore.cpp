@@ -84,7 +84,7 @@ std::string snapshot(const TerminalCore &core)
     const TerminalCore::Modes &m = core.modes();
     for (const bool flag : {m.input.applicationCursorKeys, m.input.applicationKeypad, m.insert,
                             m.input.newline, m.autowrap, m.origin, m.reverseVideo,
-                            m.cursorVisible, m.cursorBlinks, m.reverseWrap,
+                            m.cursorVisible, m.cursorBlinks, m.reverseWrap, m.reverseWrapExtended,
                             m.input.backarrowSendsBackspace, m.input.bracketedPaste,
                             m.input.focusEvents, m.alternateScroll, m.allowColumnSwitch})
         out += flag ? '1' : '0';

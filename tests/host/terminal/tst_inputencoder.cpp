@@ -125,6 +125,11 @@ void tst_InputEncoder::editingKeys_data()
     row("Control+Delete", Key::Delete, control, false, "\x1b[3;5~");
     row("Alt+PageUp", Key::PageUp, alt, false, "\x1b[5;3~");
     row("Control+Shift+PageDown", Key::PageDown, control | shift, false, "\x1b[6;6~");
+    // The Menu key as xterm 379 sends it: F16's code, modifiers as with the others.
+    row("Menu", Key::Menu, 0, false, "\x1b[29~");
+    row("Shift+Menu", Key::Menu, shift, false, "\x1b[29;2~");
+    row("Control+Menu", Key::Menu, control, false, "\x1b[29;5~");
+    row("Alt+Menu", Key::Menu, alt, false, "\x1b[29;3~");
     // Return, Tab, Backspace and Escape: their own bytes; Alt puts Escape first.
     row("Return", Key::Enter, 0, false, "\r");
     row("Shift+Return", Key::Enter, shift, false, "\r");

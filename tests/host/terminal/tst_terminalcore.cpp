@@ -19,6 +19,12 @@ private slots:
     void replies_data();
     void replies();
     void repliesAreBounded();
+    void modeReports_data();
+    void modeReports();
+    void reverseWrap_data();
+    void reverseWrap();
+    void titleStack_data();
+    void titleStack();
     void scrollback();
     void titleAndClipboard();
     void clipboardWrites_data();
@@ -449,6 +455,10 @@ void tst_TerminalCore::attributes_data()
     row("bold keeps a colour chosen by index, colons", "\x1b[38:5:3;1m", C::Bold, 0, "i3", none);
     row("bold keeps a bright colour", "\x1b[1;93m", C::Bold, 0, "i11", none);
     row("a colour cut short is ignored", "\x1b[38;2;1m", 0, 0, none, none);
+    // As xterm 379: a component past 255 leaves the colour as it was, its parameters taken.
+    row("true colour past 255 is ignored", "\x1b[31;38;2;300;2;3;1m", C::Bold, 0, "i9", none);
+    row("true colour past 255, colons", "\x1b[48:2::1:2:256;4m", C::Underline, C::Single, none,
+        none);
     row("the underline's colour takes its own parameters", "\x1b[58:2::1:2:3;1m", C::Bold, 0,
         none, none);
     row("39 and 49", "\x1b[31;41;39;49m", 0, 0, none, none);
@@ -483,15 +493,31 @@ void tst_TerminalCore::replies_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QByteArray>("replies");
 
-    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?62;22c");
-    QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>1;10;0c");
+    // The answers are xterm 379's unless a row says otherwise. DA: xterm's level, VT420,
+    // with only the features of it the core has (xterm also says 1, 2, 9, 15-18, 21, 28).
+    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?64;6;22c");
+    QTest::newRow("DA with its parameter") << QByteArray("\x1b[0c") << QByteArray("\x1b[?64;6;22c");
+    QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>41;379;0c");
     QTest::newRow("tertiary DA") << QByteArray("\x1b[=c") << QByteArray("\x1bP!|00000000\x1b\\");
-    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?62;22c");
+    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?64;6;22c");
     QTest::newRow("DSR") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
     QTest::newRow("CPR") << QByteArray("ab\x1b[6n") << QByteArray("\x1b[1;3R");
     QTest::newRow("CPR in origin mode") << QByteArray("\x1b[2;3r\x1b[?6h\x1b[2;2H\x1b[6n")
                                         << QByteArray("\x1b[2;2R");
     QTest::newRow("DECXCPR") << QByteArray("\x1b[?6n") << QByteArray("\x1b[?1;1;1R");
+    QTest::newRow("DSR printer: none") << QByteArray("\x1b[?15n") << QByteArray("\x1b[?13n");
+    QTest::newRow("DSR keys a program defines: locked, as none can be (xterm: unlocked, 20)")
+        << QByteArray("\x1b[?25n") << QByteArray("\x1b[?21n");
+    QTest::newRow("DSR keyboard") << QByteArray("\x1b[?26n") << QByteArray("\x1b[?27;1;0;0n");
+    QTest::newRow("DSR locator: none (xterm has one: 53)") << QByteArray("\x1b[?53n\x1b[?55n")
+                                                          << QByteArray("\x1b[?50n\x1b[?50n");
+    QTest::newRow("DSR locator type") << QByteArray("\x1b[?56n") << QByteArray("\x1b[?57;0n");
+    QTest::newRow("DSR data integrity") << QByteArray("\x1b[?75n") << QByteArray("\x1b[?70n");
+    QTest::newRow("DSR sessions") << QByteArray("\x1b[?85n") << QByteArray("\x1b[?83n");
+    QTest::newRow("DSR macro space and checksum: none, unanswered (xterm answers them)")
+        << QByteArray("\x1b[?62n\x1b[?63n") << QByteArray();
+    QTest::newRow("DSR unknown, and xterm's undocumented ?5 (xterm: ?0n)")
+        << QByteArray("\x1b[?996n\x1b[?5n\x1b[996n\x1b[15n") << QByteArray();
     QTest::newRow("DECRQM, set") << QByteArray("\x1b[?2004h\x1b[?2004$p")
                                  << QByteArray("\x1b[?2004;1$y");
     QTest::newRow("DECRQM, unknown") << QByteArray("\x1b[?9999$p") << QByteArray("\x1b[?9999;0$y");
@@ -504,8 +530,80 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQM, ANSI, permanently reset") << QByteArray("\x1b[13$p\x1b[1$p")
                                                      << QByteArray("\x1b[13;4$y\x1b[1;4$y");
     QTest::newRow("DECRQM, ANSI, unknown") << QByteArray("\x1b[34$p") << QByteArray("\x1b[34;0$y");
-    QTest::newRow("DECRQSS SGR") << QByteArray("\x1b[1;31m\x1bP$qm\x1b\\")
-                                 << QByteArray("\x1bP1$r0;1;38:5:1m\x1b\\");
+    // The number the parser kept, bounded as xterm's parser bounds it.
+    QTest::newRow("DECRQM, a number past the parameters' bound")
+        << QByteArray("\x1b[?99999$p\x1b[99999$p\x1b[?65535$p")
+        << QByteArray("\x1b[?65535;0$y\x1b[65535;0$y\x1b[?65535;0$y");
+    QTest::newRow("DECRQM, one tracking mode at a time")
+        << QByteArray("\x1b[?1000h\x1b[?1002$p\x1b[?1000$p")
+        << QByteArray("\x1b[?1002;2$y\x1b[?1000;1$y");
+    QTest::newRow("DECRQM, one mouse encoding at a time")
+        << QByteArray("\x1b[?1006h\x1b[?1015h\x1b[?1006$p\x1b[?1015$p")
+        << QByteArray("\x1b[?1006;2$y\x1b[?1015;1$y");
+    QTest::newRow("DECRQM, each alternate screen mode tells the screen shown")
+        << QByteArray("\x1b[?47h\x1b[?1047$p\x1b[?1049$p\x1b[?47$p")
+        << QByteArray("\x1b[?1047;1$y\x1b[?1049;1$y\x1b[?47;1$y");
+    // XTSAVE and XTRESTORE, seen through DECRQM.
+    QTest::newRow("XTRESTORE") << QByteArray("\x1b[?25l\x1b[?25s\x1b[?25h\x1b[?25r\x1b[?25$p")
+                               << QByteArray("\x1b[?25;2$y");
+    QTest::newRow("XTSAVE, XTRESTORE, several modes in one")
+        << QByteArray("\x1b[?1h\x1b[?7l\x1b[?1;7s\x1b[?1l\x1b[?7h\x1b[?1;7r\x1b[?1$p\x1b[?7$p")
+        << QByteArray("\x1b[?1;1$y\x1b[?7;2$y");
+    QTest::newRow("XTSAVE, the last save counts, and stays for a second restore")
+        << QByteArray("\x1b[?1h\x1b[?1s\x1b[?1l\x1b[?1s\x1b[?1h\x1b[?1r\x1b[?1$p\x1b[?1h\x1b[?1r"
+                      "\x1b[?1$p")
+        << QByteArray("\x1b[?1;2$y\x1b[?1;2$y");
+    QTest::newRow("XTRESTORE, the tracking mode saved")
+        << QByteArray("\x1b[?1000h\x1b[?1000s\x1b[?1003h\x1b[?1000r\x1b[?1000$p\x1b[?1003$p")
+        << QByteArray("\x1b[?1000;1$y\x1b[?1003;2$y");
+    QTest::newRow("XTRESTORE, origin mode homes the cursor as setting it does")
+        << QByteArray("\x1b[2;3r\x1b[?6h\x1b[?6s\x1b[?6l\x1b[3;3H\x1b[?6r\x1b[?6$p\x1b[6n")
+        << QByteArray("\x1b[?6;1$y\x1b[1;1R");
+    QTest::newRow("XTRESTORE, back to the primary screen")
+        << QByteArray("\x1b[?1049s\x1b[?1049h\x1b[?1049r\x1b[?1049$p")
+        << QByteArray("\x1b[?1049;2$y");
+    QTest::newRow("XTRESTORE, back to the alternate screen")
+        << QByteArray("\x1b[?1049h\x1b[?1049s\x1b[?1049l\x1b[?1049r\x1b[?1049$p")
+        << QByteArray("\x1b[?1049;1$y");
+    QTest::newRow("XTSAVE, kept across a full and a soft reset")
+        << QByteArray("\x1b[?25l\x1b[?25s\x1b[?25h\x1b" "c\x1b[?25r\x1b[?25$p\x1b[?25h\x1b[!p"
+                      "\x1b[?25r\x1b[?25$p")
+        << QByteArray("\x1b[?25;2$y\x1b[?25;2$y");
+    QTest::newRow("XTSAVE and XTRESTORE without a mode do nothing")
+        << QByteArray("\x1b[?7l\x1b[?s\x1b[?7h\x1b[?7r\x1b[?7$p\x1b[?7s\x1b[?7l\x1b[?r\x1b[?7$p")
+        << QByteArray("\x1b[?7;1$y\x1b[?7;2$y");
+    QTest::newRow("XTRESTORE of a mode never saved")
+        << QByteArray("\x1b[?5h\x1b[?5r\x1b[?5$p") << QByteArray("\x1b[?5;1$y");
+    QTest::newRow("XTSAVE, unknown and fixed modes")
+        << QByteArray("\x1b[?4444h\x1b[?4444s\x1b[?4444r\x1b[?4444$p\x1b[?8s\x1b[?8r\x1b[?8$p")
+        << QByteArray("\x1b[?4444;0$y\x1b[?8;4$y");
+    QTest::newRow("XTRESTORE, the keypad and backarrow modes too (xterm 379 leaves them)")
+        << QByteArray("\x1b[?66;67h\x1b[?66;67s\x1b[?66;67l\x1b[?66;67r\x1b[?66$p\x1b[?67$p")
+        << QByteArray("\x1b[?66;1$y\x1b[?67;1$y");
+    QTest::newRow("DECRQSS SGR, bold makes the first 8 bright")
+        << QByteArray("\x1b[1;31m\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0;1;91m\x1b\\");
+    QTest::newRow("DECRQSS SGR, nothing set") << QByteArray("\x1bP$qm\x1b\\")
+                                              << QByteArray("\x1bP1$r0m\x1b\\");
+    QTest::newRow("DECRQSS SGR, every attribute, in xterm's order")
+        << QByteArray("\x1b[1;2;3;4;5;7;8;9m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r0;1;4;5;7;8;2;3;9m\x1b\\");
+    QTest::newRow("DECRQSS SGR, rapid blink is blink") << QByteArray("\x1b[6m\x1bP$qm\x1b\\")
+                                                       << QByteArray("\x1bP1$r0;5m\x1b\\");
+    QTest::newRow("DECRQSS SGR, double underline") << QByteArray("\x1b[21m\x1bP$qm\x1b\\")
+                                                   << QByteArray("\x1bP1$r0;21m\x1b\\");
+    QTest::newRow("DECRQSS SGR, curly underline (xterm 379 has none)")
+        << QByteArray("\x1b[4:3m\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0;4:3m\x1b\\");
+    QTest::newRow("DECRQSS SGR, the 16 colours by their own numbers")
+        << QByteArray("\x1b[31;42;91m\x1bP$qm\x1b\\\x1b[0;101m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r0;91;42m\x1b\\\x1bP1$r0;101m\x1b\\");
+    QTest::newRow("DECRQSS SGR, the 16 colours chosen by index")
+        << QByteArray("\x1b[38;5;1;48;5;9m\x1bP$qm\x1b\\\x1b[0;38;5;15;48;5;3m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r0;31;101m\x1b\\\x1bP1$r0;97;43m\x1b\\");
+    QTest::newRow("DECRQSS SGR, 256 and direct colours")
+        << QByteArray("\x1b[1;4;38;5;100;48;2;1;2;3m\x1bP$qm\x1b\\")
+        << QByteArray("\x1bP1$r0;1;4;38:5:100;48:2::1:2:3m\x1b\\");
+    QTest::newRow("DECRQSS SGR, protection is not an attribute")
+        << QByteArray("\x1b[1\"q\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0m\x1b\\");
     QTest::newRow("DECRQSS SGR, the last of 256 colours")
         << QByteArray("\x1b[38;5;255;48:5:255m\x1bP$qm\x1b\\")
         << QByteArray("\x1bP1$r0;38:5:255;48:5:255m\x1b\\");
@@ -513,11 +611,29 @@ void tst_TerminalCore::replies_data()
                                     << QByteArray("\x1bP1$r2;3r\x1b\\");
     QTest::newRow("DECRQSS cursor style") << QByteArray("\x1b[4 q\x1bP$q q\x1b\\")
                                           << QByteArray("\x1bP1$r4 q\x1b\\");
-    QTest::newRow("DECRQSS protection") << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\")
-                                        << QByteArray("\x1bP1$r1\"q\x1b\\");
+    QTest::newRow("DECRQSS cursor style, at first and by default")
+        << QByteArray("\x1bP$q q\x1b\\\x1b[0 q\x1bP$q q\x1b\\")
+        << QByteArray("\x1bP1$r2 q\x1b\\\x1bP1$r1 q\x1b\\");
+    QTest::newRow("DECRQSS region, at first") << QByteArray("\x1bP$qr\x1b\\")
+                                              << QByteArray("\x1bP1$r1;4r\x1b\\");
+    QTest::newRow("DECRQSS page size")
+        << QByteArray("\x1bP$qt\x1b\\\x1bP$q$|\x1b\\\x1bP$q*|\x1b\\")
+        << QByteArray("\x1bP1$r4t\x1b\\\x1bP1$r10$|\x1b\\\x1bP1$r4*|\x1b\\");
+    QTest::newRow("DECRQSS left and right margins: none to tell")
+        << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\")
+        << QByteArray("\x1bP0$r\x1b\\\x1bP0$r\x1b\\");
+    QTest::newRow("DECRQSS protection")
+        << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\\x1b[2\"q\x1bP$q\"q\x1b\\")
+        << QByteArray("\x1bP1$r1\"q\x1b\\\x1bP1$r0\"q\x1b\\");
     QTest::newRow("DECRQSS conformance level") << QByteArray("\x1bP$q\"p\x1b\\")
-                                               << QByteArray("\x1bP1$r65;1\"p\x1b\\");
+                                               << QByteArray("\x1bP1$r64;1\"p\x1b\\");
     QTest::newRow("DECRQSS unknown") << QByteArray("\x1bP$qxyz\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+    QTest::newRow("DECRQSS with a parameter goes unanswered")
+        << QByteArray("\x1bP1$qm\x1b\\\x1bP0$qm\x1b\\\x1bP;$qr\x1b\\") << QByteArray();
+    QTest::newRow("DECRQSS, settings xterm does not tell")
+        << QByteArray("\x1bP$q*x\x1b\\\x1bP$q$}\x1b\\\x1bP$q>m\x1b\\\x1bP$q\x1b\\\x1bP$qmm\x1b\\"
+                      "\x1bP$q\"s\x1b\\")
+        << QByteArray("\x1bP0$r\x1b\\").repeated(6);
     QTest::newRow("XTGETTCAP") << QByteArray("\x1bP+q544e\x1b\\") << QByteArray("\x1bP0+r\x1b\\");
     // The colours' own cases are the palette's (tst_terminalpalette); here each command goes
     // to it, and the answers end as their queries did.
@@ -581,6 +697,226 @@ void tst_TerminalCore::repliesAreBounded()
     screen.takeReplies();
     screen.write(QByteArray("\x1b[5n"));
     QCOMPARE(screen.takeReplies(), QByteArray("\x1b[0n"));
+}
+
+// Every mode the core knows, and a few it does not, as DECRQM tells it at first, after set and
+// after reset. The answers are xterm 379's but where a row's name gives xterm's: a mode the
+// core does not have is told as fixed in the state the core keeps.
+void tst_TerminalCore::modeReports_data()
+{
+    QTest::addColumn<QByteArray>("mode"); // "?N" for a DEC private mode
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("afterSet");
+    QTest::addColumn<int>("afterReset");
+
+    const auto row = [](const char *name, const QByteArray &mode, int first, int afterSet,
+                        int afterReset) {
+        QTest::newRow(name) << mode << first << afterSet << afterReset;
+    };
+    // ANSI modes.
+    row("GATM", "1", 4, 4, 4);
+    row("KAM, never locked (xterm: 2 1 2)", "2", 4, 4, 4);
+    row("CRM, controls never shown (xterm: 2 2 2)", "3", 4, 4, 4);
+    row("IRM", "4", 2, 1, 2);
+    row("SRTM", "5", 4, 4, 4);
+    row("VEM", "7", 4, 4, 4);
+    row("HEM", "10", 4, 4, 4);
+    row("PUM", "11", 4, 4, 4);
+    row("SRM, no local echo (xterm: 1 1 2)", "12", 3, 3, 3);
+    row("FEAM", "13", 4, 4, 4);
+    row("FETM", "14", 4, 4, 4);
+    row("MATM", "15", 4, 4, 4);
+    row("TTM", "16", 4, 4, 4);
+    row("SATM", "17", 4, 4, 4);
+    row("TSM", "18", 4, 4, 4);
+    row("EBM", "19", 4, 4, 4);
+    row("LNM", "20", 2, 1, 2);
+    row("ANSI, unknown", "34", 0, 0, 0);
+    // DEC private modes.
+    row("DECCKM", "?1", 2, 1, 2);
+    row("DECANM, no VT52 mode (xterm: 1, then VT52)", "?2", 3, 3, 3);
+    row("DECCOLM, not allowed", "?3", 2, 2, 2);
+    row("DECSCLM, jump scrolling only (xterm: 2 1 2)", "?4", 4, 4, 4);
+    row("DECSCNM", "?5", 2, 1, 2);
+    row("DECOM", "?6", 2, 1, 2);
+    row("DECAWM", "?7", 1, 1, 2);
+    row("DECARM", "?8", 4, 4, 4);
+    row("X10 mouse", "?9", 2, 1, 2);
+    row("blinking cursor", "?12", 2, 1, 2);
+    row("DECPFF, no printer (xterm: 2 1 2)", "?18", 4, 4, 4);
+    row("DECPEX, no printer (xterm: 2 1 2)", "?19", 4, 4, 4);
+    row("DECTCEM", "?25", 1, 1, 2);
+    row("DECHEBM, no other keyboard (xterm, its font shifting: 1 1 2)", "?35", 4, 4, 4);
+    row("80/132 columns allowed", "?40", 2, 1, 2);
+    row("DECNRCM, no national sets (xterm: 2 1 2)", "?42", 4, 4, 4);
+    row("reverse wraparound", "?45", 2, 1, 2);
+    row("logging", "?46", 4, 4, 4);
+    row("alternate screen", "?47", 2, 1, 2);
+    row("DECNKM", "?66", 2, 1, 2);
+    row("DECBKM", "?67", 2, 1, 2);
+    row("DECLRMM, no margins yet (xterm: 2 1 2)", "?69", 0, 0, 0);
+    row("DECNCSM, unknown as to xterm", "?95", 0, 0, 0);
+    row("normal tracking", "?1000", 2, 1, 2);
+    row("button-event tracking", "?1002", 2, 1, 2);
+    row("any-event tracking", "?1003", 2, 1, 2);
+    row("focus events", "?1004", 2, 1, 2);
+    row("UTF-8 mouse", "?1005", 2, 1, 2);
+    row("SGR mouse", "?1006", 2, 1, 2);
+    row("alternate scroll, on at first (xterm: 2 1 2)", "?1007", 1, 1, 2);
+    row("urxvt mouse", "?1015", 2, 1, 2);
+    row("extended reverse wraparound (xterm 379 lacks it: 0 0 0)", "?1045", 2, 1, 2);
+    row("alternate screen, cleared on the way back", "?1047", 2, 1, 2);
+    row("cursor saved", "?1048", 1, 1, 1);
+    row("alternate screen with the cursor saved", "?1049", 2, 1, 2);
+    row("bracketed paste", "?2004", 2, 1, 2);
+    row("DEC, unknown", "?9999", 0, 0, 0);
+    row("DEC, a mode xterm does not know", "?2026", 0, 0, 0);
+}
+
+void tst_TerminalCore::modeReports()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, first);
+    QFETCH(int, afterSet);
+    QFETCH(int, afterReset);
+    const QByteArray query = "\x1b[" + mode + "$p";
+    const auto answer = [&mode](int state) {
+        return "\x1b[" + mode + ';' + QByteArray::number(state) + "$y";
+    };
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, query + "\x1b[" + mode + 'h' + query + "\x1b[" + mode + 'l' + query, pieces);
+        QCOMPARE(screen.pendingReplies(), answer(first) + answer(afterSet) + answer(afterReset));
+    }
+}
+
+// BS and CUB with reverse wraparound on an 80 x 24 screen, the cursor as CPR reports it: as
+// xterm 379 answers but where a row's name gives its answer. xterm 379's mode 45 goes on from
+// the bottom as 45 with 1045 does here; 1045 alone does nothing.
+void tst_TerminalCore::reverseWrap_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QByteArray>("reply");
+
+    const auto row = [](const char *name, const QByteArray &stream, const QByteArray &reply) {
+        QTest::newRow(name) << stream + "\x1b[6n" << reply;
+    };
+    const QByteArray on = "\x1b[?45h";
+    const QByteArray extended = "\x1b[?45;1045h";
+    const QByteArray fullLine = "\x1b[3;1H" + QByteArray(80, 'A'); // the wrap pending
+    // Within the screen.
+    row("BS at a line's start goes to the end of the one above", on + "\x1b[3;1H\b", "\x1b[2;80R");
+    row("CUB at a line's start", on + "\x1b[3;1H\x1b[D", "\x1b[2;80R");
+    row("CUB over a line's start", on + "\x1b[3;2H\x1b[3D", "\x1b[2;79R");
+    row("off without autowrap", on + "\x1b[?7l\x1b[3;1H\b", "\x1b[3;1R");
+    row("off after 45 is reset", on + "\x1b[?45l\x1b[3;1H\b", "\x1b[3;1R");
+    row("1045 alone does nothing", "\x1b[?1045h\x1b[3;1H\b", "\x1b[3;1R");
+    // The top-left corner.
+    row("BS at the top-left stops there (xterm 379: 24;80)", on + "\x1b[H\b", "\x1b[1;1R");
+    row("CUB past the top-left stops there (xterm 379: 24;80)", on + "\x1b[2;3H\x1b[200D",
+        "\x1b[1;1R");
+    row("BS at the top-left with 1045 goes to the bottom-right", extended + "\x1b[H\b",
+        "\x1b[24;80R");
+    row("CUB past the top with 1045 goes on from the bottom", extended + "\x1b[3;2H\x1b[200D",
+        "\x1b[24;42R");
+    row("CUB round the whole screen and on", extended + "\x1b[3;2H\x1b[2000D", "\x1b[2;2R");
+    row("CUB by the largest count", extended + "\x1b[3;5H\x1b[65535D", "\x1b[23;70R");
+    // The scrolling region bounds it while the cursor is in it.
+    row("CUB within the region", on + "\x1b[5;10r\x1b[6;1H\x1b[5D", "\x1b[5;76R");
+    row("BS at the region's top stops there (xterm 379: 10;80)", on + "\x1b[5;10r\x1b[5;1H\b",
+        "\x1b[5;1R");
+    row("BS at the region's top with 1045 goes to its bottom",
+        extended + "\x1b[5;10r\x1b[5;1H\b", "\x1b[10;80R");
+    row("origin mode with 1045: the region's bottom",
+        extended + "\x1b[5;10r\x1b[?6h\x1b[H\b", "\x1b[6;80R");
+    row("BS below the region goes into it", on + "\x1b[5;10r\x1b[11;1H\b", "\x1b[10;80R");
+    row("CUB below the region", on + "\x1b[5;10r\x1b[12;1H\x1b[5D", "\x1b[11;76R");
+    row("CUB above the region with 1045: the whole screen",
+        extended + "\x1b[5;10r\x1b[3;1H\x1b[200D", "\x1b[24;41R");
+    row("CUB below the region with 1045: the whole screen",
+        extended + "\x1b[5;10r\x1b[24;1H\x1b[2000D", "\x1b[23;1R");
+    // A pending wrap is taken back first.
+    row("BS takes a pending wrap back", on + fullLine + "\b", "\x1b[3;80R");
+    row("BS without 45 goes back from the last column", fullLine + "\b", "\x1b[3;79R");
+    row("CUB takes a pending wrap back", on + fullLine + "\x1b[D", "\x1b[3;80R");
+    row("CUB 2 after a pending wrap", on + fullLine + "\x1b[2D", "\x1b[3;79R");
+}
+
+void tst_TerminalCore::reverseWrap()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QByteArray, reply);
+    for (const bool pieces : {false, true}) {
+        Screen screen(24, 80);
+        feed(screen, stream, pieces);
+        QCOMPARE(screen.pendingReplies(), reply);
+        checkInvariants(screen);
+    }
+}
+
+// The title stack, CSI 22 t and CSI 23 t: the title after each write, as xterm 379 gives it
+// (its stack has no bound: ours keeps TitleStackDepth).
+void tst_TerminalCore::titleStack_data()
+{
+    QTest::addColumn<QByteArrayList>("writes");
+    QTest::addColumn<QStringList>("titles");
+
+    const auto set = [](const QByteArray &title) { return "\x1b]2;" + title + '\x07'; };
+    const auto row = [](const char *name, const QByteArrayList &writes, const QStringList &titles) {
+        QTest::newRow(name) << writes << titles;
+    };
+    row("push and pop", {set("one") + "\x1b[22;0t", set("two"), "\x1b[23;0t"},
+        {"one", "two", "one"});
+    row("push and pop the window's title", {set("one") + "\x1b[22;2t", set("two"), "\x1b[23;2t"},
+        {"one", "two", "one"});
+    row("Ps left out is 0", {set("one") + "\x1b[22t", set("two"), "\x1b[23t"},
+        {"one", "two", "one"});
+    row("a push of the icon's title keeps the window's too",
+        {set("one") + "\x1b[22;1t", set("two"), "\x1b[23;2t"}, {"one", "two", "one"});
+    row("a pop of the icon's title drops the window's",
+        {set("one") + "\x1b[22;0t", set("two"), "\x1b[23;1t", "\x1b[23;2t"},
+        {"one", "two", "two", "two"});
+    row("the title from before any was set: none", {"\x1b[22;0t", set("vim"), "\x1b[23;0t"},
+        {"", "vim", ""});
+    row("a pop with nothing pushed", {set("one"), "\x1b[23;0t"}, {"one", "one"});
+    row("nested", {set("a") + "\x1b[22t" + set("b") + "\x1b[22t" + set("c"), "\x1b[23t", "\x1b[23t",
+                   "\x1b[23t"},
+        {"c", "b", "a", "a"});
+    row("kept across a full reset",
+        {set("one") + "\x1b[22;0t" + set("two") + "\x1b" "c", "\x1b[23;0t"}, {"two", "one"});
+    row("a stack index after Ps", {set("one") + "\x1b[22;0;5t" + set("two"), "\x1b[23;0;7t"},
+        {"two", "one"});
+    // Past the bound the oldest go: the pops bring back the newest, then nothing.
+    for (const int pushes : {TerminalCore::TitleStackDepth, TerminalCore::TitleStackDepth + 2}) {
+        QByteArray pushing;
+        for (int i = 1; i <= pushes; ++i)
+            pushing += set("t" + QByteArray::number(i)) + "\x1b[22;0t";
+        QByteArrayList writes{pushing + set("top")};
+        QStringList titles{"top"};
+        const int oldestKept = pushes - TerminalCore::TitleStackDepth + 1;
+        for (int i = pushes; i >= 0; --i) {
+            writes << "\x1b[23;0t";
+            titles << QStringLiteral("t%1").arg(std::max(i, oldestKept));
+        }
+        QTest::newRow(qPrintable(QStringLiteral("%1 pushes, %2 pops").arg(pushes).arg(pushes + 1)))
+            << writes << titles;
+    }
+}
+
+void tst_TerminalCore::titleStack()
+{
+    QFETCH(QByteArrayList, writes);
+    QFETCH(QStringList, titles);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        QStringList seen;
+        for (const QByteArray &bytes : writes) {
+            feed(screen, bytes, pieces);
+            seen << screen.title();
+        }
+        QCOMPARE(seen, titles);
+        QVERIFY(screen.pendingReplies().isEmpty());
+    }
 }
 
 void tst_TerminalCore::scrollback()

@@ -127,6 +127,8 @@ void tst_TerminalInput::keys_data()
     row("Control+Left", Qt::Key_Left, control, QString(), "\x1b[1;5D");
     row("Shift+Up", Qt::Key_Up, shift, QString(), "\x1b[1;2A");
     row("F5", Qt::Key_F5, 0, QString(), "\x1b[15~");
+    row("Menu", Qt::Key_Menu, 0, QString(), "\x1b[29~");
+    row("Shift+Menu", Qt::Key_Menu, shift, QString(), "\x1b[29;2~");
     row("keypad 5 without NumLock", Qt::Key_Clear, keypad, QString(), "\x1b[E");
     row("keypad Home without NumLock", Qt::Key_Home, keypad, QString(), "\x1b[H");
     row("keypad 5", Qt::Key_5, keypad, QStringLiteral("5"), "5");
