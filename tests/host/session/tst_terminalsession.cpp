@@ -110,9 +110,9 @@ void TerminalSessionTest::repliesReachTheProgram_data()
     QTest::addColumn<QByteArray>("reply");
 
     QTest::newRow("primary device attributes") << QByteArray("\x1b[c")
-                                               << QByteArray("\x1b[?62;22c");
+                                               << QByteArray("\x1b[?64;6;22c");
     QTest::newRow("secondary device attributes") << QByteArray("\x1b[>c")
-                                                 << QByteArray("\x1b[>1;10;0c");
+                                                 << QByteArray("\x1b[>41;379;0c");
     QTest::newRow("status report") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
     QTest::newRow("cursor position") << QByteArray("\x1b[5;10H\x1b[6n")
                                      << QByteArray("\x1b[5;10R");
