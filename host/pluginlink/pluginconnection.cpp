@@ -29,9 +29,11 @@ PluginConnection::~PluginConnection()
 QString PluginConnection::defaultPath()
 {
     const QString appDir = QCoreApplication::applicationDirPath();
+#ifdef MOUSEACTIONS_BUILD_PLUGIN
     if (QFileInfo(appDir).canonicalFilePath()
         == QFileInfo(QStringLiteral(MOUSEACTIONS_BUILD_HOST_DIR)).canonicalFilePath())
         return QStringLiteral(MOUSEACTIONS_BUILD_PLUGIN);
+#endif
     const QDir pluginDir(QDir(appDir).filePath(QStringLiteral(MOUSEACTIONS_PLUGIN_DIR_FROM_BIN)));
     return QDir::cleanPath(pluginDir.filePath(QStringLiteral(MOUSEACTIONS_PLUGIN_FILE_NAME)));
 }
