@@ -33,9 +33,11 @@ void printLine(FILE *stream, const QString &text)
 // The module built with this host when it runs from the build tree, else the installed one.
 QString defaultPluginPath()
 {
+#ifdef MOUSEACTIONS_BUILD_PLUGIN
     if (QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath()
         == QFileInfo(QStringLiteral(MOUSEACTIONS_BUILD_HOST_DIR)).canonicalFilePath())
         return QStringLiteral(MOUSEACTIONS_BUILD_PLUGIN);
+#endif
     return PluginConnection::installedPath();
 }
 
