@@ -187,6 +187,9 @@ private:
     QList<QAction *> overrideCommands;
     MouseBindingsWindow *bindingsWindow = nullptr;
     QLabel *mouseOwnerLabel;
+    // What the label shows: the override bit while the program has the mouse, else 8; the
+    // screen changes with every write, the label seldom.
+    int mouseOwnerShown = -1;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

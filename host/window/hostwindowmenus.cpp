@@ -180,13 +180,17 @@ void HostWindow::applyOverrideModifier(TVRE::ModifierBits bit)
 void HostWindow::showMouseOwner()
 {
     const bool programHas = terminalScreen->mouseReporting();
+    const TVRE::ModifierBits bit = overrideModifier();
+    const int shown = programHas ? bit : 8;
+    if (shown == mouseOwnerShown)
+        return;
+    mouseOwnerShown = shown;
     if (bindingsWindow)
         bindingsWindow->setProgramHasMouse(programHas);
     if (!programHas) {
         mouseOwnerLabel->setVisible(false);
         return;
     }
-    const TVRE::ModifierBits bit = overrideModifier();
     mouseOwnerLabel->setText(bit ? tr("The program has the mouse: %1+click for the bindings")
                                        .arg(HostCodes::modifierName(bit))
                                  : tr("The program has the mouse"));

@@ -29,7 +29,7 @@ void clickPad(ClickPad *pad, int clicks, Qt::MouseButton button, Qt::KeyboardMod
 {
     const QPointF at(pad->width() / 2, pad->height() / 2);
     const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, pad->mapToGlobal(at), button, buttons, held);
+        QMouseEvent event(type, at, QPointF(pad->mapToGlobal(at.toPoint())), button, buttons, held);
         QApplication::sendEvent(pad, &event);
     };
     for (int click = 1; click <= clicks; ++click) {
