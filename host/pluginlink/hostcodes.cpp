@@ -35,6 +35,8 @@ QString buttonName(quint8 button)
 
 QString clickName(quint8 click)
 {
+    if (click == TVRE::DoubleClick + 1)
+        return QStringLiteral("triple");
     return click == TVRE::DoubleClick ? QStringLiteral("double") : QStringLiteral("single");
 }
 

@@ -26,7 +26,7 @@ MouseEventCodes eventCodes(const QMouseEvent &event);
 
 // "Left", "Right", "Middle".
 QString buttonName(quint8 button);
-// "single" or "double".
+// "single", "double" or "triple".
 QString clickName(quint8 click);
 // "Shift+Control+Alt" style, "-" for none.
 QString modifierName(quint8 modifiers);

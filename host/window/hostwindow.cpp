@@ -47,7 +47,8 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
       executor(new ActionExecutor(terminalScreen, ptySession, log, this)),
       help(new BrowserHelpViewer(HostData::folder(), this)),
       eventLabel(new QLabel),
-      actionLabel(new QLabel(QStringLiteral("-")))
+      actionLabel(new QLabel(QStringLiteral("-"))),
+      mouseOwnerLabel(new QLabel)
 {
     setWindowTitle(defaultTitle());
     defaultFont = terminal->font();
@@ -100,6 +101,9 @@ void HostWindow::buildStatusBar()
     eventLabel->setObjectName(QStringLiteral("eventLabel"));
     actionLabel->setObjectName(QStringLiteral("actionLabel"));
     actionLabel->setToolTip(tr("The action bound to the last click"));
+    mouseOwnerLabel->setObjectName(QStringLiteral("mouseOwnerLabel"));
+    mouseOwnerLabel->setVisible(false);
+    statusBar()->addPermanentWidget(mouseOwnerLabel);
     statusBar()->addPermanentWidget(eventLabel);
     statusBar()->addPermanentWidget(actionLabel);
 }
@@ -118,6 +122,7 @@ void HostWindow::connectParts()
     });
     connect(ptySession, &PtySession::finished, this, &HostWindow::onProgramFinished);
     connect(terminalScreen, &TerminalScreen::bell, this, &HostWindow::ringBell);
+    connect(terminalScreen, &TerminalScreen::changed, this, &HostWindow::showMouseOwner);
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
     connect(input, &TerminalInput::clickToProgram, this,
             [this](quint8 click, quint8 modifiers, quint8 button) {
@@ -151,6 +156,7 @@ void HostWindow::loadSettings()
         mouseTool->reset();
         store.loadTool(mouseTool.get());
         loadHostSettings();
+        refreshBindings();
         statusBar()->showMessage(tr("Settings reloaded from %1").arg(store.filePath()), 5000);
     });
     connect(&store, &SettingsKeeper::unusable, this, &HostWindow::reportProblem);
@@ -284,6 +290,7 @@ void HostWindow::setProgramClipboard(const QString &text, int targets)
 
 void HostWindow::settingsChanged()
 {
+    refreshBindings();
     saveSettings();
 }
 
@@ -305,6 +312,7 @@ void HostWindow::configureTool()
 void HostWindow::resetToDefaults()
 {
     mouseTool->reset();
+    refreshBindings();
     saveSettings();
 }
 
@@ -401,6 +409,7 @@ void HostWindow::loadHostSettings()
     programClipboardCommand->setChecked(settings.programClipboard);
     const QSignalBlocker quietAsking(askBeforeClosingCommand);
     askBeforeClosingCommand->setChecked(settings.askBeforeClosing);
+    applyOverrideModifier(settings.overrideModifier);
 }
 
 void HostWindow::saveHostSettings()
@@ -413,6 +422,7 @@ void HostWindow::saveHostSettings()
     settings.pasteClipboard = executor->pastesClipboard();
     settings.programClipboard = programClipboardCommand->isChecked();
     settings.askBeforeClosing = askBeforeClosingCommand->isChecked();
+    settings.overrideModifier = overrideModifier();
     store.saveElements(settings.written(), SettingsKeeper::Report::Quietly);
 }
 

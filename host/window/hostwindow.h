@@ -5,6 +5,7 @@
 #include "pluginlink/pluginconnection.h"
 #include "pty/ptyprogram.h"
 #include "settings/settingskeeper.h"
+#include "hostvocabulary.h"
 #include "toolhost.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@
 #include <functional>
 
 class BrowserHelpViewer;
+class MouseBindingsWindow;
 class PtySession;
 class QAction;
 class QGroupBox;
@@ -108,6 +110,14 @@ public:
     // Checked: closing the window while its program runs a job asks first. Kept in the
     // settings file.
     QAction *askBeforeClosingAction() const { return askBeforeClosingCommand; }
+    // View > Mouse Bindings, and the window it opens (made on first use, then reused).
+    QAction *mouseBindingsAction() const { return mouseBindingsCommand; }
+    MouseBindingsWindow *mouseBindings();
+    // View > Override Modifier: the modifier bit that takes a click back from a program that
+    // has the mouse, 0 for none. Kept in the settings file.
+    TVRE::ModifierBits overrideModifier() const;
+    void setOverrideModifier(TVRE::ModifierBits bit);
+    QList<QAction *> overrideModifierActions() const { return overrideCommands; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -133,6 +143,10 @@ private:
     void buildMenus();
     void buildEditMenu(QMenu *edit);
     void buildViewMenu(QMenu *view);
+    void buildOverrideMenu(QMenu *view);
+    void applyOverrideModifier(TVRE::ModifierBits bit);
+    void showMouseOwner();
+    void refreshBindings();
     void chooseFont();
     void loadHostSettings();
     void saveHostSettings();
@@ -169,6 +183,13 @@ private:
     QAction *programClipboardCommand = nullptr;
     QAction *newWindowCommand = nullptr;
     QAction *askBeforeClosingCommand = nullptr;
+    QAction *mouseBindingsCommand = nullptr;
+    QList<QAction *> overrideCommands;
+    MouseBindingsWindow *bindingsWindow = nullptr;
+    QLabel *mouseOwnerLabel;
+    // What the label shows: the override bit while the program has the mouse, else 8; the
+    // screen changes with every write, the label seldom.
+    int mouseOwnerShown = -1;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

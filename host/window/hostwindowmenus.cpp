@@ -1,16 +1,23 @@
 #include "hostwindow.h"
 
+#include "mousebindingswindow.h"
+#include "pluginlink/hostcodes.h"
 #include "terminal/terminalscreen.h"
+#include "terminalinput.h"
 #include "terminalview.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+
+#include <utility>
 
 QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
                                 const QList<QKeySequence> &keys,
@@ -85,6 +92,13 @@ void HostWindow::buildViewMenu(QMenu *view)
     logCommand->setCheckable(true);
     logCommand->setChecked(options.showLog);
     connect(logCommand, &QAction::toggled, logBox, &QWidget::setVisible);
+    mouseBindingsCommand = addCommand(view, tr("&Mouse Bindings"), {}, [this] {
+        MouseBindingsWindow *shown = mouseBindings();
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+    });
+    buildOverrideMenu(view);
     view->addSeparator();
     addCommand(view, tr("&Larger Font"),
                {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)},
@@ -110,6 +124,94 @@ void HostWindow::buildViewMenu(QMenu *view)
     programClipboardCommand->setToolTip(
         tr("A program on the terminal may replace the clipboard and the primary selection"));
     connect(programClipboardCommand, &QAction::toggled, this, [this] { saveHostSettings(); });
+}
+
+void HostWindow::buildOverrideMenu(QMenu *view)
+{
+    QMenu *menu = view->addMenu(tr("&Override Modifier"));
+    menu->setToolTip(tr("The modifier that makes a click the bindings' while a program has the "
+                        "mouse"));
+    auto *group = new QActionGroup(menu);
+    const struct
+    {
+        const char *text;
+        TVRE::ModifierBits bit;
+    } choices[] = {{QT_TR_NOOP("&Shift"), TVRE::ShiftBit},
+                   {QT_TR_NOOP("&Control"), TVRE::ControlBit},
+                   {QT_TR_NOOP("&Alt"), TVRE::AltBit},
+                   {QT_TR_NOOP("&None: the program gets every click"), 0}};
+    for (const auto &choice : choices) {
+        QAction *action = menu->addAction(tr(choice.text));
+        action->setCheckable(true);
+        action->setData(int(choice.bit));
+        action->setChecked(choice.bit == TVRE::ShiftBit);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, bit = choice.bit] { setOverrideModifier(bit); });
+        overrideCommands.append(action);
+    }
+}
+
+TVRE::ModifierBits HostWindow::overrideModifier() const
+{
+    return input->overrideModifier();
+}
+
+void HostWindow::setOverrideModifier(TVRE::ModifierBits bit)
+{
+    applyOverrideModifier(bit);
+    saveHostSettings();
+}
+
+void HostWindow::applyOverrideModifier(TVRE::ModifierBits bit)
+{
+    input->setOverrideModifier(bit);
+    for (QAction *action : std::as_const(overrideCommands)) {
+        const QSignalBlocker quiet(action);
+        action->setChecked(action->data().toInt() == bit);
+    }
+    if (bindingsWindow)
+        bindingsWindow->setOverrideModifier(bit);
+    showMouseOwner();
+}
+
+// While the program has the mouse, the status bar says so and which click is still the
+// bindings'.
+void HostWindow::showMouseOwner()
+{
+    const bool programHas = terminalScreen->mouseReporting();
+    const TVRE::ModifierBits bit = overrideModifier();
+    const int shown = programHas ? bit : 8;
+    if (shown == mouseOwnerShown)
+        return;
+    mouseOwnerShown = shown;
+    if (bindingsWindow)
+        bindingsWindow->setProgramHasMouse(programHas);
+    if (!programHas) {
+        mouseOwnerLabel->setVisible(false);
+        return;
+    }
+    mouseOwnerLabel->setText(bit ? tr("The program has the mouse: %1+click for the bindings")
+                                       .arg(HostCodes::modifierName(bit))
+                                 : tr("The program has the mouse"));
+    mouseOwnerLabel->setVisible(true);
+}
+
+MouseBindingsWindow *HostWindow::mouseBindings()
+{
+    if (!bindingsWindow) {
+        bindingsWindow = new MouseBindingsWindow(mouseTool.get(), this);
+        bindingsWindow->setFeatures(TVRE::HostFeatureFlags(features.flags & 0xff));
+        bindingsWindow->setOverrideModifier(overrideModifier());
+        bindingsWindow->setProgramHasMouse(terminalScreen->mouseReporting());
+    }
+    return bindingsWindow;
+}
+
+void HostWindow::refreshBindings()
+{
+    if (bindingsWindow)
+        bindingsWindow->refresh();
 }
 
 int HostWindow::fontSize() const

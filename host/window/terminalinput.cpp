@@ -1,5 +1,6 @@
 #include "terminalinput.h"
 
+#include "pluginlink/bindinghints.h"
 #include "pluginlink/hostcodes.h"
 #include "terminal/inputencoder.h"
 #include "terminal/terminalscreen.h"
@@ -118,6 +119,11 @@ TerminalInput::TerminalInput(TerminalScreen *screen, QObject *parent)
 {
 }
 
+bool TerminalInput::overriding(Qt::KeyboardModifiers modifiers) const
+{
+    return BindingHints::overrides(TVRE::modifierBits(modifiers), overrideBit);
+}
+
 int TerminalInput::screenModifiers(Qt::KeyboardModifiers modifiers)
 {
     int mods = 0;
@@ -188,10 +194,11 @@ void TerminalInput::text(const QString &committed)
 void TerminalInput::mousePress(QMouseEvent *event, const TerminalHit &hit)
 {
     event->accept();
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
     const int button = reportButton(event->button());
     const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
-    if (screen->mouseReporting() && !shift) {
+    const BindingHints::Route route =
+        BindingHints::route(codes.modifiers, screen->mouseReporting(), overrideBit);
+    if (route.toProgram) {
         owner = Owner::Program;
         if (enabled && button) {
             send(screen->mouseBytes(hit.cell.y(), hit.cell.x(), button, true,
@@ -204,10 +211,7 @@ void TerminalInput::mousePress(QMouseEvent *event, const TerminalHit &hit)
     if (codes.button == 0)
         return;
     owner = Owner::Host;
-    TVRE::ModifierBits modifiers = codes.modifiers;
-    if (screen->mouseReporting())
-        modifiers &= TVRE::ModifierBits(~TVRE::ShiftBit);
-    emit hostClick(codes.click, modifiers, codes.button, hit);
+    emit hostClick(codes.click, route.lookedUp, codes.button, hit);
 }
 
 void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
@@ -219,8 +223,8 @@ void TerminalInput::mouseMove(QMouseEvent *event, const TerminalHit &hit)
         return;
     }
     // The screen reports only what the program's mode asks for, and only a change of cell.
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    if (screen->mouseReporting() && enabled && (owner == Owner::Program || !shift))
+    const bool held = overriding(event->modifiers());
+    if (screen->mouseReporting() && enabled && (owner == Owner::Program || !held))
         send(screen->mouseMoveBytes(hit.cell.y(), hit.cell.x(),
                                     screenModifiers(event->modifiers())));
 }
@@ -255,7 +259,7 @@ void TerminalInput::wheel(QWheelEvent *event, const TerminalHit &hit)
     wheelRemainder -= steps * WheelStep;
     if (steps.isNull())
         return;
-    if (screen->mouseReporting() && !(event->modifiers() & Qt::ShiftModifier)) {
+    if (screen->mouseReporting() && !overriding(event->modifiers())) {
         const int mods = screenModifiers(event->modifiers());
         QByteArray bytes;
         for (int i = 0; i < qAbs(steps.y()); ++i)

@@ -2,6 +2,8 @@
 
 #include "terminalhit.h"
 
+#include "hostvocabulary.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
@@ -13,10 +15,11 @@ class TerminalScreen;
 
 // Where input goes. Keys become the bytes the screen encodes for the program's modes. A click
 // goes to the program when it asked for mouse reports, else it is for the host to look up in
-// the plugin's bindings; Shift overrides the program's claim, and the host then looks the click
-// up without Shift. Every later move and the release of a gesture go where its press went.
-// The wheel scrolls the scrollback, but goes to a program that asked for the mouse, and on
-// the alternate screen becomes Up and Down keys; with Shift it scrolls the scrollback always.
+// the plugin's bindings; the override modifier (Shift unless set) overrides the program's claim,
+// and the host then looks the click up without it. Every later move and the release of a
+// gesture go where its press went. The wheel scrolls the scrollback, but goes to a program
+// that asked for the mouse, and on the alternate screen becomes Up and Down keys; with Shift it
+// scrolls the scrollback always, and with the override modifier when a program has the mouse.
 // Only a program that asked for the mouse hears of a wheel tilted sideways.
 class TerminalInput : public QObject
 {
@@ -39,6 +42,9 @@ public:
     void wheel(QWheelEvent *event, const TerminalHit &hit);
 
     static int screenModifiers(Qt::KeyboardModifiers modifiers);
+    // The modifier bit that takes a click back from a program that has the mouse; 0: none does.
+    void setOverrideModifier(TVRE::ModifierBits bit) { overrideBit = bit; }
+    TVRE::ModifierBits overrideModifier() const { return overrideBit; }
 
     // Whether a gesture of the host's is under way, and a move of it that no mouse event
     // brought: the view scrolled under a pointer held past its edge.
@@ -63,9 +69,11 @@ signals:
 private:
     enum class Owner { None, Program, Host };
     void send(const QByteArray &bytes);
+    bool overriding(Qt::KeyboardModifiers modifiers) const;
 
     TerminalScreen *screen;
     bool enabled = true;
     Owner owner = Owner::None;
+    TVRE::ModifierBits overrideBit = TVRE::ShiftBit;
     QPoint wheelRemainder;
 };

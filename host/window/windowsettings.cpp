@@ -6,6 +6,7 @@ constexpr char FontName[] = "Font";
 constexpr char PasteName[] = "Paste";
 constexpr char ProgramClipboardName[] = "Program Clipboard";
 constexpr char AskBeforeClosingName[] = "Ask Before Closing";
+constexpr char OverrideModifierName[] = "Override Modifier";
 // Sizes outside these are taken for a damaged file.
 constexpr int SmallestSize = 1;
 constexpr int LargestSize = 200;
@@ -52,6 +53,12 @@ WindowSettings WindowSettings::read(const SettingsNode &root)
     // Only a 0 turns the question off: a damaged value does not close a running job unasked.
     if (const SettingsNode *ask = child(*host, AskBeforeClosingName); ask && ask->hasValue)
         settings.askBeforeClosing = ask->value != 0;
+    // Shift, Control, Alt or none; anything else keeps Shift, as before there was a choice.
+    if (const SettingsNode *modifier = child(*host, OverrideModifierName);
+        modifier && modifier->hasValue
+        && (modifier->value == 0 || modifier->value == 1 || modifier->value == 2
+            || modifier->value == 4))
+        settings.overrideModifier = quint8(modifier->value);
     return settings;
 }
 
@@ -69,6 +76,7 @@ SettingsNode WindowSettings::written() const
     host.children.append(valued(PasteName, pasteClipboard ? 1 : 0));
     host.children.append(valued(ProgramClipboardName, programClipboard ? 1 : 0));
     host.children.append(valued(AskBeforeClosingName, askBeforeClosing ? 1 : 0));
+    host.children.append(valued(OverrideModifierName, overrideModifier));
     SettingsNode root;
     root.children.append(host);
     return root;

@@ -5,8 +5,9 @@
 #include <QString>
 
 // What the window keeps in the settings file beside the tool's element: the terminal's font and
-// what the Paste action inserts, whether programs may set the clipboard and whether closing a
-// window whose program runs a job asks first. One element of the
+// what the Paste action inserts, whether programs may set the clipboard, whether closing a
+// window whose program runs a job asks first and the modifier that takes a click back from a
+// program that has the mouse. One element of the
 // host's own, so a tool never meets it.
 struct WindowSettings
 {
@@ -18,6 +19,8 @@ struct WindowSettings
     bool pasteClipboard = false;
     bool programClipboard = true;
     bool askBeforeClosing = true;
+    // A modifier bit of the tool's codes (Shift, Control or Alt), or 0 for none.
+    quint8 overrideModifier = 1;
 
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
@@ -30,6 +33,7 @@ struct WindowSettings
         return fontFamily == other.fontFamily && fontSize == other.fontSize
                && pasteClipboard == other.pasteClipboard
                && programClipboard == other.programClipboard
-               && askBeforeClosing == other.askBeforeClosing;
+               && askBeforeClosing == other.askBeforeClosing
+               && overrideModifier == other.overrideModifier;
     }
 };

@@ -207,11 +207,15 @@ def wait_for(condition, what, bound=STATE_BOUND, host=None):
 class Host:
     """One mouseactions-host run under the desktop, with its own settings file."""
 
-    def __init__(self, desktop, scratch, *arguments):
+    def __init__(self, desktop, scratch, *arguments, settings=None):
         self.desktop = desktop
         folder = tempfile.mkdtemp(prefix="host-", dir=scratch)
         self.output = open(os.path.join(folder, "output"), "w+b")
-        self.argv = [HOST, "--settings", os.path.join(folder, "settings.xml")] + list(arguments)
+        settings_file = os.path.join(folder, "settings.xml")
+        if settings is not None:
+            with open(settings_file, "w") as f:
+                f.write(settings)
+        self.argv = [HOST, "--settings", settings_file] + list(arguments)
         self.process = subprocess.Popen(self.argv, env=desktop.env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT,
                                         start_new_session=True)
@@ -268,8 +272,8 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="desktop-", dir=SCRATCH)
 
-    def host(self, *arguments):
-        return Host(self.desktop, self.scratch, *arguments)
+    def host(self, *arguments, settings=None):
+        return Host(self.desktop, self.scratch, *arguments, settings=settings)
 
     def rows(self, window):
         """The pixels of the window's upper half below its menu bar, where the output scrolls;
@@ -376,6 +380,38 @@ class DesktopTest(unittest.TestCase):
         (first_column, first_row), (second_column, second_row) = press.findall(got)
         self.assertEqual(first_row, second_row, got)
         self.assertGreater(int(second_column), int(first_column) + 5, got)
+        desktop.close(window)
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
+
+    def test_override_modifier(self):
+        """With Control as the override modifier, a Control+click is the bindings' while the
+        program has the mouse, and a Shift+click goes to the program."""
+        record = os.path.join(self.scratch, "probe")
+        settings = ('<?xml version="1.0" encoding="UTF-8"?><settings version="1">'
+                    '<element name="Mouse actions host">'
+                    '<element name="Override Modifier" value="2"/></element></settings>')
+        host = self.host("-e", PTYPROBE, record, "mouse", settings=settings)
+        window = host.window()
+        wait_for(lambda: os.path.exists(record + ".size"), "the probe is ready", host=host)
+        desktop = self.desktop
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        geometry = window.get_geometry()
+        desktop.xdotool("mousemove", "--window", window.id, geometry.width // 3,
+                        geometry.height // 2)
+        for key in ("ctrl", "shift"):
+            desktop.xdotool("keydown", key, "click", 1, "keyup", key)
+
+        def received():
+            try:
+                with open(record) as f:
+                    return bytes.fromhex(f.read())
+            except (OSError, ValueError):
+                return b""
+        press = re.compile(rb"\x1b\[<(\d+);\d+;\d+M")
+        wait_for(lambda: press.findall(received()), "the Shift+click reaches the program",
+                 host=host)
+        # The Control+click came first and sent nothing: the one press is Shift's (4).
+        self.assertEqual(press.findall(received()), [b"4"], received())
         desktop.close(window)
         self.assertIsNone(host.problem(bound=STATE_BOUND))
 

@@ -64,6 +64,8 @@ private slots:
     void motionAfterShiftSelection();
     void mouseReports_data();
     void mouseReports();
+    void overrideModifier_data();
+    void overrideModifier();
 };
 
 void tst_TerminalInput::keys_data()
@@ -301,6 +303,79 @@ void tst_TerminalInput::mouseReports()
     for (const MouseStep &step : steps)
         sendMouse(input, step, Qt::NoModifier);
     QCOMPARE(allBytes(sent), bytes);
+}
+
+void tst_TerminalInput::overrideModifier_data()
+{
+    QTest::addColumn<int>("overrideBit"); // 0: none
+    QTest::addColumn<bool>("wheel");       // else a Left click
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("host");
+    QTest::addColumn<int>("lookedUp"); // of a click the host takes
+    QTest::addColumn<QByteArray>("bytes");
+
+    const int shift = Qt::ShiftModifier;
+    const int control = Qt::ControlModifier;
+    const int alt = Qt::AltModifier;
+    const QByteArray none;
+    const auto row = [](const char *name, int overrideBit, bool wheel, int modifiers, bool host,
+                        int lookedUp, const QByteArray &bytes) {
+        QTest::newRow(name) << overrideBit << wheel << modifiers << host << lookedUp << bytes;
+    };
+    row("Shift override: Shift+click looked up plain", TVRE::ShiftBit, false, shift, true, 0,
+        none);
+    row("Shift override: Control+click to the program", TVRE::ShiftBit, false, control, false, 0,
+        "\x1b[<16;2;2M\x1b[<16;2;2m");
+    row("Control override: Control+click looked up plain", TVRE::ControlBit, false, control,
+        true, 0, none);
+    row("Control override: Shift+click to the program", TVRE::ControlBit, false, shift, false, 0,
+        "\x1b[<4;2;2M\x1b[<4;2;2m");
+    row("Control override: Shift+Control+click looked up as Shift", TVRE::ControlBit, false,
+        shift | control, true, TVRE::ShiftBit, none);
+    row("Alt override: Alt+click looked up plain", TVRE::AltBit, false, alt, true, 0, none);
+    row("no override: Shift+click to the program", 0, false, shift, false, 0,
+        "\x1b[<4;2;2M\x1b[<4;2;2m");
+    row("no override: a plain click to the program", 0, false, 0, false, 0,
+        "\x1b[<0;2;2M\x1b[<0;2;2m");
+    row("Control override: Control+wheel scrolls the scrollback", TVRE::ControlBit, true, control,
+        true, 0, none);
+    row("Control override: Shift+wheel to the program", TVRE::ControlBit, true, shift, false, 0,
+        "\x1b[<68;2;2M");
+    row("Shift override: Shift+wheel scrolls the scrollback", TVRE::ShiftBit, true, shift, true,
+        0, none);
+    row("no override: Shift+wheel to the program", 0, true, shift, false, 0, "\x1b[<68;2;2M");
+}
+
+// While a program has the mouse, the override modifier alone takes a click or the wheel back
+// for the host, and the host looks the click up without it.
+void tst_TerminalInput::overrideModifier()
+{
+    QFETCH(int, overrideBit);
+    QFETCH(bool, wheel);
+    QFETCH(int, modifiers);
+    QFETCH(bool, host);
+    QFETCH(int, lookedUp);
+    QFETCH(QByteArray, bytes);
+    TerminalScreen screen(24, 80);
+    screen.write("\x1b[?1000h\x1b[?1006h");
+    TerminalInput input(&screen);
+    input.setOverrideModifier(quint8(overrideBit));
+    QSignalSpy sent(&input, &TerminalInput::programBytes);
+    QSignalSpy clicks(&input, &TerminalInput::hostClick);
+    QSignalSpy scrolls(&input, &TerminalInput::hostScroll);
+    const auto held = Qt::KeyboardModifiers(modifiers);
+    if (wheel) {
+        QWheelEvent event(QPointF(12, 24), QPointF(12, 24), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, held, Qt::NoScrollPhase, false);
+        input.wheel(&event, hitOn(QPoint(1, 1)));
+    } else {
+        sendMouse(input, {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {1, 1}}, held);
+        sendMouse(input, {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {1, 1}}, held);
+    }
+    QCOMPARE(allBytes(sent), bytes);
+    QCOMPARE(int((wheel ? scrolls : clicks).count()), host ? 1 : 0);
+    if (host && !wheel)
+        QCOMPARE(clicks.at(0).at(1).toInt(), lookedUp);
 }
 
 QTEST_MAIN(tst_TerminalInput)

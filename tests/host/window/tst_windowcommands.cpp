@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -95,6 +96,7 @@ private slots:
     void programSetsClipboard_data();
     void programSetsClipboard();
     void askBeforeClosingKept();
+    void overrideModifierKept();
     void newWindowKey();
 
 private:
@@ -169,6 +171,27 @@ void tst_WindowCommands::windowSettings_data()
         << rootWith({node("Ask Before Closing", 7)}) << WindowSettings();
     QTest::newRow("ask before closing with no value: asks")
         << rootWith({node("Ask Before Closing")}) << WindowSettings();
+    const auto overriding = [](quint8 bit) {
+        WindowSettings made;
+        made.overrideModifier = bit;
+        return made;
+    };
+    QTest::newRow("override modifier Control")
+        << rootWith({node("Override Modifier", 2)}) << overriding(TVRE::ControlBit);
+    QTest::newRow("override modifier Alt")
+        << rootWith({node("Override Modifier", 4)}) << overriding(TVRE::AltBit);
+    QTest::newRow("no override modifier")
+        << rootWith({node("Override Modifier", 0)}) << overriding(0);
+    QTest::newRow("override modifier Shift") << rootWith({node("Override Modifier", 1)})
+                                             << WindowSettings();
+    QTest::newRow("override modifier of two bits: Shift")
+        << rootWith({node("Override Modifier", 3)}) << WindowSettings();
+    QTest::newRow("override modifier of Meta's bit: Shift")
+        << rootWith({node("Override Modifier", 8)}) << WindowSettings();
+    QTest::newRow("override modifier negative: Shift")
+        << rootWith({node("Override Modifier", -2)}) << WindowSettings();
+    QTest::newRow("override modifier with no value: Shift")
+        << rootWith({node("Override Modifier")}) << WindowSettings();
 }
 
 void tst_WindowCommands::windowSettings()
@@ -460,6 +483,55 @@ void tst_WindowCommands::askBeforeClosingKept()
     }
     const auto next = newWindow("exec sleep 600");
     QVERIFY(!next->askBeforeClosingAction()->isChecked());
+}
+
+// View > Override Modifier chooses the modifier that takes a click back from a program that has
+// the mouse; the status bar names it, and the next window starts with it.
+void tst_WindowCommands::overrideModifierKept()
+{
+    const QByteArray mouseProbe = probeCommand() + " mouse";
+    const auto ownerShown = [](HostWindow *window) {
+        auto *label = window->statusBar()->findChild<QLabel *>(QStringLiteral("mouseOwnerLabel"));
+        return label && !label->isHidden() ? label->text() : QString();
+    };
+    {
+        const auto first = newWindow(mouseProbe);
+        QTRY_VERIFY(first->screen()->mouseReporting());
+        QTRY_COMPARE(ownerShown(first.get()),
+                     QStringLiteral("The program has the mouse: Shift+click for the bindings"));
+        const QList<QAction *> choices = first->overrideModifierActions();
+        QStringList names;
+        for (QAction *choice : choices)
+            names << choice->text().remove(QLatin1Char('&'));
+        QCOMPARE(names, QStringList({QStringLiteral("Shift"), QStringLiteral("Control"),
+                                     QStringLiteral("Alt"),
+                                     QStringLiteral("None: the program gets every click")}));
+        QVERIFY(choices.at(0)->isChecked());
+        choices.at(3)->trigger();
+        QCOMPARE(ownerShown(first.get()), QStringLiteral("The program has the mouse"));
+        choices.at(1)->trigger();
+        QVERIFY(choices.at(1)->isChecked() && !choices.at(0)->isChecked());
+        QCOMPARE(ownerShown(first.get()),
+                 QStringLiteral("The program has the mouse: Control+click for the bindings"));
+        const auto savedOverride = [this] {
+            SettingsStore store(settingsPath);
+            return store.read(SettingsStore::BadFile::Leave)
+                       ? int(WindowSettings::read(store.root()).overrideModifier)
+                       : -1;
+        };
+        QTRY_COMPARE(savedOverride(), int(TVRE::ControlBit));
+    }
+    const auto next = newWindow(mouseProbe);
+    QVERIFY(next->overrideModifierActions().at(1)->isChecked());
+    QCOMPARE(int(next->overrideModifier()), int(TVRE::ControlBit));
+    QTRY_VERIFY(next->screen()->mouseReporting());
+    // With vim's mouse: Control+click is the bindings' plain click, Shift+click the program's.
+    const QPoint at = HostTest::pointAt(next->view(), QPoint(2, 2));
+    QTest::mouseClick(next->view()->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QCOMPARE(next->shownAction(), QStringLiteral("Select"));
+    QTest::mouseClick(next->view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+    QCOMPARE(next->shownAction(), QStringLiteral("to the program"));
+    QTRY_COMPARE(received(), QStringLiteral("\x1b[<4;3;3M\x1b[<4;3;3m"));
 }
 
 // Control+Shift+N asks whoever made the window for another; Control+N is the program's.
