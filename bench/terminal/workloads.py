@@ -23,7 +23,7 @@ So that the last screen depends on the whole body, not only on the tail, the bod
 counter the terminal keeps for us: the saved cursor (DECSC). It starts at line 2, column 1, and
 after every few frames a mark restores it, moves it one cell right or one line down by a relative
 move, saves it again and puts the body's own cursor back. The tail ends by restoring it and
-writing `#` there, so the `#` stands as many lines down and cells right as the terminal took
+writing `#` there in reverse video, so the `#` stands as many lines down and cells right as the terminal took
 marks of each kind: a terminal that skipped any stretch of the body holding a mark shows it
 elsewhere, and the reference draws it where all of them put it. Each move only ever goes right or
 down and never reaches an edge (79 right, 21 down, inside every body's scrolling margins), so none
@@ -192,14 +192,14 @@ def tail(name, marked=True):
     """Resets what a body may have set, clears the screen and writes the known lines; no final LF,
     so nothing scrolls. A marked body's tail then shows its counter as `#`."""
     return (f"{ESC}[0m{ESC}[r{ESC}[?25l{ESC}[H{ESC}[2J" + "\n".join(tail_lines(name)) +
-            (f"{ESC}8#" if marked else ""))
+            (f"{ESC}8{ESC}[7m#" if marked else ""))
 
 
 def reference_tail(name, marks):
     """The tail as a terminal shows it after a body with all its marks, the `#` put there
     directly."""
     line, column = mark_place(range(marks))
-    return tail(name, marked=False) + f"{ESC}[{line};{column}H#"
+    return tail(name, marked=False) + f"{ESC}[{line};{column}H{ESC}[7m#"
 
 
 def tail_screen(name, taken):
