@@ -56,7 +56,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import workloads  # noqa: E402
-import xwindows  # noqa: E402
+try:
+    import xwindows  # noqa: E402
+except ImportError:  # no python3-xlib: only --self-check says so, as a skip
+    xwindows = None
 
 FONT = "DejaVu Sans Mono"
 FONT_SIZE = 10
@@ -480,6 +483,54 @@ def ratio_text(values):
     return "%.2f (%.2f..%.2f)" % summary(values) if values else "-"
 
 
+# (case, the frames cut out of a body of count frames with a mark after every `every`)
+SELF_CHECK_CUTS = [
+    ("95% of the body", lambda count, every: range(count // 20, count)),
+    ("the frames of one mark in the middle",
+     lambda count, every: range(count // every // 2 * every, (count // every // 2 + 1) * every)),
+]
+
+
+def self_check(terminal, names, size, timeout):
+    """Runs terminal on each workload whole and with frames cut out, as a timed run with its
+    check: the whole must pass and every cut must fail. Returns the lines of what went wrong."""
+    wrong = []
+    folder = tempfile.mkdtemp(prefix="terminalbench-self-check-")
+    server = xwindows.XServer("", "1280x1024x24")
+    connection = xwindows.connect(server.display)
+    try:
+        paths = workloads.ensure(os.path.join(folder, "files"), size)
+        for name in names:
+            whole, reference_file = paths[name]
+            reference = screen_of(terminal, f"cat {shlex.quote(reference_file)}", folder, server,
+                                  connection, timeout)
+            _, count, every = workloads.plan(name, size)
+            cases = [("whole", whole, True)]
+            for index, (case, frames) in enumerate(SELF_CHECK_CUTS):
+                cut = os.path.join(folder, f"{name}-cut-{index}.txt")
+                workloads.write_workload(cut, name, size, skip=frames(count, every))
+                cases.append((case, cut, False))
+            for case, path, passes in cases:
+                home, env = fresh_home(folder, server.display)
+                result = run_terminal(f"{name}/{case}", terminal, f"cat {shlex.quote(path)}", home,
+                                      env, timeout, lambda: check_screen(
+                                          terminal, Workload(name, path, reference_file, 0),
+                                          connection, reference, folder))
+                shutil.rmtree(home, ignore_errors=True)
+                verdict = None if result is None else result["screen"]
+                print(f"  {name}, {case}: " + ("no run" if verdict is None else
+                                               verdict or "screen ok"), file=sys.stderr)
+                if verdict is None or (verdict == "") != passes:
+                    wrong.append(f"{name}, {case}: " + (
+                        "no run" if verdict is None else
+                        f"the check failed: {verdict}" if passes else "the check passed"))
+    finally:
+        connection.close()
+        server.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return wrong
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--host", action="append", required=True, metavar="[NAME=]PATH",
@@ -504,6 +555,10 @@ def main():
     parser.add_argument("--split", action="store_true", help="profile the host's time split")
     parser.add_argument("--files", default="", help="folder for the workload files")
     parser.add_argument("--json", help="write every run here")
+    parser.add_argument("--self-check", action="store_true",
+                        help="check the screen check instead: the first host (or the one "
+                        "terminal --only names) on the workloads (default light_cells,scrolling) "
+                        "whole must pass, with frames cut out must fail")
     args = parser.parse_args()
 
     hosts = []
@@ -519,6 +574,19 @@ def main():
             terminals[terminal.name] = terminal
         else:
             print(f"  {terminal.name}: {program} not found, left out", file=sys.stderr)
+    if args.self_check and (xwindows is None or not shutil.which("Xvfb")):
+        print("skipped: the self-check needs Xvfb and python3-xlib")
+        return 77
+    if args.self_check:
+        chosen = [terminals[n] for n in args.only.split(",") if n in terminals] if args.only else \
+            [t for t in hosts if t.name in terminals]
+        if not chosen:
+            raise SystemExit("error: no terminal to check")
+        names = args.workloads.split(",") if args.workloads else ["light_cells", "scrolling"]
+        wrong = self_check(chosen[0], names, int(args.size_mb * 2**20), args.timeout)
+        print("self-check: " + ("the screen check passed every whole workload and failed every "
+                                "cut one" if not wrong else "; ".join(wrong)))
+        return 1 if wrong else 0
     floors = {}
     if args.parser_floor:
         floors["parser alone"] = [args.parser_floor, "--layer", "parser"]
