@@ -155,8 +155,8 @@ CLICK_TEXT = "; ".join(["printf 'some words on line %s to select\\n' " + str(n)
                         for n in range(1, 13)]) + "; exec cat"
 
 
-def press(connection, spec, down):
-    keysym, button = spec
+def press(connection, chord, down):
+    keysym, button = chord
     if keysym and down:
         xtest.fake_input(connection, X.KeyPress,
                          connection.keysym_to_keycode(XK.string_to_keysym(keysym)))
@@ -167,7 +167,7 @@ def press(connection, spec, down):
     connection.flush()
 
 
-def click_session(terminal, spec, clicks, server, scratch, rng):
+def click_session(terminal, chord, clicks, server, scratch, rng):
     """Latencies (seconds, None for a miss) of presses that select, into a fresh window of text,
     each after a press that cleared the last selection; and how many of them changed the
     window's pixels at all (the check that the damage timed was the selection's)."""
@@ -188,17 +188,17 @@ def click_session(terminal, spec, clicks, server, scratch, rng):
             # Longer than a double click's time, so that the next press is a click of its own.
             drain(connection, 0.3 + rng.random() * 0.02)
             before = xwindows.pixels(window)
-            if spec[0]:
+            if chord[0]:
                 xtest.fake_input(connection, X.KeyPress,
-                                 connection.keysym_to_keycode(XK.string_to_keysym(spec[0])))
+                                 connection.keysym_to_keycode(XK.string_to_keysym(chord[0])))
                 connection.flush()
                 drain(connection, 0.01)
             # Damage comes in after the shot (xterm's window reports some), before the press.
             drain(connection, 0.02)
-            xtest.fake_input(connection, X.ButtonPress, spec[1])
+            xtest.fake_input(connection, X.ButtonPress, chord[1])
             connection.flush()
             latency = first_damage(connection, LIMIT)
-            press(connection, (spec[0], spec[1]), False)
+            press(connection, (chord[0], chord[1]), False)
             drain(connection, 0.05)
             if index == 0:
                 continue  # the first press of a window pays for a first paint of its kind
@@ -263,8 +263,8 @@ def main():
                 print(f"  {terminal.name}: median {statistics.median(drawn) * 1e3:.2f} ms"
                       if drawn else f"  {terminal.name}: nothing drawn", file=sys.stderr)
                 if terminal in clicking:
-                    spec = HOST_SELECTING_PRESS if terminal.host else SELECTING_PRESS[terminal.name]
-                    got, moved = click_session(terminal, spec, args.per_round // 2, server,
+                    chord = HOST_SELECTING_PRESS if terminal.host else SELECTING_PRESS[terminal.name]
+                    got, moved = click_session(terminal, chord, args.per_round // 2, server,
                                                scratch, rng)
                     clicked[terminal.name] += got
                     changed[terminal.name] += moved
