@@ -253,8 +253,10 @@ const bool registered = [] {
                                 construction([] { return buildDirectly(Tree::TranslatedWidgets); }));
         c.variants.emplace_back("widgets", construction([] { return buildDirectly(Tree::Widgets); }));
         c.variants.emplace_back("lists", construction([] { return buildDirectly(Tree::Lists); }));
+        // No goal: the tree built directly is the dialog's own, so the ratio says only what the
+        // class adds around it; what a person waits for is the dialog's first painted frame.
         c.ratios = {{"dialog", "translated-widgets",
-                     "dialog / same widget tree with the same translations, built directly", 1.05},
+                     "dialog / same widget tree with the same translations, built directly", 0},
                     {"dialog", "widgets", "dialog / same widget tree built directly, nothing translated", 0},
                     {"dialog", "lists", "dialog / 48 bare lists built directly", 0},
                     {"translated-widgets", "widgets", "translating / not translating the same tree", 0},

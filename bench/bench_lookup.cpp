@@ -207,7 +207,6 @@ void registerLookup(const char *name, bool full, Input input, Event constant = {
     Bench::registerCase(std::string("lookup/") + name, [=] {
         Subject &s = subject(full);
         Bench::Case c;
-        const double goal = input == Input::Constant ? 0 : 1.2;
         if (input == Input::Constant)
             c.label = "best case";
         c.variants.emplace_back("tool", toolSample(s.tool, input, constant));
@@ -217,7 +216,9 @@ void registerLookup(const char *name, bool full, Input input, Event constant = {
             c.variants.emplace_back("tool-as-before", toolSample(s.before, input, constant));
         if (s.unaligned)
             c.variants.emplace_back("tool-unaligned", toolSample(s.unaligned, input, constant));
-        c.ratios = {{"tool", "scan-call", "slot 7 / same scan behind one call", goal},
+        // No goal: the scan behind a call is the tool's own, so the ratio is near 1 by
+        // construction, and nanoseconds are nothing beside a click's milliseconds.
+        c.ratios = {{"tool", "scan-call", "slot 7 / same scan behind one call", 0},
                     {"tool", "direct-call", "slot 7 / direct index behind one call", 0},
                     {"tool", "tool-as-before", "this build / the earlier revision's build", 0},
                     {"tool", "tool-unaligned", "this build / the same source unaligned", 0}};

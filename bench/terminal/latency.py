@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Keystroke to screen: how long a terminal takes to show a typed key.
+"""Keystroke and click to screen: how long a terminal takes to show a typed key, and a press
+that selects.
 
 Each terminal runs `cat` on one private Xvfb with no window manager, its window given the input
 focus. A key (`a`) is pressed through XTest, and the time runs from sending the press to the first
@@ -12,6 +13,13 @@ counted.
 The control runs `stty -echo; exec cat`: nothing is echoed, so a terminal that draws nothing for
 a key it sends shows that the time measured is the echo's. Keys that drew nothing within the time
 limit count as misses.
+
+Clicks: in a window of a dozen lines of text, a left click at one cell clears the last selection
+and leaves its anchor there; after a pause longer than a double click, a press at another cell
+extends a selection from there (the host: Shift+Left, its default binding; xterm: the right
+button), timed from sending the press through XTest to the first damage report, as for keys. The
+window's pixels before the press and after it must differ: the table counts the presses that
+changed them. Only the hosts and xterm are clicked; `--no-clicks` leaves it out.
 
 Sessions are interleaved: in each round every terminal gets a fresh window for PER_ROUND keys and
 one for the control, in an order rotated from the last round. The table gives, per terminal, the
@@ -136,6 +144,69 @@ def session(terminal, text, keys, server, scratch, rng):
         return latencies[1:]
 
 
+# A press that selects at once, without a drag: a left click at one cell clears the last
+# selection and leaves its anchor there, and the press at another cell extends from it, on the
+# host Shift+Left (its default binding), in xterm the right button (its default translations).
+# (modifier keysym or None, button) of each.
+SELECTING_PRESS = {"xterm": (None, 3)}
+HOST_SELECTING_PRESS = ("Shift_L", 1)
+CLEARING_PRESS = (None, 1)
+CLICK_TEXT = "; ".join(["printf 'some words on line %s to select\\n' " + str(n)
+                        for n in range(1, 13)]) + "; exec cat"
+
+
+def press(connection, chord, down):
+    keysym, button = chord
+    if keysym and down:
+        xtest.fake_input(connection, X.KeyPress,
+                         connection.keysym_to_keycode(XK.string_to_keysym(keysym)))
+    xtest.fake_input(connection, X.ButtonPress if down else X.ButtonRelease, button)
+    if keysym and not down:
+        xtest.fake_input(connection, X.KeyRelease,
+                         connection.keysym_to_keycode(XK.string_to_keysym(keysym)))
+    connection.flush()
+
+
+def click_session(terminal, chord, clicks, server, scratch, rng):
+    """Latencies (seconds, None for a miss) of presses that select, into a fresh window of text,
+    each after a press that cleared the last selection; and how many of them changed the
+    window's pixels at all (the check that the damage timed was the selection's)."""
+    with typing_window(terminal, CLICK_TEXT, server, scratch) as opened:
+        if opened is None:
+            return [], 0
+        _, connection, _ = opened
+        window = xwindows.top_level(connection)
+        geometry = window.get_geometry()
+        latencies, changed = [], 0
+        for index in range(clicks + 1):
+            # Both inside the lines of text in every terminal's window, menu bars included.
+            xtest.fake_input(connection, X.MotionNotify, x=geometry.x + 40, y=geometry.y + 70)
+            press(connection, CLEARING_PRESS, True)
+            press(connection, CLEARING_PRESS, False)
+            xtest.fake_input(connection, X.MotionNotify, x=geometry.x + 200, y=geometry.y + 120)
+            connection.flush()
+            # Longer than a double click's time, so that the next press is a click of its own.
+            drain(connection, 0.3 + rng.random() * 0.02)
+            before = xwindows.pixels(window)
+            if chord[0]:
+                xtest.fake_input(connection, X.KeyPress,
+                                 connection.keysym_to_keycode(XK.string_to_keysym(chord[0])))
+                connection.flush()
+                drain(connection, 0.01)
+            # Damage comes in after the shot (xterm's window reports some), before the press.
+            drain(connection, 0.02)
+            xtest.fake_input(connection, X.ButtonPress, chord[1])
+            connection.flush()
+            latency = first_damage(connection, LIMIT)
+            press(connection, (chord[0], chord[1]), False)
+            drain(connection, 0.05)
+            if index == 0:
+                continue  # the first press of a window pays for a first paint of its kind
+            latencies.append(latency)
+            changed += xwindows.pixels(window) != before
+        return latencies, changed
+
+
 def chosen_terminals(host_specs, peers):
     """The hosts ([NAME=]PATH each), then the installed peers among the comma-separated names."""
     terminals = []
@@ -162,6 +233,8 @@ def main():
     parser.add_argument("--per-round", type=int, default=20, help="keys per window (20)")
     parser.add_argument("--display", default="", help="X display number to use, e.g. :113")
     parser.add_argument("--screen", default="1280x1024x24", help="Xvfb screen (1280x1024x24)")
+    parser.add_argument("--no-clicks", dest="clicks", action="store_false",
+                        help="keys only, no press-to-selection latency")
     args = parser.parse_args()
 
     terminals = chosen_terminals(args.host, args.peers)
@@ -172,6 +245,9 @@ def main():
     server = xwindows.XServer(args.display, args.screen)
     echoed = {t.name: [] for t in terminals}
     silent = {t.name: [] for t in terminals}
+    clicking = [t for t in terminals if t.host or t.name in SELECTING_PRESS] if args.clicks else []
+    clicked = {t.name: [] for t in clicking}
+    changed = {t.name: 0 for t in clicking}
     load_start = os.getloadavg()
     try:
         for index in range(rounds):
@@ -186,6 +262,15 @@ def main():
                 drawn = [t for t in got if t is not None]
                 print(f"  {terminal.name}: median {statistics.median(drawn) * 1e3:.2f} ms"
                       if drawn else f"  {terminal.name}: nothing drawn", file=sys.stderr)
+                if terminal in clicking:
+                    chord = HOST_SELECTING_PRESS if terminal.host else SELECTING_PRESS[terminal.name]
+                    got, moved = click_session(terminal, chord, args.per_round // 2, server,
+                                               scratch, rng)
+                    clicked[terminal.name] += got
+                    changed[terminal.name] += moved
+                    drawn = [t for t in got if t is not None]
+                    print(f"  {terminal.name}: clicks median {statistics.median(drawn) * 1e3:.2f} ms"
+                          if drawn else f"  {terminal.name}: no click drawn", file=sys.stderr)
     finally:
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
@@ -217,7 +302,32 @@ def main():
               f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
               f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
               f"{drew} of {len(control)} |")
-    complete = all(echoed[t.name] and None not in echoed[t.name] for t in terminals)
+    if clicking:
+        print(f"\nPress to first damage: a press that selects (the host: Shift+Left, xterm: the "
+              f"right button, each extending from a left click at another cell that cleared the "
+              f"last selection), {args.per_round // 2} presses per window\n")
+        print(f"| terminal | presses | median | p10..p90 | min..max | {first} / this | "
+              "presses that changed the window |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        click_medians = {}
+        for terminal in clicking:
+            drawn = [t * 1e3 for t in clicked[terminal.name] if t is not None]
+            if drawn:
+                click_medians[terminal.name] = statistics.median(drawn)
+        for terminal in clicking:
+            drawn = [t * 1e3 for t in clicked[terminal.name] if t is not None]
+            misses = len(clicked[terminal.name]) - len(drawn)
+            if not drawn:
+                print(f"| {terminal.name} | 0 | failed | | | | {changed[terminal.name]} |")
+                continue
+            ratio = "" if terminal.name == first or first not in click_medians else \
+                f"{click_medians[first] / click_medians[terminal.name]:.2f}"
+            print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
+                  f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
+                  f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
+                  f"{changed[terminal.name]} of {len(clicked[terminal.name])} |")
+    complete = all(echoed[t.name] and None not in echoed[t.name] for t in terminals) and \
+        all(clicked[t.name] and None not in clicked[t.name] for t in clicking)
     return 0 if complete else 1
 
 

@@ -4,16 +4,25 @@
 Every terminal takes the same output in a window of 80x24 cells with DejaVu Sans Mono 10 where the
 terminal lets us say so, on one private Xvfb, and exits when the command ends: `cat FILE` of each
 of the nine workload files (bench/terminal/workloads.py), and `seq 1 COUNT`. Wall time is the
-whole process, from start to exit. Each run gets a fresh HOME and XDG folders, so no user's
-settings bias it.
+whole process from start to exit, less a pause after the command's end: there the terminal's
+window waits, its program blocked on a fifo, while the benchmark reads what the terminal has spent
+and checks its screen; then the program ends and the time to the terminal's exit is taken too.
+Each run gets a fresh HOME and XDG folders, so no user's settings bias it.
 
-Rounds: one warm-up round, which also checks each terminal's screen at the end of each workload
-(its window must show what it shows after the workload's reference, the history fill and the same
-last lines, to within a few pixels of glyphs that reach past their cells), then REPS rounds. A
-round runs every workload, and for each workload every variant, both orders rotated by one from
-the last round. A run counts only when the command finished (its marker exists) and the terminal
-exited by itself within the time limit. A ratio is the median of the rounds' own ratios, with
-their min and max.
+What each terminal spent, read at the pause: its CPU alone (every thread's run time from
+/proc/PID/task/*/schedstat), its read calls (/proc/PID/io) and context switches (voluntary and
+involuntary, every thread's /proc/PID/task/*/status), each also per MB of output; and at its exit
+the CPU of the whole session, the terminal with its shell and the writer (`cat`, `seq`), as
+wait4's rusage of the terminal gives it. Nothing is pinned to processors; the load average is
+recorded at the start and the end.
+
+Rounds: one warm-up round, then REPS rounds. A round runs every workload, and for each workload
+every variant, both orders rotated by one from the last round. Every run, the warm-up's and the
+timed ones, checks the terminal's screen at the pause: its window must show what it shows after
+the workload's reference (the history fill and the tail with the body's counter where the whole
+body puts it, bench/terminal/workloads.py), to within a few pixels of glyphs that reach past
+their cells. A run counts only when the command finished and the terminal exited by itself within
+the time limit. A ratio is the median of the rounds' own ratios, with their min and max.
 
 Hosts: `--host NAME=PATH`, repeatable, runs several host builds side by side in the same rounds
 (the first is the one the ratios are for; every other also gets its ratio to the first).
@@ -35,6 +44,7 @@ import json
 import os
 import platform
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -46,13 +56,15 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import workloads  # noqa: E402
-import xwindows  # noqa: E402
+try:
+    import xwindows  # noqa: E402
+except ImportError:  # no python3-xlib: only --self-check says so, as a skip
+    xwindows = None
 
 FONT = "DejaVu Sans Mono"
 FONT_SIZE = 10
 COLUMNS, LINES = 80, 24
 HISTORY = 10000
-TIME = "/usr/bin/time"
 PEERS = ["rxvt-unicode", "st", "alacritty", "qterminal", "xterm"]
 PTY_FLOOR = "pty alone"
 MOST_DIFFERING_PIXELS = 32
@@ -183,55 +195,134 @@ def end_group(process):
 
 
 def run_once(name, argv, env, timeout, marker):
-    """Wall seconds, user+sys CPU seconds and peak RSS (KiB) of one run; None when it failed."""
-    # A child forked from this interpreter starts with its pages, so its own peak RSS would be
-    # at least ours: /usr/bin/time, small itself, reports the process it starts.
-    rss_file = None
-    if os.access(TIME, os.X_OK):
-        descriptor, rss_file = tempfile.mkstemp(prefix="rss-")
-        os.close(descriptor)
-        argv = [TIME, "-f", "%M", "-o", rss_file] + argv
+    """Wall seconds and user+sys CPU seconds of one floor run; None when it failed."""
     start = time.monotonic()
     process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, start_new_session=True)
-    deadline = start + timeout
-    while True:
-        pid, status, usage = os.wait4(process.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.monotonic() > deadline:
-            end_group(process)
-            os.wait4(process.pid, 0)
-            print(f"  {name}: no exit within {timeout:.0f} s, killed", file=sys.stderr)
-            if rss_file:
-                os.unlink(rss_file)
-            return None
-        time.sleep(0.002)
+    try:
+        output, errors = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        end_group(process)
+        process.communicate()
+        print(f"  {name}: no exit within {timeout:.0f} s, killed", file=sys.stderr)
+        return None
     wall = time.monotonic() - start
-    code = os.waitstatus_to_exitcode(status)
-    rss_kib = usage.ru_maxrss
-    if rss_file:
-        try:
-            with open(rss_file) as f:
-                rss_kib = int(f.read().split()[-1])
-        except (OSError, ValueError, IndexError):
-            pass
-        os.unlink(rss_file)
-    output = process.stdout.read().decode(errors="replace")
-    errors = process.stderr.read().decode(errors="replace")
-    process.stdout.close()
-    process.stderr.close()
-    # The terminal's children of its own session (the shell) are gone with the pty.
     end_group(process)
     if marker and not os.path.exists(marker):
-        print(f"  {name}: the command did not finish (exit {code})\n"
-              f"    {errors.strip()[-400:]}", file=sys.stderr)
+        print(f"  {name}: the command did not finish (exit {process.returncode})\n"
+              f"    {errors.decode(errors='replace').strip()[-400:]}", file=sys.stderr)
         return None
-    if not marker and code != 0:
-        print(f"  {name}: exit {code}: {errors.strip()[-400:]}", file=sys.stderr)
+    if not marker and process.returncode != 0:
+        print(f"  {name}: exit {process.returncode}: "
+              f"{errors.decode(errors='replace').strip()[-400:]}", file=sys.stderr)
         return None
-    return {"wall": wall, "cpu": usage.ru_utime + usage.ru_stime, "rss_kib": rss_kib,
-            "output": output}
+    return {"wall": wall, "output": output.decode(errors="replace")}
+
+
+def tasks_of(pid):
+    try:
+        return os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return []
+
+
+def spent(pid):
+    """What the process has spent so far: CPU seconds of all its live threads, read calls,
+    context switches (voluntary, involuntary) and peak resident KiB."""
+    cpu, voluntary, involuntary = 0, 0, 0
+    for task in tasks_of(pid):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                cpu += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches:"):
+                        involuntary += int(line.split()[1])
+        except (OSError, ValueError, IndexError):
+            pass  # a thread that ended meanwhile
+    reads, peak = None, None
+    try:
+        with open(f"/proc/{pid}/io") as f:
+            reads = next(int(line.split()[1]) for line in f if line.startswith("syscr:"))
+        with open(f"/proc/{pid}/status") as f:
+            peak = next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+    except (OSError, StopIteration, ValueError):
+        pass
+    return {"cpu": cpu / 1e9, "reads": reads, "voluntary": voluntary,
+            "involuntary": involuntary, "rss_kib": peak}
+
+
+def wait_readable(descriptors, deadline):
+    """The first of descriptors that is readable before deadline, else None."""
+    left = deadline - time.monotonic()
+    if left <= 0:
+        return None
+    ready, _, _ = select.select(descriptors, [], [], left)
+    return ready[0] if ready else None
+
+
+def release(fifo, deadline):
+    """Opens the fifo the program waits on and closes it again: its read ends."""
+    while time.monotonic() < deadline:
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            return True
+        except OSError:  # ENXIO: the program is not at its read yet
+            time.sleep(0.0005)
+    return False
+
+
+def run_terminal(name, terminal, command, home, env, timeout, check=None):
+    """One timed run of terminal on command. The program tells its end through one fifo and
+    waits on another; at that pause check(window) may look at the screen. Returns the run:
+    wall seconds (start to the program's end, plus the release to the exit), exit seconds,
+    what the terminal spent alone at the pause and the whole session's CPU at its exit, and
+    the check's verdict ("" when it passed); None when the run failed."""
+    done, go = os.path.join(home, "done"), os.path.join(home, "go")
+    os.mkfifo(done)
+    os.mkfifo(go)
+    text = f"{command} && printf x > {done}; read line < {go}"
+    argv = terminal.argv(text, home, env)
+    reader = os.open(done, os.O_RDONLY | os.O_NONBLOCK)
+    start = time.monotonic()
+    process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, start_new_session=True)
+    deadline = start + timeout
+    exited = os.pidfd_open(process.pid)
+    try:
+        ready = wait_readable([reader, exited], deadline)
+        ended = time.monotonic()
+        if ready != reader or os.read(reader, 1) != b"x":
+            why = "no exit" if ready is None else "the command did not finish"
+            print(f"  {name}: {why} within {timeout:.0f} s", file=sys.stderr)
+            return None
+        alone = spent(process.pid)
+        verdict = check() if check else ""
+        released = time.monotonic()
+        if not release(go, deadline) or wait_readable([exited], deadline) is None:
+            print(f"  {name}: no exit within {timeout:.0f} s after the program's end",
+                  file=sys.stderr)
+            return None
+        gone = time.monotonic()
+        _, status, usage = os.wait4(process.pid, 0)
+        code = os.waitstatus_to_exitcode(status)
+        if code not in (0, 1):  # a program whose read met the end of the fifo ends with 1
+            print(f"  {name}: exit {code}: {process.stderr.read().decode(errors='replace')[-400:]}",
+                  file=sys.stderr)
+            return None
+        return {"wall": (ended - start) + (gone - released), "exit": gone - released,
+                "alone": alone, "session": usage.ru_utime + usage.ru_stime,
+                "session_switches": usage.ru_nvcsw + usage.ru_nivcsw, "screen": verdict}
+    finally:
+        os.close(exited)
+        os.close(reader)
+        process.stderr.close()
+        if process.poll() is None:
+            end_group(process)
+            process.wait()
+        end_group(process)
 
 
 def floor_seconds(result):
@@ -292,17 +383,19 @@ def screen_of(terminal, text, scratch, server, connection, timeout):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def check_screen(terminal, workload, scratch, server, connection, timeout, keep):
-    shot, why = screen_of(terminal, workload.command, scratch, server, connection, timeout)
+def check_screen(terminal, workload, connection, reference, keep):
+    """The verdict on the window of the run now at its pause: "" when it shows the reference
+    (screen_of's answer for the workload's reference file)."""
+    window = xwindows.wait_for_window(connection, time.monotonic() + 10)
+    shot = xwindows.settled_pixels(window, time.monotonic() + 15) if window else None
     if shot is None:
-        return why
-    reference, why = screen_of(terminal, f"cat {shlex.quote(workload.reference)}", scratch,
-                               server, connection, timeout)
+        return "no window at the program's end"
+    reference, why = reference
     if reference is None:
         return "reference: " + why
     # A glyph that reaches past its cell (an underscore's foot) blends with what the pixels held
     # before, so a terminal that drew there earlier may differ in a few pixels and nothing else;
-    # a missing line differs in thousands.
+    # a missing line, or the counter's # in another cell, differs in more.
     differing = xwindows.differing_pixels(shot, reference)
     if differing <= MOST_DIFFERING_PIXELS:
         return ""
@@ -390,6 +483,54 @@ def ratio_text(values):
     return "%.2f (%.2f..%.2f)" % summary(values) if values else "-"
 
 
+# (case, the frames cut out of a body of count frames with a mark after every `every`)
+SELF_CHECK_CUTS = [
+    ("95% of the body", lambda count, every: range(count // 20, count)),
+    ("the frames of one mark in the middle",
+     lambda count, every: range(count // every // 2 * every, (count // every // 2 + 1) * every)),
+]
+
+
+def self_check(terminal, names, size, timeout):
+    """Runs terminal on each workload whole and with frames cut out, as a timed run with its
+    check: the whole must pass and every cut must fail. Returns the lines of what went wrong."""
+    wrong = []
+    folder = tempfile.mkdtemp(prefix="terminalbench-self-check-")
+    server = xwindows.XServer("", "1280x1024x24")
+    connection = xwindows.connect(server.display)
+    try:
+        paths = workloads.ensure(os.path.join(folder, "files"), size)
+        for name in names:
+            whole, reference_file = paths[name]
+            reference = screen_of(terminal, f"cat {shlex.quote(reference_file)}", folder, server,
+                                  connection, timeout)
+            _, count, every = workloads.plan(name, size)
+            cases = [("whole", whole, True)]
+            for index, (case, frames) in enumerate(SELF_CHECK_CUTS):
+                cut = os.path.join(folder, f"{name}-cut-{index}.txt")
+                workloads.write_workload(cut, name, size, skip=frames(count, every))
+                cases.append((case, cut, False))
+            for case, path, passes in cases:
+                home, env = fresh_home(folder, server.display)
+                result = run_terminal(f"{name}/{case}", terminal, f"cat {shlex.quote(path)}", home,
+                                      env, timeout, lambda: check_screen(
+                                          terminal, Workload(name, path, reference_file, 0),
+                                          connection, reference, folder))
+                shutil.rmtree(home, ignore_errors=True)
+                verdict = None if result is None else result["screen"]
+                print(f"  {name}, {case}: " + ("no run" if verdict is None else
+                                               verdict or "screen ok"), file=sys.stderr)
+                if verdict is None or (verdict == "") != passes:
+                    wrong.append(f"{name}, {case}: " + (
+                        "no run" if verdict is None else
+                        f"the check failed: {verdict}" if passes else "the check passed"))
+    finally:
+        connection.close()
+        server.stop()
+        shutil.rmtree(folder, ignore_errors=True)
+    return wrong
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--host", action="append", required=True, metavar="[NAME=]PATH",
@@ -414,6 +555,10 @@ def main():
     parser.add_argument("--split", action="store_true", help="profile the host's time split")
     parser.add_argument("--files", default="", help="folder for the workload files")
     parser.add_argument("--json", help="write every run here")
+    parser.add_argument("--self-check", action="store_true",
+                        help="check the screen check instead: the first host (or the one "
+                        "terminal --only names) on the workloads (default light_cells,scrolling) "
+                        "whole must pass, with frames cut out must fail")
     args = parser.parse_args()
 
     hosts = []
@@ -429,6 +574,19 @@ def main():
             terminals[terminal.name] = terminal
         else:
             print(f"  {terminal.name}: {program} not found, left out", file=sys.stderr)
+    if args.self_check and (xwindows is None or not shutil.which("Xvfb")):
+        print("skipped: the self-check needs Xvfb and python3-xlib")
+        return 77
+    if args.self_check:
+        chosen = [terminals[n] for n in args.only.split(",") if n in terminals] if args.only else \
+            [t for t in hosts if t.name in terminals]
+        if not chosen:
+            raise SystemExit("error: no terminal to check")
+        names = args.workloads.split(",") if args.workloads else ["light_cells", "scrolling"]
+        wrong = self_check(chosen[0], names, int(args.size_mb * 2**20), args.timeout)
+        print("self-check: " + ("the screen check passed every whole workload and failed every "
+                                "cut one" if not wrong else "; ".join(wrong)))
+        return 1 if wrong else 0
     floors = {}
     if args.parser_floor:
         floors["parser alone"] = [args.parser_floor, "--layer", "parser"]
@@ -463,27 +621,38 @@ def main():
     runs = {(j.name, v): [] for j in jobs for v in variants}
     rounds = []
     checks = {}
+    checked = [0]
+    references = {}
     splits = {}
     load_start = os.getloadavg()
 
     def run_variant(job, name, this_round):
         home, env = fresh_home(scratch, server.display)
-        marker = os.path.join(home, "done")
-        if name == PTY_FLOOR:
-            argv = [args.parser_floor, "--source", "pty", "--layer", "none", "--command",
-                    f"{job.command} && : > {marker}"]
-        elif name in floors:
-            argv = floors[name] + ["--source", "memory", "--file", job.bytes_file]
-            marker = None
+        label = f"{job.name}/{name}"
+        if name in terminals:
+            terminal = terminals[name]
+            check = None
+            if not args.no_check:
+                # The reference's own window, once, while no other terminal's is open.
+                key = (name, job.name)
+                if key not in references:
+                    references[key] = screen_of(terminal, f"cat {shlex.quote(job.reference)}",
+                                                scratch, server, connection, args.timeout)
+                check = lambda: check_screen(terminal, job, connection, references[key], keep)
+            result = run_terminal(label, terminal, job.command, home, env, args.timeout, check)
         else:
-            argv = terminals[name].argv(f"{job.command} && : > {marker}", home, env)
-        result = run_once(f"{job.name}/{name}", argv, env, args.timeout, marker)
-        shutil.rmtree(home, ignore_errors=True)
-        if result and (name in floors or name == PTY_FLOOR):
+            if name == PTY_FLOOR:
+                marker = os.path.join(home, "done")
+                argv = [args.parser_floor, "--source", "pty", "--layer", "none", "--command",
+                        f"{job.command} && : > {marker}"]
+            else:
+                argv = floors[name] + ["--source", "memory", "--file", job.bytes_file]
+                marker = None
+            result = run_once(label, argv, env, args.timeout, marker)
             seconds = floor_seconds(result)
             result = {"wall": seconds} if seconds else None
+        shutil.rmtree(home, ignore_errors=True)
         if result:
-            result.pop("output", None)
             this_round[name] = result
         return result
 
@@ -500,17 +669,21 @@ def main():
             for job in job_order:
                 this_round = {}
                 for name in order:
-                    if round_index == 0 and name in terminals and not args.no_check:
-                        why = check_screen(terminals[name], job, scratch, server, connection,
-                                           args.timeout, keep)
-                        checks[(job.name, name)] = why
-                        print(f"  {job.name}/{name}: screen {'ok' if not why else why}",
-                              file=sys.stderr)
                     result = run_variant(job, name, this_round)
-                    if result:
-                        print(f"  {job.name}/{name}: {result['wall']:.2f} s", file=sys.stderr)
-                        if round_index > 0:
-                            runs[(job.name, name)].append(result)
+                    if not result:
+                        continue
+                    verdict = result.get("screen")
+                    if verdict is not None and not args.no_check:
+                        checked[0] += 1
+                    if verdict:
+                        checks.setdefault((job.name, name), []).append(f"{label}: {verdict}")
+                    screen = "" if verdict is None else " screen ok" if not verdict else \
+                        f" screen: {verdict}"
+                    print(f"  {job.name}/{name}: {result['wall']:.2f} s" +
+                          (f", CPU {result['session']:.2f} s" if "session" in result else "") +
+                          screen, file=sys.stderr)
+                    if round_index > 0:
+                        runs[(job.name, name)].append(result)
                 if round_index > 0:
                     rounds.append({"round": round_index, "workload": job.name,
                                    "runs": this_round})
@@ -523,13 +696,17 @@ def main():
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
 
-    def per_round(workload, ours, theirs):
-        return [r["runs"][ours]["wall"] / r["runs"][theirs]["wall"] for r in rounds
-                if r["workload"] == workload and ours in r["runs"] and theirs in r["runs"]]
+    def per_round(workload, ours, theirs, value=lambda run: run["wall"]):
+        return [value(r["runs"][ours]) / value(r["runs"][theirs]) for r in rounds
+                if r["workload"] == workload and ours in r["runs"] and theirs in r["runs"]
+                and value(r["runs"][theirs])]
+
+    def median_of(workload, name, value):
+        values = [value(r) for r in runs[(workload, name)] if value(r) is not None]
+        return statistics.median(values) if values else None
 
     def median_wall(workload, name):
-        walls = [r["wall"] for r in runs[(workload, name)]]
-        return statistics.median(walls) if walls else None
+        return median_of(workload, name, lambda run: run["wall"])
 
     cpu = platform.processor() or platform.machine()
     try:
@@ -556,7 +733,7 @@ def main():
             wall = median_wall(job.name, name)
             why = checks.get((job.name, name))
             if why:
-                failures.append(f"{job.name}/{name}: {why}")
+                failures.append(f"{job.name}/{name}: " + "; ".join(why))
             cells.append("failed" if wall is None else f"{wall:.2f}" + (" (!)" if why else ""))
         timed_peers = [p for p in peers if median_wall(job.name, p) is not None]
         fastest = min(timed_peers, key=lambda p: median_wall(job.name, p)) if timed_peers else None
@@ -566,9 +743,74 @@ def main():
         for host in host_names[1:]:
             cells.append(ratio_text(per_round(job.name, host, host_names[0])))
         print("| " + " | ".join(cells) + " |")
-    if checks:
-        print("\nScreen at the end: " + ("every terminal showed the last lines of every workload"
-                                         if not failures else "(!) " + "; ".join(failures)))
+    if not args.no_check:
+        print(f"\nScreen at the program's end, checked in every run ({checked[0]} runs): " +
+              ("every terminal showed the tail and the whole body's counter on every workload"
+               if not failures else "(!) " + "; ".join(failures)))
+
+    def session(run):
+        return run["session"]
+
+    def alone(run):
+        return run["alone"]["cpu"]
+
+    cpu_columns = [n for n in terminal_columns if any(runs[(j.name, n)] for j in jobs)]
+    if cpu_columns:
+        print("\nCPU seconds, median of the rounds: the whole session (the terminal, its shell "
+              "and the writer, wait4's rusage at the exit) / the terminal alone (its threads' run "
+              "time at the program's end).\n")
+        print("| workload | " + " | ".join(cpu_columns) + " |")
+        print("|---|" + "---:|" * len(cpu_columns))
+        for job in jobs:
+            cells = [job.name]
+            for name in cpu_columns:
+                whole, own = median_of(job.name, name, session), median_of(job.name, name, alone)
+                cells.append("-" if whole is None else f"{whole:.3f} / {own:.3f}")
+            print("| " + " | ".join(cells) + " |")
+        for host in host_names:
+            others = [n for n in cpu_columns if n != host]
+            if not others:
+                continue
+            for title, value in (("the whole session's", session), ("the terminal's own", alone)):
+                print(f"\n{host} over each other terminal, {title} CPU: the median of the "
+                      "rounds' ratios (min..max).\n")
+                print("| workload | " + " | ".join(f"{host} / {n}" for n in others) + " |")
+                print("|---|" + "---:|" * len(others))
+                for job in jobs:
+                    print(f"| {job.name} | " + " | ".join(
+                        ratio_text(per_round(job.name, host, n, value)) for n in others) + " |")
+
+        def per_mb(job, key):
+            megabytes = job.size() / 1e6
+            return lambda run: run["alone"][key] / megabytes \
+                if run["alone"].get(key) is not None else None
+
+        def switches(run):
+            return run["alone"]["voluntary"] + run["alone"]["involuntary"]
+
+        print("\nThe terminal alone per MB of output, median of the rounds: read calls / context "
+              "switches (voluntary + involuntary) / CPU milliseconds.\n")
+        print("| workload | " + " | ".join(cpu_columns) + " |")
+        print("|---|" + "---:|" * len(cpu_columns))
+        for job in jobs:
+            megabytes = job.size() / 1e6
+            cells = [job.name]
+            for name in cpu_columns:
+                reads = median_of(job.name, name, per_mb(job, "reads"))
+                cs = median_of(job.name, name, lambda run: switches(run) / megabytes)
+                ms = median_of(job.name, name, lambda run: alone(run) * 1e3 / megabytes)
+                cells.append("-" if cs is None else
+                             f"{reads:.0f} / {cs:.0f} / {ms:.1f}" if reads is not None else
+                             f"- / {cs:.0f} / {ms:.1f}")
+            print("| " + " | ".join(cells) + " |")
+
+        print("\nFrom the program's end to the terminal's exit, every timed run of every workload: "
+              "milliseconds, median (min..max).\n")
+        print("| terminal | runs | exit |")
+        print("|---|---:|---:|")
+        for name in cpu_columns:
+            exits = [r["exit"] * 1e3 for j in jobs for r in runs[(j.name, name)]]
+            print(f"| {name} | {len(exits)} | " + ("%.1f (%.1f..%.1f)" % summary(exits)) + " |")
 
     floor_names = [v for v in variants if v == PTY_FLOOR or v in floors]
     if floor_names and host_names:
@@ -610,6 +852,7 @@ def main():
                        "screen": args.screen, "variants": variants, "hosts": host_names,
                        "load": [load_start[0], load_end[0]],
                        "checks": {f"{w}/{v}": why for (w, v), why in checks.items()},
+                       "load_averages": {"start": load_start, "end": load_end},
                        "splits": splits, "rounds": rounds}, f, indent=1)
     complete = all(runs[key] for key in runs) and not failures
     return 0 if complete else 1

@@ -19,9 +19,15 @@ tail: everything reset, the screen cleared and 24 known lines written, the curso
 reference file holds the fill and the tail alone, so a terminal that took the whole workload shows
 exactly what it shows after the reference: the benchmark compares the two windows' pixels.
 
-A file holds LF alone; the pty turns each into CR LF (what a floor fed from memory must do too).
-The bodies repeat a few dozen frames made with one fixed seed, so every build of the files is
-the same. `python3 workloads.py DIR [--size-mb N]` writes them; the benchmark imports `ensure`.
+So that the last screen depends on the whole body, not only on the tail, the body carries a
+counter the terminal keeps for us: the saved cursor (DECSC). It starts at line 2, column 1, and
+after every few frames a mark restores it, moves it one cell right or one line down by a relative
+move, saves it again and puts the body's own cursor back. The tail ends by restoring it and
+writing `#` there in reverse video, so the `#` stands as many lines down and cells right as the terminal took
+marks of each kind: a terminal that skipped any stretch of the body holding a mark shows it
+elsewhere, and the reference draws it where all of them put it. Each move only ever goes right or
+down and never reaches an edge (79 right, 21 down, inside every body's scrolling margins), so none
+is lost to clamping and no later mark can make up for a missed one; hence at most 100 marks.
 """
 
 import argparse
@@ -143,6 +149,36 @@ BODIES = {
     "cursor_motion": (ESC + "[2J", cursor_motion),
 }
 
+# Where each body's cursor goes back to after a mark: the frames that start with a move of their
+# own need nothing, the scrolling ones go on from their region's last line.
+RESUME = {
+    "scrolling": f"{ESC}[{LINES};1H",
+    "scrolling_bottom_region": f"{ESC}[{LINES};1H",
+    "scrolling_top_region": f"{ESC}[{LINES - 1};1H",
+    "scrolling_fullscreen": f"{ESC}[{LINES};1H",
+    "unicode": f"{ESC}[{LINES};1H",
+}
+MARK_FIRST_LINE = 2
+RIGHTS, DOWNS = COLUMNS - 1, LINES - 1 - MARK_FIRST_LINE
+MOST_MARKS = RIGHTS + DOWNS
+
+
+def is_down(index):
+    """Whether the index-th mark moves the counter down (spread evenly among the rights)."""
+    return (index + 1) * DOWNS // MOST_MARKS > index * DOWNS // MOST_MARKS
+
+
+def mark(index, name):
+    """The index-th mark: restore the counter, move it on, save it, resume the body."""
+    step = f"{ESC}[B" if is_down(index) else f"{ESC}[C"
+    return f"{ESC}8{step}{ESC}7{RESUME.get(name, '')}"
+
+
+def mark_place(taken):
+    """(line, column) of the counter after the marks of those indexes, 1-based."""
+    downs = sum(1 for index in taken if is_down(index))
+    return MARK_FIRST_LINE + downs, 1 + len(taken) - downs
+
 
 def history_fill():
     return "".join(f"fill {i}\n" for i in range(HISTORY_FILL))
@@ -152,26 +188,78 @@ def tail_lines(name):
     return [f"{name}: the last lines, {i:02d} of {LINES}" for i in range(1, LINES + 1)]
 
 
-def tail(name):
+def tail(name, marked=True):
     """Resets what a body may have set, clears the screen and writes the known lines; no final LF,
-    so nothing scrolls."""
-    return (f"{ESC}[0m{ESC}[r{ESC}[?25l{ESC}[H{ESC}[2J" + "\n".join(tail_lines(name)))
+    so nothing scrolls. A marked body's tail then shows its counter as `#`."""
+    return (f"{ESC}[0m{ESC}[r{ESC}[?25l{ESC}[H{ESC}[2J" + "\n".join(tail_lines(name)) +
+            (f"{ESC}8{ESC}[7m#" if marked else ""))
 
 
-def write_workload(path, name, size):
-    prelude, frame = BODIES[name]
+def reference_tail(name, marks):
+    """The tail as a terminal shows it after a body with all its marks, the `#` put there
+    directly."""
+    line, column = mark_place(range(marks))
+    return tail(name, marked=False) + f"{ESC}[{line};{column}H{ESC}[7m#"
+
+
+def tail_screen(name, taken):
+    """The 24 lines of text the tail leaves after the marks of those indexes."""
+    lines = [text.ljust(COLUMNS) for text in tail_lines(name)]
+    line, column = mark_place(taken)
+    row = lines[line - 1]
+    lines[line - 1] = row[:column - 1] + "#" + row[column:]
+    return [text.rstrip() for text in lines]
+
+
+def frame_count(frames, size):
+    """How many frames, taken in turn, make at least size bytes."""
+    cycle = sum(len(f) for f in frames)
+    count = (size // cycle) * len(frames)
+    written = (size // cycle) * cycle
+    while written < size:
+        written += len(frames[count % len(frames)])
+        count += 1
+    return count
+
+
+def plan(name, size):
+    """(frames, how many of them the body takes in turn, a mark after how many)."""
     rng = random.Random(f"{name}-1")
-    frames = [frame(rng).encode() for _ in range(FRAMES)]
+    frames = [BODIES[name][1](rng).encode() for _ in range(FRAMES)]
+    count = frame_count(frames, size)
+    return frames, count, max(1, -(-count // MOST_MARKS))
+
+
+def marks_in(name, size):
+    """How many marks the whole body of the workload of size bytes holds."""
+    _, count, every = plan(name, size)
+    return count // every
+
+
+def write_workload(path, name, size, skip=None):
+    """Writes the workload and returns the indexes of the marks it holds."""
+    prelude = BODIES[name][0]
+    frames, count, every = plan(name, size)
+    skip = skip or range(0)
+    marks, taken = 0, []
     with open(path + ".part", "wb") as f:
         f.write(history_fill().encode())
+        # The counter starts saved with the default attributes, which each mark's restore sets
+        # again: the bodies set their own before they draw.
+        f.write(f"{ESC}[0m{ESC}[{MARK_FIRST_LINE};1H{ESC}7".encode())
         f.write(prelude.encode())
-        written, index = 0, 0
-        while written < size:
-            f.write(frames[index % FRAMES])
-            written += len(frames[index % FRAMES])
-            index += 1
+        for index in range(count):
+            kept = index not in skip
+            if kept:
+                f.write(frames[index % FRAMES])
+            if (index + 1) % every == 0:
+                if kept:
+                    f.write(mark(marks, name).encode())
+                    taken.append(marks)
+                marks += 1
         f.write(tail(name).encode())
     os.replace(path + ".part", path)
+    return taken
 
 
 def stamp(size):
@@ -195,14 +283,18 @@ def ensure(folder, size):
              for name in NAMES + ["seq"]}
     if fresh and all(os.path.exists(p) for pair in paths.values() for p in pair):
         return paths
+    marks = {"seq": None}
     for name in NAMES:
         print(f"  making {name} ({size / 2**20:.0f} MiB)", file=sys.stderr)
-        write_workload(paths[name][0], name, size)
+        marks[name] = len(write_workload(paths[name][0], name, size))
+    # seq's own output carries no marks: its screen shows the tail alone.
     with open(paths["seq"][0], "w") as f:
-        f.write(tail("seq"))
+        f.write(tail("seq", marked=False))
     for name, (_, reference) in paths.items():
         with open(reference, "w") as f:
-            f.write(history_fill() + tail(name))
+            f.write(history_fill() +
+                    (reference_tail(name, marks[name]) if marks[name] is not None else
+                     tail(name, marked=False)))
     with open(stamp_path, "w") as f:
         f.write(wanted + "\n")
     return paths
