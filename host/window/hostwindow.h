@@ -18,6 +18,7 @@
 #include <functional>
 
 class BrowserHelpViewer;
+class LinkOpener;
 class PtySession;
 class QAction;
 class QGroupBox;
@@ -108,6 +109,9 @@ public:
     // Checked: closing the window while its program runs a job asks first. Kept in the
     // settings file.
     QAction *askBeforeClosingAction() const { return askBeforeClosingCommand; }
+    // Checked: Control and a Left click on a link opens it. Kept in the settings file.
+    QAction *clickOpensLinksAction() const { return clickOpensLinksCommand; }
+    LinkOpener *links() const { return linkOpener; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -169,6 +173,8 @@ private:
     QAction *programClipboardCommand = nullptr;
     QAction *newWindowCommand = nullptr;
     QAction *askBeforeClosingCommand = nullptr;
+    QAction *clickOpensLinksCommand = nullptr;
+    LinkOpener *linkOpener = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

@@ -6,6 +6,7 @@ constexpr char FontName[] = "Font";
 constexpr char PasteName[] = "Paste";
 constexpr char ProgramClipboardName[] = "Program Clipboard";
 constexpr char AskBeforeClosingName[] = "Ask Before Closing";
+constexpr char ClickOpensLinksName[] = "Click Opens Links";
 // Sizes outside these are taken for a damaged file.
 constexpr int SmallestSize = 1;
 constexpr int LargestSize = 200;
@@ -52,6 +53,8 @@ WindowSettings WindowSettings::read(const SettingsNode &root)
     // Only a 0 turns the question off: a damaged value does not close a running job unasked.
     if (const SettingsNode *ask = child(*host, AskBeforeClosingName); ask && ask->hasValue)
         settings.askBeforeClosing = ask->value != 0;
+    if (const SettingsNode *links = child(*host, ClickOpensLinksName); links && links->hasValue)
+        settings.clickOpensLinks = links->value != 0;
     return settings;
 }
 
@@ -69,6 +72,7 @@ SettingsNode WindowSettings::written() const
     host.children.append(valued(PasteName, pasteClipboard ? 1 : 0));
     host.children.append(valued(ProgramClipboardName, programClipboard ? 1 : 0));
     host.children.append(valued(AskBeforeClosingName, askBeforeClosing ? 1 : 0));
+    host.children.append(valued(ClickOpensLinksName, clickOpensLinks ? 1 : 0));
     SettingsNode root;
     root.children.append(host);
     return root;

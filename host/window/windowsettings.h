@@ -18,6 +18,7 @@ struct WindowSettings
     bool pasteClipboard = false;
     bool programClipboard = true;
     bool askBeforeClosing = true;
+    bool clickOpensLinks = true;
 
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
@@ -30,6 +31,7 @@ struct WindowSettings
         return fontFamily == other.fontFamily && fontSize == other.fontSize
                && pasteClipboard == other.pasteClipboard
                && programClipboard == other.programClipboard
-               && askBeforeClosing == other.askBeforeClosing;
+               && askBeforeClosing == other.askBeforeClosing
+               && clickOpensLinks == other.clickOpensLinks;
     }
 };
