@@ -5,6 +5,7 @@
 
 #include "hostvocabulary.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -111,6 +112,7 @@ bool LinkOpener::open(const TerminalLink &link)
         question.setTextFormat(Qt::PlainText);
         question.setInformativeText(tr("Text: %1\nOpens: %2")
                                         .arg(shownTarget(link.text), shownTarget(link.target)));
+        question.button(QMessageBox::Open)->setText(tr("&Open"));
         question.setDefaultButton(QMessageBox::Cancel);
         if (question.exec() != QMessageBox::Open)
             return false;
