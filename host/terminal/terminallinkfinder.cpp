@@ -28,7 +28,10 @@ int schemeAt(const QString &text, int from)
 bool inUrl(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u <= 0x20 || u == 0x7f || c.isSpace() || c.category() == QChar::Other_Control)
+    // Format characters (bidirectional overrides, zero-width ones) would let a URL read as
+    // another.
+    if (u <= 0x20 || u == 0x7f || c.isSpace() || c.category() == QChar::Other_Control
+        || c.category() == QChar::Other_Format)
         return false;
     return u != '<' && u != '>' && u != '"' && u != '`';
 }

@@ -65,6 +65,7 @@ void tst_TerminalLinks::urlsInText_data()
     QTest::newRow("bracket then stop") << "(https://a.example/x)." << QStringList{"https://a.example/x"};
     QTest::newRow("open bracket kept") << "https://a.example/(x" << QStringList{"https://a.example/(x"};
     QTest::newRow("non-ASCII path") << "https://a.example/straße ok" << QStringList{"https://a.example/straße"};
+    QTest::newRow("ends at a bidirectional override") << QString::fromUtf8("https://a.example/x\u202egpj.exe") << QStringList{"https://a.example/x"};
     QTest::newRow("ends at a control") << QString("https://a.example/x\tb") << QStringList{"https://a.example/x"};
 }
 

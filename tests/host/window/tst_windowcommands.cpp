@@ -169,6 +169,16 @@ void tst_WindowCommands::windowSettings_data()
         << rootWith({node("Ask Before Closing", 7)}) << WindowSettings();
     QTest::newRow("ask before closing with no value: asks")
         << rootWith({node("Ask Before Closing")}) << WindowSettings();
+    WindowSettings noLinkClicks;
+    noLinkClicks.clickOpensLinks = false;
+    QTest::newRow("Control+click runs its binding on links")
+        << rootWith({node("Click Opens Links", 0)}) << noLinkClicks;
+    QTest::newRow("Control+click opens links")
+        << rootWith({node("Click Opens Links", 1)}) << WindowSettings();
+    QTest::newRow("click opens links of a damaged value: opens")
+        << rootWith({node("Click Opens Links", 7)}) << WindowSettings();
+    QTest::newRow("click opens links with no value: opens")
+        << rootWith({node("Click Opens Links")}) << WindowSettings();
 }
 
 void tst_WindowCommands::windowSettings()

@@ -56,6 +56,7 @@ private slots:
     void clickOpensOrRunsBinding_data();
     void clickOpensOrRunsBinding();
     void hoverAndEditMenu();
+    void clickSettingKept();
 
 private:
     std::unique_ptr<HostWindow> newWindow(const QByteArray &output);
@@ -209,6 +210,26 @@ void tst_WindowLinks::hoverAndEditMenu()
     QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
     QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
     QVERIFY(window->view()->hoveredLink().isEmpty());
+}
+
+// Settings > Control+Click Opens Links is kept in the settings file: the next window has it.
+void tst_WindowLinks::clickSettingKept()
+{
+    {
+        const auto window = newWindow("x");
+        QVERIFY(window->clickOpensLinksAction()->isChecked());
+        window->clickOpensLinksAction()->setChecked(false);
+    }
+    const auto window = newWindow("https://example.com/d");
+    QVERIFY(!window->clickOpensLinksAction()->isChecked());
+    QTRY_VERIFY(window->screen()->lineLength(0) > 5);
+    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      HostTest::pointAt(window->view(), QPoint(3, 0)));
+    QCOMPARE(recorder.opened, QStringList());
+    window->clickOpensLinksAction()->setChecked(true);
+    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      HostTest::pointAt(window->view(), QPoint(3, 0)));
+    QCOMPARE(recorder.opened, QStringList{"https://example.com/d"});
 }
 
 QTEST_MAIN(tst_WindowLinks)
