@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QUrl>
 
 namespace {
@@ -36,14 +37,17 @@ LinkOpener::LinkOpener(TerminalView *view, TerminalScreen *screen, QWidget *dial
     : QObject(view), view(view), screen(screen), dialogParent(dialogParent)
 {
     view->viewport()->installEventFilter(this);
-    // Output under the pointer may change the link there, or take it away.
-    connect(screen, &TerminalScreen::changed, this, [this] {
-        if (underPointer) {
-            const QPoint at = this->view->viewport()->mapFromGlobal(QCursor::pos());
-            const TerminalHit hit = this->view->hitAt(at);
-            hover(TerminalLinkFinder::linkAt(this->screen->grid(), hit.line, hit.cell.x()));
-        }
-    });
+    // Output or a scroll under the pointer may change the link there, or take it away.
+    connect(screen, &TerminalScreen::changed, this, &LinkOpener::refresh);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, &LinkOpener::refresh);
+}
+
+void LinkOpener::refresh()
+{
+    if (!underPointer)
+        return;
+    const TerminalHit hit = view->hitAt(view->viewport()->mapFromGlobal(QCursor::pos()));
+    hover(TerminalLinkFinder::linkAt(screen->grid(), hit.line, hit.cell.x()));
 }
 
 bool LinkOpener::eventFilter(QObject *watched, QEvent *event)

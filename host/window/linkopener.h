@@ -49,6 +49,7 @@ protected:
 
 private:
     void hover(const std::optional<TerminalLink> &link);
+    void refresh();
 
     TerminalView *view;
     TerminalScreen *screen;
