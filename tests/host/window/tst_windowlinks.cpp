@@ -197,6 +197,17 @@ void tst_WindowLinks::hoverAndEditMenu()
     QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(window->view()->hoveredLink().columnsOn(window->screen()->linesScrolledOff(), 80),
              qMakePair(2, 23));
+    // The underline is the cells' last row of pixels, under the link's cells alone.
+    const QImage shown = viewport->grab().toImage();
+    const auto bottomOf = [&](int column) {
+        const QRect cell = window->view()->cellRect(QPoint(column, 0));
+        return shown.pixelColor(cell.center().x(), cell.bottom()).rgb();
+    };
+    const QRgb ink = window->screen()->defaultForeground();
+    QCOMPARE(bottomOf(11), ink); // the x of example
+    QCOMPARE(bottomOf(22), ink);
+    QVERIFY(bottomOf(0) != ink);
+    QVERIFY(bottomOf(24) != ink);
     QAction *copy = menuAction(window.get(), QStringLiteral("Copy &Link"));
     QVERIFY(copy);
     copy->trigger();
