@@ -48,6 +48,8 @@ struct TerminalCell
     quint16 attributes = 0;
     bool wide = false; // both halves of a wide character, the right one with ch WideTail
     quint8 underlineStyle = NoUnderline;
+    quint16 link = 0; // the grid's index of the hyperlink (OSC 8) the cell is in; 0 none
+    quint16 unused = 0; // room that would be padding, kept 0
 
     // Nothing shows in it: no character, and no background of its own.
     bool isBlank() const
@@ -56,5 +58,5 @@ struct TerminalCell
     }
 };
 
-static_assert(std::is_trivially_copyable_v<TerminalCell> && sizeof(TerminalCell) == 20,
+static_assert(std::is_trivially_copyable_v<TerminalCell> && sizeof(TerminalCell) == 24,
               "cells are cleared and copied as bytes, with no padding");

@@ -180,6 +180,7 @@ private:
     void clipboardCommand(std::string_view text);
 
     // terminalcorereports.cpp: the settings DECRQSS tells.
+    void hyperlink(std::string_view text);
     void requestSetting(std::string_view setting);
 
     TerminalGrid cells;

@@ -31,9 +31,29 @@ void TerminalCore::osc(std::string_view payload, bool endedByBell)
             reply(answer);
         break;
     }
+    case 8: hyperlink(payload); break;
     case 52: clipboardCommand(payload); break;
-    default: break; // 8, hyperlinks: their text shows as text; 1, the icon's name
+    default: break; // 1, the icon's name
     }
+}
+
+// OSC 8 ; params ; URI: the text printed from here on is a link to URI, until an OSC 8 with an
+// empty URI. params are key=value pairs between ':'; of them only id counts: cells of the
+// same id and URI are one link, wherever they are. A link the table refuses (too long, bytes
+// a URI holds only escaped, the table full) leaves its text plain.
+void TerminalCore::hyperlink(std::string_view text)
+{
+    std::string_view params = OscFields::nextField(text);
+    std::string_view id;
+    while (!params.empty()) {
+        const size_t end = params.find(':');
+        const std::string_view param = params.substr(0, end);
+        params.remove_prefix(end == std::string_view::npos ? params.size() : end + 1);
+        if (param.substr(0, 3) == "id=")
+            id = param.substr(3);
+    }
+    cursor.pen.link =
+        text.empty() ? 0 : cells.addLink(id, text, {saved[0].pen.link, saved[1].pen.link});
 }
 
 // Program output becomes the title shown by the window manager: no control characters, and

@@ -297,6 +297,66 @@ void TerminalGrid::forgetUnusedMarks()
     cellMarks.forgetUnless([&used](char32_t key) { return used.count(key) > 0; });
 }
 
+quint16 TerminalGrid::addLink(std::string_view id, std::string_view target,
+                              std::initializer_list<quint16> kept)
+{
+    if (linksSinceSweep < LinkSweepInterval)
+        ++linksSinceSweep;
+    else if (cellLinks.isFull())
+        forgetUnusedLinks(kept);
+    return cellLinks.add(id, target);
+}
+
+// The links no cell holds are forgotten; when more than half the table would stay in use, the
+// links last seen longest ago are taken off their cells too (they leave those cells plain
+// text), so that new links keep working while the scrollback fills with old ones.
+void TerminalGrid::forgetUnusedLinks(std::initializer_list<quint16> kept)
+{
+    linksSinceSweep = 0;
+    constexpr int Keep = TerminalLinks::Capacity / 2;
+    constexpr int Kept = std::numeric_limits<int>::max();
+    // For each link in use, the last row it is on, counting from the oldest; -1 unused.
+    std::vector<int> newest(size_t(TerminalLinks::Capacity), -1);
+    const Rows *const order[] = {&scrollback, &alternateRows, &primaryRows};
+    int position = 0;
+    for (const Rows *rows : order) {
+        for (int i = 0; i < rows->size(); ++i, ++position) {
+            for (const Cell &cell : (*rows)[i].cells)
+                newest[cell.link % newest.size()] = position;
+        }
+    }
+    for (const quint16 link : kept)
+        newest[link % newest.size()] = Kept;
+    newest[0] = Kept;
+    std::vector<std::pair<int, quint16>> inUse;
+    for (size_t i = 1; i < newest.size(); ++i) {
+        if (newest[i] >= 0 && newest[i] != Kept)
+            inUse.emplace_back(newest[i], quint16(i));
+    }
+    if (int(inUse.size()) > Keep) {
+        const size_t drop = inUse.size() - size_t(Keep);
+        std::nth_element(inUse.begin(), inUse.begin() + ptrdiff_t(drop - 1), inUse.end());
+        const int lastRow = inUse[drop - 1].first;
+        std::vector<bool> dropped(newest.size(), false);
+        for (size_t i = 0; i < drop; ++i) {
+            dropped[inUse[i].second] = true;
+            newest[inUse[i].second] = -1;
+        }
+        // Every cell of a dropped link is on a row up to the last one any of them is on.
+        position = 0;
+        for (Rows *rows : {&scrollback, &alternateRows, &primaryRows}) {
+            for (int i = 0; i < rows->size() && position <= lastRow; ++i, ++position) {
+                for (Cell &cell : (*rows)[i].cells) {
+                    if (dropped[cell.link % dropped.size()])
+                        cell.link = 0;
+                }
+            }
+        }
+        damage(-scrollback.size(), height);
+    }
+    cellLinks.forgetUnless([&newest](quint16 link) { return newest[link % newest.size()] >= 0; });
+}
+
 bool TerminalGrid::takeDamage(qint64 *from, qint64 *to)
 {
     if (damagedFrom > damagedTo)

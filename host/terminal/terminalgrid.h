@@ -1,9 +1,11 @@
 #pragma once
 
 #include "terminalcell.h"
+#include "terminallinks.h"
 #include "terminalmarks.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -147,6 +149,16 @@ public:
     char32_t addMark(char32_t combining, char32_t mark);
     static constexpr int SweepInterval = TerminalMarks::Capacity / 4;
 
+    // The hyperlinks of this grid's cells.
+    const TerminalLinks &links() const { return cellLinks; }
+    // The index of a new link (TerminalLinks::add). When the table is full, the links no cell
+    // and none of kept (the pens of cursors) holds are forgotten first, at most once in
+    // LinkSweepInterval links, so that a million links cost a bounded table and a bounded
+    // number of looks at every cell.
+    quint16 addLink(std::string_view id, std::string_view target,
+                    std::initializer_list<quint16> kept);
+    static constexpr int LinkSweepInterval = TerminalLinks::Capacity / 4;
+
     void damage(int fromRow, int toRow)
     {
         damagedFrom = std::min(damagedFrom, pushedTotal + fromRow);
@@ -166,6 +178,7 @@ private:
     int dropRows(std::vector<Row> &ring, bool primary, int rows, int cursorRow);
     int addRows(std::vector<Row> &ring, bool primary, int rows, const Cursors &cursors);
     void forgetUnusedMarks();
+    void forgetUnusedLinks(std::initializer_list<quint16> kept);
 
     int height;
     int width;
@@ -176,6 +189,8 @@ private:
     qint64 pushedTotal = 0;
     TerminalMarks cellMarks;
     int marksSinceSweep = SweepInterval;
+    TerminalLinks cellLinks;
+    int linksSinceSweep = LinkSweepInterval;
     qint64 damagedFrom = std::numeric_limits<qint64>::max();
     qint64 damagedTo = std::numeric_limits<qint64>::min();
 };

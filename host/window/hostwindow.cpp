@@ -6,6 +6,7 @@
 #include "foregroundjob.h"
 #include "pluginlink/hostcodes.h"
 #include "hostdata.h"
+#include "linkopener.h"
 #include "senttohostlog.h"
 #include "pty/ptysession.h"
 #include "session/terminalsession.h"
@@ -54,6 +55,7 @@ HostWindow::HostWindow(PluginConnection &plugin, const QString &settingsFile, in
     defaultFont = terminal->font();
     executor->setFeatures(features);
     executor->setMacroText(options.macro);
+    linkOpener = new LinkOpener(terminal, terminalScreen, this);
     setCentralWidget(buildPanes());
     buildStatusBar();
     buildMenus();
@@ -124,6 +126,12 @@ void HostWindow::connectParts()
     connect(terminalScreen, &TerminalScreen::bell, this, &HostWindow::ringBell);
     connect(terminalScreen, &TerminalScreen::changed, this, &HostWindow::showMouseOwner);
     connect(input, &TerminalInput::hostClick, this, &HostWindow::onPaneClicked);
+    connect(linkOpener, &LinkOpener::hovered, this, [this](const QString &target) {
+        if (target.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(target);
+    });
     connect(input, &TerminalInput::clickToProgram, this,
             [this](quint8 click, quint8 modifiers, quint8 button) {
                 showClick(click, modifiers, button, tr("to the program"));
@@ -363,6 +371,10 @@ void HostWindow::showClick(quint8 click, quint8 modifiers, quint8 button, const 
 void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
                                const TerminalHit &hit)
 {
+    if (linkOpener->takeClick(click, modifiers, button, hit)) {
+        showClick(click, modifiers, button, tr("Open Link"));
+        return;
+    }
     const int action = mouseTool->actionForEvent(click, modifiers, button);
     showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
@@ -410,6 +422,9 @@ void HostWindow::loadHostSettings()
     const QSignalBlocker quietAsking(askBeforeClosingCommand);
     askBeforeClosingCommand->setChecked(settings.askBeforeClosing);
     applyOverrideModifier(settings.overrideModifier);
+    const QSignalBlocker quietLinks(clickOpensLinksCommand);
+    clickOpensLinksCommand->setChecked(settings.clickOpensLinks);
+    linkOpener->setClickOpens(settings.clickOpensLinks);
 }
 
 void HostWindow::saveHostSettings()
@@ -423,6 +438,7 @@ void HostWindow::saveHostSettings()
     settings.programClipboard = programClipboardCommand->isChecked();
     settings.askBeforeClosing = askBeforeClosingCommand->isChecked();
     settings.overrideModifier = overrideModifier();
+    settings.clickOpensLinks = clickOpensLinksCommand->isChecked();
     store.saveElements(settings.written(), SettingsKeeper::Report::Quietly);
 }
 

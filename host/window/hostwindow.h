@@ -20,6 +20,7 @@
 
 class BrowserHelpViewer;
 class MouseBindingsWindow;
+class LinkOpener;
 class PtySession;
 class QAction;
 class QGroupBox;
@@ -118,6 +119,9 @@ public:
     TVRE::ModifierBits overrideModifier() const;
     void setOverrideModifier(TVRE::ModifierBits bit);
     QList<QAction *> overrideModifierActions() const { return overrideCommands; }
+    // Checked: Control and a Left click on a link opens it. Kept in the settings file.
+    QAction *clickOpensLinksAction() const { return clickOpensLinksCommand; }
+    LinkOpener *links() const { return linkOpener; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -190,6 +194,8 @@ private:
     // What the label shows: the override bit while the program has the mouse, else 8; the
     // screen changes with every write, the label seldom.
     int mouseOwnerShown = -1;
+    QAction *clickOpensLinksCommand = nullptr;
+    LinkOpener *linkOpener = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

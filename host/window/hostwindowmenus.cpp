@@ -2,6 +2,7 @@
 
 #include "mousebindingswindow.h"
 #include "pluginlink/hostcodes.h"
+#include "linkopener.h"
 #include "terminal/terminalscreen.h"
 #include "terminalinput.h"
 #include "terminalview.h"
@@ -60,6 +61,15 @@ void HostWindow::buildMenus()
     askBeforeClosingCommand->setToolTip(
         tr("Closing a window whose program runs a command other than the shell asks first"));
     connect(askBeforeClosingCommand, &QAction::toggled, this, [this] { saveHostSettings(); });
+    clickOpensLinksCommand = settingsMenu->addAction(tr("Control+Click &Opens Links"));
+    clickOpensLinksCommand->setCheckable(true);
+    clickOpensLinksCommand->setChecked(true);
+    clickOpensLinksCommand->setToolTip(
+        tr("Control and a Left click on a link opens it instead of running the click's binding"));
+    connect(clickOpensLinksCommand, &QAction::toggled, this, [this](bool on) {
+        linkOpener->setClickOpens(on);
+        saveHostSettings();
+    });
 
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     aboutCommand = addCommand(helpMenu, tr("About the &Plugin"), {}, [this] { showAboutPlugin(); });
@@ -75,6 +85,10 @@ void HostWindow::buildEditMenu(QMenu *edit)
                [this] { executor->pasteFrom(QClipboard::Clipboard); });
     addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
                [this] { executor->pasteFrom(QClipboard::Selection); });
+    edit->addSeparator();
+    // The link under the last click or the pointer.
+    addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
+    addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);

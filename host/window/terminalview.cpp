@@ -249,6 +249,7 @@ void TerminalView::paintArea(QPainter &painter, const QRegion &area, bool onWind
     // A paint of some lines cannot tell that none of the others blinks.
     if (region != viewport()->rect())
         blinkShown = blinkShown || blinkWasShown;
+    paintHoveredLink(painter, *page, first, last);
     if (onWindow)
         pacer.keepPainted(area, std::move(ownPage));
     if (!blinkShown) {
@@ -256,6 +257,33 @@ void TerminalView::paintArea(QPainter &painter, const QRegion &area, bool onWind
         blinkHidden = false;
     } else if (!blinkTimer.isActive()) {
         blinkTimer.start(blinkHidden ? BlinkHiddenMilliseconds : BlinkShownMilliseconds);
+    }
+}
+
+void TerminalView::setHoveredLink(const TerminalSelection &cells)
+{
+    if (cells.anchor() == hovered.anchor() && cells.extent() == hovered.extent()
+        && cells.mode() == hovered.mode())
+        return;
+    hovered = cells;
+    viewport()->update();
+}
+
+// A line under the link's cells, on the lines of the page, in its default foreground.
+void TerminalView::paintHoveredLink(QPainter &painter, const PaintedPage &page, int first,
+                                    int last)
+{
+    if (hovered.isEmpty())
+        return;
+    const qint64 top = screen->linesScrolledOff() - page.offset;
+    painter.setPen(QColor::fromRgb(page.reverseVideo ? page.colours[257] : page.colours[256]));
+    for (int row = first; row <= last; ++row) {
+        const QPair<int, int> columns = hovered.columnsOn(top + row, page.columns);
+        if (columns.first >= columns.second)
+            continue;
+        const int y = Margin + (row + 1) * cell.height() - 1;
+        painter.drawLine(Margin + columns.first * cell.width(), y,
+                         Margin + columns.second * cell.width() - 1, y);
     }
 }
 

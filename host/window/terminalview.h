@@ -50,6 +50,10 @@ public:
     // next turn of the event loop.
     void showOutputNow();
 
+    // The cells of the link under the pointer, underlined; an empty selection for none.
+    void setHoveredLink(const TerminalSelection &cells);
+    const TerminalSelection &hoveredLink() const { return hovered; }
+
     QSize sizeHint() const override;
 
 signals:
@@ -80,6 +84,7 @@ private:
     PaintedPage shownPage() const;
     void scrollAtEdge();
     void blink();
+    void paintHoveredLink(QPainter &painter, const PaintedPage &page, int first, int last);
 
     TerminalScreen *screen;
     TerminalInput *input;
@@ -99,4 +104,5 @@ private:
     QTimer blinkTimer;
     bool blinkHidden = false;
     bool blinkShown = false; // the last paint had blinking text
+    TerminalSelection hovered;
 };

@@ -7,6 +7,7 @@ constexpr char PasteName[] = "Paste";
 constexpr char ProgramClipboardName[] = "Program Clipboard";
 constexpr char AskBeforeClosingName[] = "Ask Before Closing";
 constexpr char OverrideModifierName[] = "Override Modifier";
+constexpr char ClickOpensLinksName[] = "Click Opens Links";
 // Sizes outside these are taken for a damaged file.
 constexpr int SmallestSize = 1;
 constexpr int LargestSize = 200;
@@ -59,6 +60,8 @@ WindowSettings WindowSettings::read(const SettingsNode &root)
         && (modifier->value == 0 || modifier->value == 1 || modifier->value == 2
             || modifier->value == 4))
         settings.overrideModifier = quint8(modifier->value);
+    if (const SettingsNode *links = child(*host, ClickOpensLinksName); links && links->hasValue)
+        settings.clickOpensLinks = links->value != 0;
     return settings;
 }
 
@@ -77,6 +80,7 @@ SettingsNode WindowSettings::written() const
     host.children.append(valued(ProgramClipboardName, programClipboard ? 1 : 0));
     host.children.append(valued(AskBeforeClosingName, askBeforeClosing ? 1 : 0));
     host.children.append(valued(OverrideModifierName, overrideModifier));
+    host.children.append(valued(ClickOpensLinksName, clickOpensLinks ? 1 : 0));
     SettingsNode root;
     root.children.append(host);
     return root;

@@ -21,6 +21,7 @@ struct WindowSettings
     bool askBeforeClosing = true;
     // A modifier bit of the tool's codes (Shift, Control or Alt), or 0 for none.
     quint8 overrideModifier = 1;
+    bool clickOpensLinks = true;
 
     // From the host's element among root's children; the defaults where it is missing or
     // holds something else.
@@ -34,6 +35,7 @@ struct WindowSettings
                && pasteClipboard == other.pasteClipboard
                && programClipboard == other.programClipboard
                && askBeforeClosing == other.askBeforeClosing
-               && overrideModifier == other.overrideModifier;
+               && overrideModifier == other.overrideModifier
+               && clickOpensLinks == other.clickOpensLinks;
     }
 };

@@ -207,7 +207,7 @@ def wait_for(condition, what, bound=STATE_BOUND, host=None):
 class Host:
     """One mouseactions-host run under the desktop, with its own settings file."""
 
-    def __init__(self, desktop, scratch, *arguments, settings=None):
+    def __init__(self, desktop, scratch, *arguments, settings=None, env=None):
         self.desktop = desktop
         folder = tempfile.mkdtemp(prefix="host-", dir=scratch)
         self.output = open(os.path.join(folder, "output"), "w+b")
@@ -216,7 +216,7 @@ class Host:
             with open(settings_file, "w") as f:
                 f.write(settings)
         self.argv = [HOST, "--settings", settings_file] + list(arguments)
-        self.process = subprocess.Popen(self.argv, env=desktop.env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(self.argv, env=env or desktop.env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT,
                                         start_new_session=True)
 
@@ -272,8 +272,8 @@ class DesktopTest(unittest.TestCase):
     def setUp(self):
         self.scratch = tempfile.mkdtemp(prefix="desktop-", dir=SCRATCH)
 
-    def host(self, *arguments, settings=None):
-        return Host(self.desktop, self.scratch, *arguments, settings=settings)
+    def host(self, *arguments, settings=None, env=None):
+        return Host(self.desktop, self.scratch, *arguments, settings=settings, env=env)
 
     def rows(self, window):
         """The pixels of the window's upper half below its menu bar, where the output scrolls;
@@ -414,6 +414,67 @@ class DesktopTest(unittest.TestCase):
         self.assertEqual(press.findall(received()), [b"4"], received())
         desktop.close(window)
         self.assertIsNone(host.problem(bound=STATE_BOUND))
+    def test_links(self):
+        """Control+click on a URL opens it in the browser ($BROWSER, a stand-in that records its
+        argument); on a hyperlink whose text hides its target it asks first, and opens it once
+        the user says Open."""
+        opened = os.path.join(self.scratch, "opened")
+        browser = os.path.join(self.scratch, "browser")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> %s\n" % opened)
+        os.chmod(browser, 0o755)
+        env = dict(self.desktop.env, BROWSER=browser)
+        # Lines of one long URL each, or of one hyperlink each: the upper half shows nothing else.
+        url = "https://example.com/desk/" + "a" * 275
+        hidden = "\033]8;;https://evil.example/\007" + "click here " * 27 + "\033]8;;\007"
+        desktop = self.desktop
+        for line, target, asks in ((url, url, False), (hidden, "https://evil.example/", True)):
+            with self.subTest(target=target):
+                if os.path.exists(opened):
+                    os.remove(opened)
+                # line is printf's format: its escapes become the control sequences.
+                host = self.host("-e", "sh", "-c", "for i in 1 2 3 4 5 6 7 8 9 10; do "
+                                 "printf '%s\\n'; done; exec sleep 600" % line, env=env)
+                window = host.window()
+                self.drawing_once(host, window)
+                desktop.xdotool("windowactivate", "--sync", window.id)
+                geometry = window.get_geometry()
+                desktop.xdotool("mousemove", "--window", window.id, geometry.width // 2,
+                                geometry.height // 3, "keydown", "ctrl", "click", 1, "keyup", "ctrl")
+                if asks:
+                    # The question is a window of its own, of the host's process.
+                    question = wait_for(lambda: [w for w in self.windows_of(host)
+                                                 if w.id != window.id], "the question is shown",
+                                        host=host)[0]
+                    self.assertFalse(os.path.exists(opened), "opened before the answer")
+                    desktop.xdotool("windowactivate", "--sync", question.id)
+                    desktop.xdotool("key", "alt+o")
+                got = wait_for(lambda: read(opened).strip(), "the browser is started", host=host)
+                self.assertEqual(got, target)
+                desktop.close(window)
+                self.assertIsNone(host.problem(bound=STATE_BOUND))
+
+    def drawing_once(self, host, window):
+        wait_for(lambda: self.rows(window), "the window can be read", host=host)
+
+    def windows_of(self, host):
+        """The managed windows of the host's process."""
+        from Xlib.error import XError
+        found = []
+        try:
+            frames = self.desktop.connection.screen().root.query_tree().children
+        except XError:
+            return found
+        for frame in frames:
+            try:
+                candidates = [frame] + list(frame.query_tree().children)
+            except XError:
+                continue
+            for window in candidates:
+                if (self.desktop.property(window, "_NET_WM_PID") == host.process.pid
+                        and self.desktop.property(window, "WM_STATE") is not None):
+                    found.append(window)
+        return found
 
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output

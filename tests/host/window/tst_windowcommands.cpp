@@ -192,6 +192,16 @@ void tst_WindowCommands::windowSettings_data()
         << rootWith({node("Override Modifier", -2)}) << WindowSettings();
     QTest::newRow("override modifier with no value: Shift")
         << rootWith({node("Override Modifier")}) << WindowSettings();
+    WindowSettings noLinkClicks;
+    noLinkClicks.clickOpensLinks = false;
+    QTest::newRow("Control+click runs its binding on links")
+        << rootWith({node("Click Opens Links", 0)}) << noLinkClicks;
+    QTest::newRow("Control+click opens links")
+        << rootWith({node("Click Opens Links", 1)}) << WindowSettings();
+    QTest::newRow("click opens links of a damaged value: opens")
+        << rootWith({node("Click Opens Links", 7)}) << WindowSettings();
+    QTest::newRow("click opens links with no value: opens")
+        << rootWith({node("Click Opens Links")}) << WindowSettings();
 }
 
 void tst_WindowCommands::windowSettings()
