@@ -371,6 +371,12 @@ void TerminalCore::executeC1(unsigned char control)
     case 0x8f: // SS3
         singleShift = control - 0x8c;
         break;
+    case 0x96: // SPA
+        protect(Cell::Guarded);
+        break;
+    case 0x97: // EPA
+        protect(0);
+        break;
     case 0x9a: // DECID
         reply("\x1b[?62;22c");
         break;
@@ -386,8 +392,10 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
     const std::string_view bytes = intermediates.bytes();
     if (intermediates.none()) {
         switch (final) {
+        case '6': backIndex(); break;
         case '7': saveCursor(); break;
         case '8': restoreCursor(); break;
+        case '9': forwardIndex(); break;
         case '=': mode.input.applicationKeypad = true; break;
         case '>': mode.input.applicationKeypad = false; break;
         case 'c': resetState(true); break;
@@ -419,6 +427,7 @@ void TerminalCore::resetState(bool full)
     scrollBottom = rows;
     singleShift = -1;
     lastGraphic = 0;
+    attributeRectangle = false;
     if (full) {
         if (cells.alternate()) {
             cells.erase(0, rows, 0, columns, Cell(), false);
