@@ -12,6 +12,8 @@ class tst_TerminalCore : public QObject
 private slots:
     void screen_data();
     void screen();
+    void protectedCells_data();
+    void protectedCells();
     void resize_data();
     void resize();
     void attributes_data();
@@ -322,6 +324,109 @@ void tst_TerminalCore::screen_data()
     row("REP of a huge count fills the screen at most", "a\x1b[65535b",
         {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa", "a"}, {1, 3});
 
+    // Rectangles (DECCRA, DECFRA, DECERA, DECSERA) and column shifts (DECIC, DECDC, SL, SR,
+    // DECBI, DECFI) on a full screen, at its edges and over wide characters, as xterm 379.
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD";
+    const QStringList fullLines{"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789ABCD"};
+    const QPoint fullEnd(9, 3);
+    const QString wideLine = QString::fromUtf8("ab\xe4\xb8\xad" "efghij");
+    const auto fullRow = [&](const char *name, const QByteArray &stream,
+                             const QStringList &lines, const QPoint &cursor = QPoint(9, 3),
+                             const QString &modes = QString()) {
+        row(name, full + stream, lines, cursor, modes);
+    };
+    fullRow("DECFRA", "\x1b[88;2;2;3;4$x",
+            {"abcdefghij", "kXXXopqrst", "uXXXyz0123", "456789ABCD"});
+    fullRow("DECFRA without a rectangle fills the screen", "\x1b[88$x",
+            {"XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX"});
+    fullRow("DECFRA past the bottom right corner is cut", "\x1b[88;3;8;9;99$x",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0XXX", "456789AXXX"});
+    fullRow("DECFRA of a Latin-1 character", "\x1b[233;1;1;1;2$x",
+            {QString::fromUtf8("\xc3\xa9\xc3\xa9" "cdefghij"), "klmnopqrst", "uvwxyz0123",
+             "456789ABCD"});
+    fullRow("DECFRA of a control, DEL or a wide character does nothing",
+            "\x1b[10;1;1;2;2$x\x1b[127;1;1;2;2$x\x1b[20013;1;1;2;2$x", fullLines);
+    fullRow("DECFRA with its top below its bottom does nothing", "\x1b[88;3;3;1;1$x", fullLines);
+    fullRow("DECFRA in origin mode counts from the region and stays in it",
+            "\x1b[2;3r\x1b[?6h\x1b[88;1;1;9;9$x",
+            {"abcdefghij", "XXXXXXXXXt", "XXXXXXXXX3", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECFRA outside origin mode reaches past the region",
+            "\x1b[2;3r\x1b[88;1;1;9;9$x",
+            {"XXXXXXXXXj", "XXXXXXXXXt", "XXXXXXXXX3", "XXXXXXXXXD"}, {0, 0});
+    fullRow("DECFRA over the right half of a wide character blanks its left half",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[88;1;4;2;5$x",
+            {"ab XXfghij", "klmXXpqrst", "uvwxyz0123", "456789ABCD"}, {4, 0});
+    fullRow("DECFRA over the left half of a wide character blanks its right half",
+            "\x1b[1;5H\xe4\xb8\xad\x1b[88;1;1;1;5$x",
+            {"XXXXX ghij", "klmnopqrst", "uvwxyz0123", "456789ABCD"}, {6, 0});
+    fullRow("DECCRA", "\x1b[1;1;2;3;1;3;5;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxabc123", "4567klmBCD"});
+    fullRow("DECCRA onto itself, overlapping", "\x1b[1;1;2;5;1;1;3;1$v",
+            {"ababcdehij", "klklmnorst", "uvwxyz0123", "456789ABCD"});
+    fullRow("DECCRA to the bottom right corner is cut", "\x1b[1;1;2;3;1;4;9;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789ABab"});
+    fullRow("DECCRA from past the screen takes what is on it", "\x1b[3;9;9;99;1;1;1;1$v",
+            {"23cdefghij", "CDmnopqrst", "uvwxyz0123", "456789ABCD"});
+    fullRow("DECCRA in origin mode: both rectangles in the region",
+            "\x1b[2;3r\x1b[?6h\x1b[1;1;2;3;1;2;9;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxyz01kl", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECCRA of a cut wide character leaves no half",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[1;4;1;6;1;3;1;1$v\x1b[1;2;1;3;1;4;4;1$v",
+            {wideLine, "klmnopqrst", " efxyz0123", "456b 9ABCD"}, {4, 0});
+    fullRow("DECCRA over half a wide character blanks the other half",
+            "\x1b[3;3H\xe4\xb8\xad\x1b[1;1;1;1;1;3;4;1$v",
+            {"abcdefghij", "klmnopqrst", "uv ayz0123", "456789ABCD"}, {4, 2});
+    fullRow("DECERA", "\x1b[2;2;3;4$z", {"abcdefghij", "k   opqrst", "u   yz0123", "456789ABCD"});
+    fullRow("DECERA past the bottom right corner is cut", "\x1b[4;9;99;99$z",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789AB"});
+    fullRow("DECERA in origin mode counts from the region", "\x1b[2;3r\x1b[?6h\x1b[1;1;1;3$z",
+            {"abcdefghij", "   nopqrst", "uvwxyz0123", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECERA over half a wide character erases it whole",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[1;4;2;5$z\x1b[2;3H\xe4\xb8\xad\x1b[2;1;2;3$z",
+            {"ab   fghij", "     pqrst", "uvwxyz0123", "456789ABCD"}, {4, 1});
+    fullRow("DECIC inserts columns in every row of the region", "\x1b[2;3H\x1b[2'}",
+            {"ab  cdefgh", "kl  mnopqr", "uv  wxyz01", "45  6789AB"}, {2, 1});
+    fullRow("DECIC inside a region", "\x1b[2;3r\x1b[3;3H\x1b[2'}",
+            {"abcdefghij", "kl  mnopqr", "uv  wxyz01", "456789ABCD"}, {2, 2});
+    fullRow("DECIC below the region does nothing", "\x1b[2;3r\x1b[4;3H\x1b[2'}", fullLines,
+            {2, 3});
+    fullRow("DECIC in origin mode", "\x1b[2;3r\x1b[?6h\x1b[1;3H\x1b['}",
+            {"abcdefghij", "kl mnopqrs", "uv wxyz012", "456789ABCD"}, {2, 1}, "origin");
+    fullRow("DECIC pushes a wide character off the end whole",
+            "\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b['}",
+            {" abcdefgh", " klmnopqrs", " uvwxyz012", " 456789ABC"}, {0, 0});
+    fullRow("DECDC", "\x1b[2;3H\x1b[2'~", {"abefghij", "klopqrst", "uvyz0123", "4589ABCD"},
+            {2, 1});
+    fullRow("DECDC of a huge count empties the rest of the rows", "\x1b[2;3H\x1b[99'~",
+            {"ab", "kl", "uv", "45"}, {2, 1});
+    fullRow("DECDC on the right half of a wide character", "\x1b[1;3H\xe4\xb8\xad\x1b[1;4H\x1b['~",
+            {"ab efghij", "klmopqrst", "uvwyz0123", "45689ABCD"}, {3, 0});
+    fullRow("SL", "\x1b[2;3H\x1b[2 @", {"cdefghij", "mnopqrst", "wxyz0123", "6789ABCD"}, {2, 1});
+    fullRow("SL 0 shifts one column", "\x1b[0 @",
+            {"bcdefghij", "lmnopqrst", "vwxyz0123", "56789ABCD"});
+    fullRow("SL of a huge count empties the screen", "\x1b[99 @", {});
+    fullRow("SL takes a wide character off the left edge whole", "\x1b[1;1H\xe4\xb8\xad\x1b[ @",
+            {" cdefghij", "lmnopqrst", "vwxyz0123", "56789ABCD"}, {2, 0});
+    fullRow("SR", "\x1b[2;3H\x1b[2 A",
+            {"  abcdefgh", "  klmnopqr", "  uvwxyz01", "  456789AB"}, {2, 1});
+    fullRow("SR pushes a wide character off the right edge whole",
+            "\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[ A",
+            {" abcdefgh", " klmnopqrs", " uvwxyz012", " 456789ABC"}, {0, 0});
+    fullRow("SR with the cursor outside the region does nothing", "\x1b[2;3r\x1b[4;1H\x1b[2 A",
+            fullLines, {0, 3});
+    fullRow("DECBI at the left edge shifts the region right", "\x1b[2;1H\x1b" "6X",
+            {" abcdefghi", "Xklmnopqrs", " uvwxyz012", " 456789ABC"}, {1, 1});
+    fullRow("DECBI elsewhere moves the cursor left", "\x1b[2;5H\x1b" "6X",
+            {"abcdefghij", "klmXopqrst", "uvwxyz0123", "456789ABCD"}, {4, 1});
+    fullRow("DECBI outside the region only writes", "\x1b[2;3r\x1b[4;1H\x1b" "6X",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "X56789ABCD"}, {1, 3});
+    fullRow("DECFI at the right edge shifts the region left", "\x1b[2;3r\x1b[2;10H\x1b" "9X",
+            {"abcdefghij", "lmnopqrstX", "vwxyz0123", "456789ABCD"}, {9, 1});
+    fullRow("DECFI elsewhere moves the cursor right", "\x1b[2;5H\x1b" "9X",
+            {"abcdefghij", "klmnoXqrst", "uvwxyz0123", "456789ABCD"}, {6, 1});
+    fullRow("DECFI keeps a pending wrap", "x\x1b[1;10Hy\x1b" "9X",
+            {"lmnopqrsy", "Xwxyz0123", "56789ABCD"}, {1, 1});
+
     // Resets and the alignment test.
     row("RIS", "\x1b[?1049h\x1b[?1000;1006h\x1b[4hab\x1b" "c", {}, {0, 0});
     row("DECSTR resets modes, not the cursor",
@@ -363,6 +468,67 @@ void tst_TerminalCore::screen()
         QCOMPARE(shown(screen), lines);
         QCOMPARE(screen.cursor(), cursor);
         QCOMPARE(::modes(screen), modes);
+        checkInvariants(screen);
+    }
+}
+
+// Which erase spares which protected cells, as xterm 379: DECSCA's only from DECSED, DECSEL
+// and DECSERA, SPA's (ISO) from ED, EL, ECH, DECSED and DECSEL but not from the rectangles.
+void tst_TerminalCore::protectedCells_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD\x1b[2;3H";
+    const QByteArray dec = full + "\x1b[1\"qPQ\x1b[0\"q";
+    const QByteArray iso = full + "\x1bVPQ\x1bW";
+    const QStringList kept{"", "  PQ"};
+    const QStringList keptInLine{"abcdefghij", "  PQ", "uvwxyz0123", "456789ABCD"};
+    const QStringList lineErased{"abcdefghij", "", "uvwxyz0123", "456789ABCD"};
+    const struct
+    {
+        const char *name;
+        QByteArray erase;
+        QStringList dec;
+        QStringList iso;
+    } erases[] = {
+        {"ED 0", "\x1b[1;1H\x1b[J", {}, kept},
+        {"ED 1", "\x1b[4;10H\x1b[1J", {}, kept},
+        {"ED 2", "\x1b[2J", {}, kept},
+        {"EL 0", "\x1b[2;1H\x1b[K", lineErased, keptInLine},
+        {"EL 1", "\x1b[2;10H\x1b[1K", lineErased, keptInLine},
+        {"EL 2", "\x1b[2K", lineErased, keptInLine},
+        {"ECH", "\x1b[2;1H\x1b[9X", {"abcdefghij", "         t", "uvwxyz0123", "456789ABCD"},
+         {"abcdefghij", "  PQ     t", "uvwxyz0123", "456789ABCD"}},
+        {"DECSED", "\x1b[?2J", kept, kept},
+        {"DECSEL", "\x1b[2;1H\x1b[?2K", keptInLine, keptInLine},
+        {"DECSERA", "\x1b[1;1;4;10${", kept, {}},
+        {"DECERA", "\x1b[1;1;4;10$z", {}, {}},
+    };
+    for (const auto &erase : erases) {
+        QTest::addRow("DECSCA, %s", erase.name) << dec + erase.erase << erase.dec;
+        QTest::addRow("SPA, %s", erase.name) << iso + erase.erase << erase.iso;
+    }
+    QTest::newRow("SPA stays through SGR 0") << full + "\x1bV\x1b[0mPQ\x1bW\x1b[2J" << kept;
+    QTest::newRow("DECSCA 0 ends SPA") << full + "\x1bV\x1b[0\"qPQ\x1b[2J" << QStringList();
+    QTest::newRow("EPA ends DECSCA") << full + "\x1b[1\"q\x1bWPQ\x1b[?2J" << QStringList();
+    QTest::newRow("DECSCA 1 ends SPA") << full + "\x1bV\x1b[1\"qPQ\x1b[2J" << QStringList();
+    QTest::newRow("a guarded wide character across the edge of EL stays whole")
+        << full + "\x1bV\xe4\xb8\xad\x1bW\x1b[2;4H\x1b[1K"
+        << QStringList{"abcdefghij", QString::fromUtf8("  \xe4\xb8\xad") + "opqrst",
+                       "uvwxyz0123", "456789ABCD"};
+    QTest::newRow("DECFRA writes over protected cells")
+        << dec + "\x1b[88;2;3;2;3$x\x1b[?2J" << QStringList{"", "   Q"};
+}
+
+void tst_TerminalCore::protectedCells()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, lines);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QCOMPARE(shown(screen), lines);
         checkInvariants(screen);
     }
 }
