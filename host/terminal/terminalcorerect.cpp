@@ -100,17 +100,17 @@ void TerminalCore::copyRectangle(const VtParams &params)
 void TerminalCore::fillRectangle(const VtParams &params)
 {
     const char32_t c = char32_t(params.at(0));
-    const bool printable = (c >= 0x20 && c < 0x7f) || (c >= 0xa0 && (c < 0xd800 || c > 0xdfff));
     TerminalGrid::Rect area;
-    if (!printable || characterWidth(c) != 1 || !rectangle(params, 1, &area))
+    if (characterWidth(c) != 1 || !rectangle(params, 1, &area))
         return;
     Cell fill = penCell();
     fill.ch = c;
     cells.fillRect(area, fill);
 }
 
-// DECCARA sets and resets (0, 1, 4, 5, 7 and 22, 24, 25, 27 in their order), DECRARA
-// reverses (1, 4, 5, 7) the attributes from Pm on.
+// DECCARA sets and resets (0, 1, 4, 5, 7 and 22, 24, 25, 27 in their order; none: nothing,
+// as in xterm), DECRARA reverses (1, 4, 5, 7) the attributes from Pm on. The sets apply
+// after the resets, so a reset takes back only the sets before it.
 void TerminalCore::changeRectangle(const VtParams &params, bool reverse)
 {
     TerminalGrid::Rect area;
@@ -119,7 +119,7 @@ void TerminalCore::changeRectangle(const VtParams &params, bool reverse)
     quint16 clear = 0;
     quint16 set = 0;
     quint16 toggle = 0;
-    for (int i = 4; i < std::max(5, params.count()); ++i) {
+    for (int i = 4; i < params.count(); ++i) {
         const int parameter = params.at(i);
         bool on = false;
         const quint16 attribute = parameter == 0 ? changeable : attributeOf(parameter, &on);
@@ -128,7 +128,6 @@ void TerminalCore::changeRectangle(const VtParams &params, bool reverse)
                 toggle ^= attribute;
         } else if (on) {
             set |= attribute;
-            clear &= quint16(~attribute);
         } else {
             clear |= attribute;
             set &= quint16(~attribute);

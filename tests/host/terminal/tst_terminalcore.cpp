@@ -18,6 +18,8 @@ private slots:
     void resize();
     void attributes_data();
     void attributes();
+    void rectangleAttributes_data();
+    void rectangleAttributes();
     void replies_data();
     void replies();
     void repliesAreBounded();
@@ -345,7 +347,9 @@ void tst_TerminalCore::screen_data()
             {QString::fromUtf8("\xc3\xa9\xc3\xa9" "cdefghij"), "klmnopqrst", "uvwxyz0123",
              "456789ABCD"});
     fullRow("DECFRA of a control, DEL or a wide character does nothing",
-            "\x1b[10;1;1;2;2$x\x1b[127;1;1;2;2$x\x1b[20013;1;1;2;2$x", fullLines);
+            "\x1b[10;1;1;2;2$x\x1b[127;1;1;2;2$x\x1b[155;1;1;2;2$x\x1b[20013;1;1;2;2$x"
+            "\x1b[55296;1;1;2;2$x",
+            fullLines);
     fullRow("DECFRA with its top below its bottom does nothing", "\x1b[88;3;3;1;1$x", fullLines);
     fullRow("DECFRA in origin mode counts from the region and stays in it",
             "\x1b[2;3r\x1b[?6h\x1b[88;1;1;9;9$x",
@@ -641,6 +645,74 @@ void tst_TerminalCore::attributes()
         QCOMPARE(int(cell.underlineStyle), underline);
         QCOMPARE(colourName(cell.foreground), foreground);
         QCOMPARE(colourName(cell.background), background);
+    }
+}
+
+// DECCARA and DECRARA on a full 4x10 screen, each cell's attributes as a hex digit: 1 bold,
+// 2 underline, 4 reverse, 8 blink; as xterm 379 shows them.
+void tst_TerminalCore::rectangleAttributes_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("attributes"); // of each row
+
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD";
+    const QString plain(10, QLatin1Char('0'));
+    const auto row = [&](const char *name, const QByteArray &stream, QStringList rows) {
+        while (rows.size() < 4)
+            rows << plain;
+        QTest::newRow(name) << full + stream << rows;
+    };
+    const QByteArray bold = "\x1b[1;4;7m\x1b[1;1Habcdef\x1b[0m";
+    row("DECCARA changes the text from corner to corner by default", "\x1b[1;2;2;3;1;4$r",
+        {"0333333333", "3330000000"});
+    row("DECCARA of a rectangle after DECSACE 2", "\x1b[2*x\x1b[1;2;2;3;1$r",
+        {"0110000000", "0110000000"});
+    row("DECSACE 1 goes back to the text", "\x1b[2*x\x1b[1*x\x1b[1;2;2;3;5$r",
+        {"0888888888", "8880000000"});
+    row("DECCARA whose left is right of its right does nothing", "\x1b[1;8;2;3;7$r", {});
+    row("DECCARA 0 resets them all", bold + "\x1b[1;2;1;4;0$r", {"7000770000"});
+    row("DECCARA without attributes does nothing", bold + "\x1b[1;2;1;4$r", {"7777770000"});
+    row("DECCARA 22 and 27", bold + "\x1b[1;2;1;4;22;27$r", {"7222770000"});
+    row("DECCARA takes its attributes in their order", "\x1b[2*x\x1b[1;2;2;3;1;0;4$r",
+        {"0220000000", "0220000000"});
+    row("DECCARA leaves colours, italic and double underline",
+        bold + "\x1b[1;2;1;4;3;21;31;42;44;47;8$r", {"7777770000"});
+    row("DECCARA reaches cells without text", "\x1b[3;1H\x1b[2K\x1b[3;3;3;5;7$r",
+        {plain, plain, "0044400000"});
+    row("DECCARA in origin mode stays in the region", "\x1b[2;3r\x1b[?6h\x1b[1;1;9;9;7$r",
+        {plain, "4444444444", "4444444440"});
+    row("DECCARA past the bottom right corner is cut", "\x1b[2*x\x1b[4;9;99;99;1$r",
+        {plain, plain, plain, "0000000011"});
+    row("DECCARA over half a wide character changes it whole",
+        "\x1b[1;3H\xe4\xb8\xad\x1b[2*x\x1b[1;4;1;4;7$r", {"0044000000"});
+    row("DECRARA", "\x1b[1m\x1b[1;1Habc\x1b[0m\x1b[1;2;1;4;1;7$t", {"1445000000"});
+    row("DECRARA 0 does nothing", "\x1b[1m\x1b[1;1Habc\x1b[0m\x1b[1;1;1;4;0$t", {"1110000000"});
+    row("DECRARA of the underline", "\x1b[1;1;1;4;4$t", {"2222000000"});
+}
+
+void tst_TerminalCore::rectangleAttributes()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, attributes);
+    using C = TerminalCell;
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QStringList rows;
+        for (int line = 0; line < 4; ++line) {
+            QString digits;
+            for (int column = 0; column < 10; ++column) {
+                const Screen::Cell cell = screen.cell(line, column);
+                const int a = cell.attributes;
+                QCOMPARE(cell.underlineStyle == C::NoUnderline, !(a & C::Underline));
+                digits += QString::number((a & C::Bold ? 1 : 0) | (a & C::Underline ? 2 : 0)
+                                              | (a & C::Reverse ? 4 : 0) | (a & C::Blink ? 8 : 0),
+                                          16);
+            }
+            rows << digits;
+        }
+        QCOMPARE(rows, attributes);
+        checkInvariants(screen);
     }
 }
 
