@@ -61,9 +61,9 @@ bool TerminalCore::rectangleCsi(const VtParams &params, char intermediate, char 
             if (rectangle(params, 0, &area))
                 cells.eraseRect(area, cursor.pen, 0);
             break;
-        case '{': // DECSERA
+        case '{': // DECSERA: as in xterm, the cells keep their colours
             if (rectangle(params, 0, &area))
-                cells.eraseRect(area, cursor.pen, Cell::Protected);
+                cells.clearCharacters(area, Cell::Protected);
             break;
         case 'r': changeRectangle(params, false); break;
         case 't': changeRectangle(params, true); break;

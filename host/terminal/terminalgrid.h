@@ -150,6 +150,9 @@ public:
     void fillRect(Rect area, const Cell &fill);
     // Blanks the cells to blank's colours but those with any of the attribute bits spare.
     void eraseRect(Rect area, const Cell &blank, quint16 spare);
+    // Takes the characters out of the cells, their colours and attributes kept, but of those
+    // with any of the attribute bits spare.
+    void clearCharacters(Rect area, quint16 spare);
     // The columns move right (count > 0) or left by count within the area; those left behind
     // blank to blank's colours.
     void shiftColumns(Rect area, int count, const Cell &blank);

@@ -38,6 +38,20 @@ void TerminalGrid::fillRect(Rect area, const Cell &fill)
     damage(area.top, area.bottom - 1);
 }
 
+// The columns of a row that an erase of area takes: a spared wide character across an edge
+// stays whole, any other goes whole.
+static void widenToWide(const TerminalGrid::Row &row, int width, quint16 spare, int *left,
+                        int *right)
+{
+    const auto spared = [&row, spare](int column) {
+        return (row.cells[size_t(column)].attributes & spare) != 0;
+    };
+    if (*left > 0 && row.cells[size_t(*left)].ch == TerminalCell::WideTail)
+        *left += spared(*left) ? 1 : -1;
+    if (*right < width && row.cells[size_t(*right)].ch == TerminalCell::WideTail)
+        *right += spared(*right) ? -1 : 1;
+}
+
 void TerminalGrid::eraseRect(Rect area, const Cell &blankCell, quint16 spare)
 {
     area = clip(area);
@@ -45,17 +59,32 @@ void TerminalGrid::eraseRect(Rect area, const Cell &blankCell, quint16 spare)
         return;
     for (int r = area.top; r < area.bottom; ++r) {
         Row &row = (*shown)[r];
-        // A spared wide character across an edge stays whole; any other goes whole.
-        const auto spared = [&row, spare](int column) {
-            return (row.cells[size_t(column)].attributes & spare) != 0;
-        };
         int left = area.left;
         int right = area.right;
-        if (left > 0 && row.cells[size_t(left)].ch == Cell::WideTail)
-            left += spared(left) ? 1 : -1;
-        if (right < width && row.cells[size_t(right)].ch == Cell::WideTail)
-            right += spared(right) ? -1 : 1;
+        widenToWide(row, width, spare, &left, &right);
         blank(row, left, right, blankCell, spare);
+    }
+    damage(area.top, area.bottom - 1);
+}
+
+void TerminalGrid::clearCharacters(Rect area, quint16 spare)
+{
+    area = clip(area);
+    if (area.isEmpty())
+        return;
+    for (int r = area.top; r < area.bottom; ++r) {
+        Row &row = (*shown)[r];
+        int left = area.left;
+        int right = area.right;
+        widenToWide(row, width, spare, &left, &right);
+        for (int c = left; c < right; ++c) {
+            Cell &cell = row.cells[size_t(c)];
+            if (!(cell.attributes & spare)) {
+                cell.ch = 0;
+                cell.combining = 0;
+                cell.wide = false;
+            }
+        }
     }
     damage(area.top, area.bottom - 1);
 }

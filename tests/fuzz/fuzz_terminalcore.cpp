@@ -88,7 +88,7 @@ void checkRectangles(TerminalCore &core, uint8_t seed)
         state = state * 1103515245u + 12345u;
         return int((state >> 16) % uint32_t(2 * span + 24)) - span / 2 - 12;
     };
-    for (int operation = 0; operation < 5; ++operation) {
+    for (int operation = 0; operation < 6; ++operation) {
         const Lines before = screenCells(grid);
         TerminalGrid::Rect area{next(grid.rows()), next(grid.columns()), 0, 0};
         area.bottom = area.top + next(grid.rows());
@@ -100,6 +100,7 @@ void checkRectangles(TerminalCore &core, uint8_t seed)
         switch (operation) {
         case 0: grid.fillRect(area, cell); break;
         case 1: grid.eraseRect(area, cell, TerminalCell::Guarded); break;
+        case 5: grid.clearCharacters(area, TerminalCell::Protected); break;
         case 2: grid.shiftColumns(area, next(grid.columns()), cell); break;
         case 3:
             wholeRows = (state & 1) != 0;

@@ -20,6 +20,8 @@ private slots:
     void attributes();
     void rectangleAttributes_data();
     void rectangleAttributes();
+    void rectangleColours_data();
+    void rectangleColours();
     void replies_data();
     void replies();
     void repliesAreBounded();
@@ -713,6 +715,44 @@ void tst_TerminalCore::rectangleAttributes()
         }
         QCOMPARE(rows, attributes);
         checkInvariants(screen);
+    }
+}
+
+// The backgrounds the cells of the first row take, as xterm 379: the erases and shifts
+// blank to the current one, as ED does, but DECSERA takes only the characters. Each cell as
+// '-' (the default) or the index of its colour.
+void tst_TerminalCore::rectangleColours_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("backgrounds");
+
+    const QByteArray red = "\x1b[41mabcdef\x1b[44m";
+    QTest::newRow("DECERA") << red + "\x1b[1;1;1;3$z" << "   def" << "444111----";
+    QTest::newRow("DECSERA keeps the colours") << red + "\x1b[1;1;1;3${" << "   def"
+                                               << "111111----";
+    QTest::newRow("DECSEL") << red + "\x1b[1;1H\x1b[?K" << "" << "4444444444";
+    QTest::newRow("SL") << red + "\x1b[1;1H\x1b[2 @" << "cdef" << "1111----44";
+    QTest::newRow("DECIC") << red + "\x1b[1;1H\x1b['}" << " abcdef" << "4111111---";
+    QTest::newRow("DECFRA") << red + "\x1b[88;1;1;1;2$x" << "XXcdef" << "441111----";
+}
+
+void tst_TerminalCore::rectangleColours()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, text);
+    QFETCH(QString, backgrounds);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QCOMPARE(screen.text(0, 0, 10), text);
+        QString seen;
+        for (int column = 0; column < 10; ++column) {
+            const TerminalColour colour = screen.cell(0, column).background;
+            seen += colour.kind == TerminalColour::Default ? QStringLiteral("-")
+                                                           : QString::number(colour.red);
+        }
+        QCOMPARE(seen, backgrounds);
     }
 }
 
