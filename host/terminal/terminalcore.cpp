@@ -434,6 +434,7 @@ void TerminalCore::resetState(bool full)
             cells.setAlternate(false);
         }
         cells.erase(0, rows, 0, columns, Cell(), false);
+        protectionUsed = false;
         tabStops.assign(size_t(columns), false);
         for (int c = 0; c < columns; c += 8)
             tabStops[size_t(c)] = true;

@@ -188,6 +188,8 @@ private:
     char32_t lastGraphic = 0;
     // DECSACE 2: DECCARA and DECRARA change a rectangle, not the text from corner to corner.
     bool attributeRectangle = false;
+    // Whether a cell may be protected: until then the erases need not look.
+    bool protectionUsed = false;
     // A single shift (SS2, SS3): the set the next character comes from, or -1.
     int singleShift = -1;
     // The primary screen's cursor rows while the alternate screen is shown (for resizes).

@@ -171,8 +171,12 @@ void TerminalCore::forwardIndex()
 // ED, EL and ECH keep the cells SPA guards; DECSED and DECSEL those DECSCA protects too.
 void TerminalCore::eraseSpared(int top, int bottom, int left, int right, bool selective)
 {
-    cells.eraseRect({top, left, bottom, right}, cursor.pen,
-                    quint16(Cell::Guarded | (selective ? Cell::Protected : 0)));
+    if (!protectionUsed) {
+        cells.erase(top, bottom, left, right, cursor.pen, false);
+        return;
+    }
+    const quint16 spare = selective ? Cell::Guarded | Cell::Protected : Cell::Guarded;
+    cells.eraseRect({top, left, bottom, right}, cursor.pen, spare);
 }
 
 // One protection at a time, as in xterm: DECSCA's, SPA's (Guarded) or none.
@@ -180,4 +184,5 @@ void TerminalCore::protect(quint16 attribute)
 {
     cursor.pen.attributes &= quint16(~(Cell::Protected | Cell::Guarded));
     cursor.pen.attributes |= attribute;
+    protectionUsed = protectionUsed || attribute != 0;
 }
