@@ -427,8 +427,8 @@ void TerminalCore::resetState(bool full)
     scrollBottom = rows;
     singleShift = -1;
     lastGraphic = 0;
-    attributeRectangle = false;
     if (full) {
+        attributeRectangle = false; // a soft reset keeps it, as in xterm
         if (cells.alternate()) {
             cells.erase(0, rows, 0, columns, Cell(), false);
             cells.setAlternate(false);

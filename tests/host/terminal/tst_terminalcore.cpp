@@ -671,6 +671,10 @@ void tst_TerminalCore::rectangleAttributes_data()
         {"0110000000", "0110000000"});
     row("DECSACE 1 goes back to the text", "\x1b[2*x\x1b[1*x\x1b[1;2;2;3;5$r",
         {"0888888888", "8880000000"});
+    row("DECSACE 2 stays through DECSTR", "\x1b[2*x\x1b[!p\x1b[1;2;2;3;1$r",
+        {"0110000000", "0110000000"});
+    row("RIS goes back to the text", "\x1b[2*x\x1b" "c" + full + "\x1b[1;2;2;3;1$r",
+        {"0111111111", "1110000000"});
     row("DECCARA whose left is right of its right does nothing", "\x1b[1;8;2;3;7$r", {});
     row("DECCARA 0 resets them all", bold + "\x1b[1;2;1;4;0$r", {"7000770000"});
     row("DECCARA without attributes does nothing", bold + "\x1b[1;2;1;4$r", {"7777770000"});
