@@ -38,6 +38,8 @@ struct TerminalCell
         Protected = 64,
         Dim = 128,
         Concealed = 256,
+        // Kept from ED, EL and ECH (SPA); Protected is DECSCA's, kept from the selective erases.
+        Guarded = 512,
     };
     enum UnderlineStyle : quint8 { NoUnderline, Single, Double, Curly, Dotted, Dashed };
 

@@ -360,6 +360,12 @@ void TerminalCore::executeC1(unsigned char control)
     case 0x8f: // SS3
         singleShift = control - 0x8c;
         break;
+    case 0x96: // SPA
+        protect(Cell::Guarded);
+        break;
+    case 0x97: // EPA
+        protect(0);
+        break;
     case 0x9a: // DECID
         reply(PrimaryAttributes);
         break;
@@ -375,8 +381,10 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
     const std::string_view bytes = intermediates.bytes();
     if (intermediates.none()) {
         switch (final) {
+        case '6': backIndex(); break;
         case '7': saveCursor(); break;
         case '8': restoreCursor(); break;
+        case '9': forwardIndex(); break;
         case '=': mode.input.applicationKeypad = true; break;
         case '>': mode.input.applicationKeypad = false; break;
         case 'c': resetState(true); break;
@@ -409,11 +417,13 @@ void TerminalCore::resetState(bool full)
     singleShift = -1;
     lastGraphic = 0;
     if (full) {
+        attributeRectangle = false; // a soft reset keeps it, as in xterm
         if (cells.alternate()) {
             cells.erase(0, rows, 0, columns, Cell(), false);
             cells.setAlternate(false);
         }
         cells.erase(0, rows, 0, columns, Cell(), false);
+        protectionUsed = false;
         tabStops.assign(size_t(columns), false);
         for (int c = 0; c < columns; c += 8)
             tabStops[size_t(c)] = true;

@@ -174,6 +174,19 @@ private:
     void switchScreen(bool alternateOn, bool clear);
     void setCursorStyle(int style);
 
+    // terminalcorerect.cpp: rectangles, columns and the protected cells.
+    TerminalGrid::Rect editBounds() const;
+    bool rectangle(const VtParams &params, int index, TerminalGrid::Rect *area) const;
+    bool rectangleCsi(const VtParams &params, char intermediate, char final);
+    void copyRectangle(const VtParams &params);
+    void fillRectangle(const VtParams &params);
+    void changeRectangle(const VtParams &params, bool reverse);
+    void shiftRegion(int left, int count);
+    void backIndex();
+    void forwardIndex();
+    void eraseSpared(int top, int bottom, int left, int right, bool selective);
+    void protect(quint16 attribute);
+
     // terminalcorestrings.cpp: OSC and DCS strings and replies.
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
@@ -194,6 +207,10 @@ private:
     std::vector<bool> tabStops;
     // The character a REP repeats; 0 when the last action was not printing one.
     char32_t lastGraphic = 0;
+    // DECSACE 2: DECCARA and DECRARA change a rectangle, not the text from corner to corner.
+    bool attributeRectangle = false;
+    // Whether a cell may be protected: until then the erases need not look.
+    bool protectionUsed = false;
     // A single shift (SS2, SS3): the set the next character comes from, or -1.
     int singleShift = -1;
     // The primary screen's cursor rows while the alternate screen is shown (for resizes).

@@ -90,13 +90,12 @@ void TerminalCore::dispatchPrivateCsi(const VtParams &params, char marker, char 
 
 void TerminalCore::dispatchIntermediateCsi(const VtParams &params, char intermediate, char final)
 {
+    if (rectangleCsi(params, intermediate, final))
+        return;
     if (intermediate == ' ' && final == 'q') {
         setCursorStyle(params.at(0));
     } else if (intermediate == '"' && final == 'q') {
-        if (params.at(0) == 1)
-            cursor.pen.attributes |= Cell::Protected;
-        else
-            cursor.pen.attributes &= quint16(~Cell::Protected);
+        protect(params.at(0) == 1 ? Cell::Protected : 0);
     } else if (intermediate == '!' && final == 'p') {
         resetState(false);
     } else if (intermediate == '$' && final == 'p') {
@@ -140,14 +139,14 @@ void TerminalCore::eraseDisplay(int how, bool selective)
     switch (how) {
     case 0:
         eraseLine(0, selective);
-        cells.erase(cursor.row + 1, rows, 0, columns, cursor.pen, selective);
+        eraseSpared(cursor.row + 1, rows, 0, columns, selective);
         break;
     case 1:
-        cells.erase(0, cursor.row, 0, columns, cursor.pen, selective);
+        eraseSpared(0, cursor.row, 0, columns, selective);
         eraseLine(1, selective);
         break;
     case 2:
-        cells.erase(0, rows, 0, columns, cursor.pen, selective);
+        eraseSpared(0, rows, 0, columns, selective);
         break;
     case 3:
         if (!selective)
@@ -171,7 +170,7 @@ void TerminalCore::eraseLine(int how, bool selective)
         --from;
     if (to < columns && row.cells[size_t(to)].ch == Cell::WideTail)
         ++to;
-    cells.erase(cursor.row, cursor.row + 1, from, to, cursor.pen, selective);
+    eraseSpared(cursor.row, cursor.row + 1, from, to, selective);
     cursor.pendingWrap = false;
 }
 
@@ -185,7 +184,7 @@ void TerminalCore::eraseCharacters(int count)
         --from;
     if (to < columns && row.cells[size_t(to)].ch == Cell::WideTail)
         ++to;
-    cells.erase(cursor.row, cursor.row + 1, from, std::min(to, columns), cursor.pen, false);
+    eraseSpared(cursor.row, cursor.row + 1, from, std::min(to, columns), false);
     cursor.pendingWrap = false;
 }
 

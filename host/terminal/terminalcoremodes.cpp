@@ -286,7 +286,7 @@ int TerminalCore::selectGraphic(const VtParams &params, int i)
     const int value = params.at(i);
     switch (value) {
     case 0:
-        pen.attributes &= Cell::Protected;
+        pen.attributes &= Cell::Protected | Cell::Guarded;
         pen.foreground = pen.background = TerminalColour();
         pen.underlineStyle = Cell::NoUnderline;
         break;

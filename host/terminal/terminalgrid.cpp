@@ -32,7 +32,7 @@ const TerminalGrid::Row *TerminalGrid::line(int line) const
     return nullptr;
 }
 
-void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool keepProtected)
+void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, quint16 spare)
 {
     if (from >= to)
         return;
@@ -44,7 +44,11 @@ void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool kee
     const bool coloured = !empty.isBlank();
     if (!coloured)
         to = std::min(to, std::max(row.used, from)); // the rest is empty already
-    if (!keepProtected) {
+    // A row without spared cells clears as fast as any.
+    if (spare && std::none_of(row.cells.begin() + from, row.cells.begin() + to,
+                              [spare](const Cell &cell) { return cell.attributes & spare; }))
+        spare = 0;
+    if (!spare) {
         if (empty.foreground == TerminalColour() && empty.background == TerminalColour())
             std::memset(static_cast<void *>(row.cells.data() + from), 0,
                         sizeof(Cell) * size_t(to - from));
@@ -53,13 +57,13 @@ void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, bool kee
     } else {
         for (int c = from; c < to; ++c) {
             Cell &cell = row.cells[size_t(c)];
-            if (!(cell.attributes & Cell::Protected))
+            if (!(cell.attributes & spare))
                 cell = empty;
         }
     }
     if (coloured)
         row.used = std::max(row.used, to);
-    else if (to >= row.used && !keepProtected)
+    else if (to >= row.used && !spare)
         row.used = from;
 }
 
@@ -73,7 +77,7 @@ void TerminalGrid::erase(int top, int bottom, int left, int right, const Cell &b
     if (top >= bottom || left >= right)
         return;
     for (int r = top; r < bottom; ++r)
-        blank((*shown)[r], left, right, blankCell, keepProtected);
+        blank((*shown)[r], left, right, blankCell, keepProtected ? Cell::Protected : 0);
     damage(top, bottom - 1);
 }
 
@@ -107,7 +111,7 @@ void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell,
     }
     const int clearFrom = up ? bottom - count : top;
     for (int r = clearFrom; r < clearFrom + count; ++r)
-        blank((*shown)[r], 0, width, blankCell, false);
+        blank((*shown)[r], 0, width, blankCell, 0);
 }
 
 void TerminalGrid::copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows,
@@ -132,8 +136,16 @@ void TerminalGrid::copyRect(int toRow, int toColumn, int fromRow, int fromColumn
     }
     for (int r = 0; r < rows; ++r) {
         Row &row = (*shown)[toRow + r];
+        splitWide(row, toColumn, toColumn + columns);
         std::copy_n(copy.begin() + std::ptrdiff_t(r) * columns, columns,
                     row.cells.begin() + toColumn);
+        // The halves whose other half the source's edges cut off.
+        Cell &first = row.cells[size_t(toColumn)];
+        if (first.ch == Cell::WideTail)
+            first = Cell();
+        Cell &last = row.cells[size_t(toColumn + columns - 1)];
+        if (last.wide && last.ch != Cell::WideTail)
+            last = Cell();
         row.used = std::max(row.used, toColumn + columns);
     }
     damage(toRow, toRow + rows - 1);

@@ -135,6 +135,33 @@ public:
     // Copies the rectangle of rows x columns cells at (fromRow, fromColumn) to (toRow,
     // toColumn); the parts that would come from or go to outside the screen are cut off.
     void copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows, int columns);
+
+    // terminalgridrect.cpp: the rectangle operations. Each cuts its rectangle to the screen
+    // and, where an edge of it cuts a wide character, blanks the half outside, so that no half
+    // is left alone.
+    struct Rect
+    {
+        int top = 0;
+        int left = 0;
+        int bottom = 0; // past the last row
+        int right = 0; // past the last column
+        bool isEmpty() const { return top >= bottom || left >= right; }
+    };
+    Rect clip(Rect area) const;
+    // fill with its character, colours and attributes in every cell.
+    void fillRect(Rect area, const Cell &fill);
+    // Blanks the cells to blank's colours but those with any of the attribute bits spare.
+    void eraseRect(Rect area, const Cell &blank, quint16 spare);
+    // Takes the characters out of the cells, their colours and attributes kept, but of those
+    // with any of the attribute bits spare.
+    void clearCharacters(Rect area, quint16 spare);
+    // The columns move right (count > 0) or left by count within the area; those left behind
+    // blank to blank's colours.
+    void shiftColumns(Rect area, int count, const Cell &blank);
+    // Clears, then sets, then toggles attribute bits (Underline with the single style) in the
+    // cells of the area, or with stream in those from its top left to its bottom right cell
+    // as text runs. A wide character changes whole.
+    void changeAttributes(Rect area, bool stream, quint16 clear, quint16 set, quint16 toggle);
     void clearScrollback();
     // No reflow: a narrower screen cuts its lines, a lower one sends its top lines to the
     // scrollback as far as it takes to keep the cursor's line, and a higher one takes lines
@@ -170,7 +197,8 @@ public:
 private:
     using Rows = TerminalRing<Row>;
 
-    void blank(Row &row, int from, int to, const Cell &blank, bool keepProtected);
+    void blank(Row &row, int from, int to, const Cell &blank, quint16 spare);
+    void splitWide(Row &row, int left, int right);
     void pushLine(const Row &row);
     Row takeBackLine();
     static void cutRow(Row &row, int columns);

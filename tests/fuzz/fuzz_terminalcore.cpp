@@ -3,7 +3,8 @@
 // cursor, modes, title and replies. After the whole run: the cursor is on the screen, the two
 // halves of every wide character are together, no line is longer than the screen, the
 // scrollback keeps within its limit, every line's text can be read, and the replies within
-// their budget. Nothing may crash or hang.
+// their budget; then each rectangle operation, anywhere on or off the screen, writes nothing
+// outside its rectangle. Nothing may crash or hang.
 //
 // Input layout: byte 0 picks the size (bits 0-2: rows less one, bits 3-6: columns / 4), bit 7
 // resizes to the other way round halfway through. Byte 1 seeds the cuts. The stream is the rest.
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,77 @@ void checkInvariants(const TerminalCore &core)
             FUZZ_CHECK(c < row->used || (cell.ch == 0 && count == 0),
                        "text past the used cells at %d,%d", line, c);
         }
+    }
+}
+
+using Lines = std::vector<std::vector<TerminalCell>>;
+
+Lines screenCells(const TerminalGrid &grid)
+{
+    Lines lines;
+    for (int r = 0; r < grid.rows(); ++r)
+        lines.push_back(grid.line(r)->cells);
+    return lines;
+}
+
+// Each rectangle operation of the grid, on the screen the stream left, with corners anywhere
+// on or off it: it writes only inside its rectangle cut to the screen, and the one column on
+// either side that the other half of a cut wide character takes; then what holds of any screen
+// still holds.
+void checkRectangles(TerminalCore &core, uint8_t seed)
+{
+    TerminalGrid &grid = core.grid();
+    uint32_t state = seed * 2246822519u + 7;
+    const auto next = [&state](int span) {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 16) % uint32_t(2 * span + 24)) - span / 2 - 12;
+    };
+    for (int operation = 0; operation < 6; ++operation) {
+        const Lines before = screenCells(grid);
+        TerminalGrid::Rect area{next(grid.rows()), next(grid.columns()), 0, 0};
+        area.bottom = area.top + next(grid.rows());
+        area.right = area.left + next(grid.columns());
+        TerminalCell cell;
+        cell.ch = U'x';
+        cell.attributes = TerminalCell::Guarded;
+        bool wholeRows = false;
+        switch (operation) {
+        case 0: grid.fillRect(area, cell); break;
+        case 1: grid.eraseRect(area, cell, TerminalCell::Guarded); break;
+        case 5: grid.clearCharacters(area, TerminalCell::Protected); break;
+        case 2: grid.shiftColumns(area, next(grid.columns()), cell); break;
+        case 3:
+            wholeRows = (state & 1) != 0;
+            grid.changeAttributes(area, wholeRows, TerminalCell::Bold, TerminalCell::Reverse,
+                                  TerminalCell::Underline);
+            break;
+        case 4: {
+            const int toRow = next(grid.rows());
+            const int toColumn = next(grid.columns());
+            grid.copyRect(toRow, toColumn, area.top, area.left, area.bottom - area.top,
+                          area.right - area.left);
+            area = {toRow, toColumn, toRow + area.bottom - area.top,
+                    toColumn + area.right - area.left};
+            break;
+        }
+        }
+        const Lines after = screenCells(grid);
+        for (int r = 0; r < grid.rows(); ++r) {
+            FUZZ_CHECK(after[size_t(r)].size() == size_t(grid.columns()),
+                       "operation %d: row %d has %zu cells", operation, r,
+                       after[size_t(r)].size());
+            for (int c = 0; c < grid.columns(); ++c) {
+                const bool inside = r >= area.top && r < area.bottom
+                                    && (wholeRows || (c >= area.left - 1 && c <= area.right));
+                FUZZ_CHECK(inside
+                               || std::memcmp(&before[size_t(r)][size_t(c)],
+                                              &after[size_t(r)][size_t(c)], sizeof(TerminalCell))
+                                      == 0,
+                           "operation %d on rows %d-%d, columns %d-%d wrote %d,%d", operation,
+                           area.top, area.bottom, area.left, area.right, r, c);
+            }
+        }
+        checkInvariants(core);
     }
 }
 
@@ -131,9 +204,12 @@ std::string run(const Run &how, const QByteArray &stream, uint8_t seed, bool who
         core.resize(how.columns / 4 + 1, how.rows * 4);
         feed(middle, stream.size());
     }
-    if (whole)
+    std::string shown = snapshot(core);
+    if (whole) {
         checkInvariants(core);
-    return snapshot(core);
+        checkRectangles(core, seed);
+    }
+    return shown;
 }
 
 } // namespace

@@ -12,10 +12,16 @@ class tst_TerminalCore : public QObject
 private slots:
     void screen_data();
     void screen();
+    void protectedCells_data();
+    void protectedCells();
     void resize_data();
     void resize();
     void attributes_data();
     void attributes();
+    void rectangleAttributes_data();
+    void rectangleAttributes();
+    void rectangleColours_data();
+    void rectangleColours();
     void replies_data();
     void replies();
     void repliesAreBounded();
@@ -328,6 +334,111 @@ void tst_TerminalCore::screen_data()
     row("REP of a huge count fills the screen at most", "a\x1b[65535b",
         {"aaaaaaaaaa", "aaaaaaaaaa", "aaaaaaaaaa", "a"}, {1, 3});
 
+    // Rectangles (DECCRA, DECFRA, DECERA, DECSERA) and column shifts (DECIC, DECDC, SL, SR,
+    // DECBI, DECFI) on a full screen, at its edges and over wide characters, as xterm 379.
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD";
+    const QStringList fullLines{"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789ABCD"};
+    const QPoint fullEnd(9, 3);
+    const QString wideLine = QString::fromUtf8("ab\xe4\xb8\xad" "efghij");
+    const auto fullRow = [&](const char *name, const QByteArray &stream,
+                             const QStringList &lines, const QPoint &cursor = QPoint(9, 3),
+                             const QString &modes = QString()) {
+        row(name, full + stream, lines, cursor, modes);
+    };
+    fullRow("DECFRA", "\x1b[88;2;2;3;4$x",
+            {"abcdefghij", "kXXXopqrst", "uXXXyz0123", "456789ABCD"});
+    fullRow("DECFRA without a rectangle fills the screen", "\x1b[88$x",
+            {"XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX", "XXXXXXXXXX"});
+    fullRow("DECFRA past the bottom right corner is cut", "\x1b[88;3;8;9;99$x",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0XXX", "456789AXXX"});
+    fullRow("DECFRA of a Latin-1 character", "\x1b[233;1;1;1;2$x",
+            {QString::fromUtf8("\xc3\xa9\xc3\xa9" "cdefghij"), "klmnopqrst", "uvwxyz0123",
+             "456789ABCD"});
+    fullRow("DECFRA of a control, DEL or a wide character does nothing",
+            "\x1b[10;1;1;2;2$x\x1b[127;1;1;2;2$x\x1b[155;1;1;2;2$x\x1b[20013;1;1;2;2$x"
+            "\x1b[55296;1;1;2;2$x",
+            fullLines);
+    fullRow("DECFRA with its top below its bottom does nothing", "\x1b[88;3;3;1;1$x", fullLines);
+    fullRow("DECFRA in origin mode counts from the region and stays in it",
+            "\x1b[2;3r\x1b[?6h\x1b[88;1;1;9;9$x",
+            {"abcdefghij", "XXXXXXXXXt", "XXXXXXXXX3", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECFRA outside origin mode reaches past the region",
+            "\x1b[2;3r\x1b[88;1;1;9;9$x",
+            {"XXXXXXXXXj", "XXXXXXXXXt", "XXXXXXXXX3", "XXXXXXXXXD"}, {0, 0});
+    fullRow("DECFRA over the right half of a wide character blanks its left half",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[88;1;4;2;5$x",
+            {"ab XXfghij", "klmXXpqrst", "uvwxyz0123", "456789ABCD"}, {4, 0});
+    fullRow("DECFRA over the left half of a wide character blanks its right half",
+            "\x1b[1;5H\xe4\xb8\xad\x1b[88;1;1;1;5$x",
+            {"XXXXX ghij", "klmnopqrst", "uvwxyz0123", "456789ABCD"}, {6, 0});
+    fullRow("DECCRA", "\x1b[1;1;2;3;1;3;5;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxabc123", "4567klmBCD"});
+    fullRow("DECCRA onto itself, overlapping", "\x1b[1;1;2;5;1;1;3;1$v",
+            {"ababcdehij", "klklmnorst", "uvwxyz0123", "456789ABCD"});
+    fullRow("DECCRA to the bottom right corner is cut", "\x1b[1;1;2;3;1;4;9;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789ABab"});
+    fullRow("DECCRA from past the screen takes what is on it", "\x1b[3;9;9;99;1;1;1;1$v",
+            {"23cdefghij", "CDmnopqrst", "uvwxyz0123", "456789ABCD"});
+    fullRow("DECCRA in origin mode: both rectangles in the region",
+            "\x1b[2;3r\x1b[?6h\x1b[1;1;2;3;1;2;9;1$v",
+            {"abcdefghij", "klmnopqrst", "uvwxyz01kl", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECCRA of a cut wide character leaves no half",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[1;4;1;6;1;3;1;1$v\x1b[1;2;1;3;1;4;4;1$v",
+            {wideLine, "klmnopqrst", " efxyz0123", "456b 9ABCD"}, {4, 0});
+    fullRow("DECCRA over half a wide character blanks the other half",
+            "\x1b[3;3H\xe4\xb8\xad\x1b[1;1;1;1;1;3;4;1$v",
+            {"abcdefghij", "klmnopqrst", "uv ayz0123", "456789ABCD"}, {4, 2});
+    fullRow("DECERA", "\x1b[2;2;3;4$z", {"abcdefghij", "k   opqrst", "u   yz0123", "456789ABCD"});
+    fullRow("DECERA past the bottom right corner is cut", "\x1b[4;9;99;99$z",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "456789AB"});
+    fullRow("DECERA in origin mode counts from the region", "\x1b[2;3r\x1b[?6h\x1b[1;1;1;3$z",
+            {"abcdefghij", "   nopqrst", "uvwxyz0123", "456789ABCD"}, {0, 1}, "origin");
+    fullRow("DECERA over half a wide character erases it whole",
+            "\x1b[1;3H\xe4\xb8\xad\x1b[1;4;2;5$z\x1b[2;3H\xe4\xb8\xad\x1b[2;1;2;3$z",
+            {"ab   fghij", "     pqrst", "uvwxyz0123", "456789ABCD"}, {4, 1});
+    fullRow("DECIC inserts columns in every row of the region", "\x1b[2;3H\x1b[2'}",
+            {"ab  cdefgh", "kl  mnopqr", "uv  wxyz01", "45  6789AB"}, {2, 1});
+    fullRow("DECIC inside a region", "\x1b[2;3r\x1b[3;3H\x1b[2'}",
+            {"abcdefghij", "kl  mnopqr", "uv  wxyz01", "456789ABCD"}, {2, 2});
+    fullRow("DECIC below the region does nothing", "\x1b[2;3r\x1b[4;3H\x1b[2'}", fullLines,
+            {2, 3});
+    fullRow("DECIC in origin mode", "\x1b[2;3r\x1b[?6h\x1b[1;3H\x1b['}",
+            {"abcdefghij", "kl mnopqrs", "uv wxyz012", "456789ABCD"}, {2, 1}, "origin");
+    fullRow("DECIC pushes a wide character off the end whole",
+            "\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b['}",
+            {" abcdefgh", " klmnopqrs", " uvwxyz012", " 456789ABC"}, {0, 0});
+    fullRow("DECDC", "\x1b[2;3H\x1b[2'~", {"abefghij", "klopqrst", "uvyz0123", "4589ABCD"},
+            {2, 1});
+    fullRow("DECDC of a huge count empties the rest of the rows", "\x1b[2;3H\x1b[99'~",
+            {"ab", "kl", "uv", "45"}, {2, 1});
+    fullRow("DECDC on the right half of a wide character", "\x1b[1;3H\xe4\xb8\xad\x1b[1;4H\x1b['~",
+            {"ab efghij", "klmopqrst", "uvwyz0123", "45689ABCD"}, {3, 0});
+    fullRow("SL", "\x1b[2;3H\x1b[2 @", {"cdefghij", "mnopqrst", "wxyz0123", "6789ABCD"}, {2, 1});
+    fullRow("SL 0 shifts one column", "\x1b[0 @",
+            {"bcdefghij", "lmnopqrst", "vwxyz0123", "56789ABCD"});
+    fullRow("SL of a huge count empties the screen", "\x1b[99 @", {});
+    fullRow("SL takes a wide character off the left edge whole", "\x1b[1;1H\xe4\xb8\xad\x1b[ @",
+            {" cdefghij", "lmnopqrst", "vwxyz0123", "56789ABCD"}, {2, 0});
+    fullRow("SR", "\x1b[2;3H\x1b[2 A",
+            {"  abcdefgh", "  klmnopqr", "  uvwxyz01", "  456789AB"}, {2, 1});
+    fullRow("SR pushes a wide character off the right edge whole",
+            "\x1b[1;9H\xe4\xb8\xad\x1b[1;1H\x1b[ A",
+            {" abcdefgh", " klmnopqrs", " uvwxyz012", " 456789ABC"}, {0, 0});
+    fullRow("SR with the cursor outside the region does nothing", "\x1b[2;3r\x1b[4;1H\x1b[2 A",
+            fullLines, {0, 3});
+    fullRow("DECBI at the left edge shifts the region right", "\x1b[2;1H\x1b" "6X",
+            {" abcdefghi", "Xklmnopqrs", " uvwxyz012", " 456789ABC"}, {1, 1});
+    fullRow("DECBI elsewhere moves the cursor left", "\x1b[2;5H\x1b" "6X",
+            {"abcdefghij", "klmXopqrst", "uvwxyz0123", "456789ABCD"}, {4, 1});
+    fullRow("DECBI outside the region only writes", "\x1b[2;3r\x1b[4;1H\x1b" "6X",
+            {"abcdefghij", "klmnopqrst", "uvwxyz0123", "X56789ABCD"}, {1, 3});
+    fullRow("DECFI at the right edge shifts the region left", "\x1b[2;3r\x1b[2;10H\x1b" "9X",
+            {"abcdefghij", "lmnopqrstX", "vwxyz0123", "456789ABCD"}, {9, 1});
+    fullRow("DECFI elsewhere moves the cursor right", "\x1b[2;5H\x1b" "9X",
+            {"abcdefghij", "klmnoXqrst", "uvwxyz0123", "456789ABCD"}, {6, 1});
+    fullRow("DECFI keeps a pending wrap", "x\x1b[1;10Hy\x1b" "9X",
+            {"lmnopqrsy", "Xwxyz0123", "56789ABCD"}, {1, 1});
+
     // Resets and the alignment test.
     row("RIS", "\x1b[?1049h\x1b[?1000;1006h\x1b[4hab\x1b" "c", {}, {0, 0});
     row("DECSTR resets modes, not the cursor",
@@ -369,6 +480,67 @@ void tst_TerminalCore::screen()
         QCOMPARE(shown(screen), lines);
         QCOMPARE(screen.cursor(), cursor);
         QCOMPARE(::modes(screen), modes);
+        checkInvariants(screen);
+    }
+}
+
+// Which erase spares which protected cells, as xterm 379: DECSCA's only from DECSED, DECSEL
+// and DECSERA, SPA's (ISO) from ED, EL, ECH, DECSED and DECSEL but not from the rectangles.
+void tst_TerminalCore::protectedCells_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("lines");
+
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD\x1b[2;3H";
+    const QByteArray dec = full + "\x1b[1\"qPQ\x1b[0\"q";
+    const QByteArray iso = full + "\x1bVPQ\x1bW";
+    const QStringList kept{"", "  PQ"};
+    const QStringList keptInLine{"abcdefghij", "  PQ", "uvwxyz0123", "456789ABCD"};
+    const QStringList lineErased{"abcdefghij", "", "uvwxyz0123", "456789ABCD"};
+    const struct
+    {
+        const char *name;
+        QByteArray erase;
+        QStringList dec;
+        QStringList iso;
+    } erases[] = {
+        {"ED 0", "\x1b[1;1H\x1b[J", {}, kept},
+        {"ED 1", "\x1b[4;10H\x1b[1J", {}, kept},
+        {"ED 2", "\x1b[2J", {}, kept},
+        {"EL 0", "\x1b[2;1H\x1b[K", lineErased, keptInLine},
+        {"EL 1", "\x1b[2;10H\x1b[1K", lineErased, keptInLine},
+        {"EL 2", "\x1b[2K", lineErased, keptInLine},
+        {"ECH", "\x1b[2;1H\x1b[9X", {"abcdefghij", "         t", "uvwxyz0123", "456789ABCD"},
+         {"abcdefghij", "  PQ     t", "uvwxyz0123", "456789ABCD"}},
+        {"DECSED", "\x1b[?2J", kept, kept},
+        {"DECSEL", "\x1b[2;1H\x1b[?2K", keptInLine, keptInLine},
+        {"DECSERA", "\x1b[1;1;4;10${", kept, {}},
+        {"DECERA", "\x1b[1;1;4;10$z", {}, {}},
+    };
+    for (const auto &erase : erases) {
+        QTest::addRow("DECSCA, %s", erase.name) << dec + erase.erase << erase.dec;
+        QTest::addRow("SPA, %s", erase.name) << iso + erase.erase << erase.iso;
+    }
+    QTest::newRow("SPA stays through SGR 0") << full + "\x1bV\x1b[0mPQ\x1bW\x1b[2J" << kept;
+    QTest::newRow("DECSCA 0 ends SPA") << full + "\x1bV\x1b[0\"qPQ\x1b[2J" << QStringList();
+    QTest::newRow("EPA ends DECSCA") << full + "\x1b[1\"q\x1bWPQ\x1b[?2J" << QStringList();
+    QTest::newRow("DECSCA 1 ends SPA") << full + "\x1bV\x1b[1\"qPQ\x1b[2J" << QStringList();
+    QTest::newRow("a guarded wide character across the edge of EL stays whole")
+        << full + "\x1bV\xe4\xb8\xad\x1bW\x1b[2;4H\x1b[1K"
+        << QStringList{"abcdefghij", QString::fromUtf8("  \xe4\xb8\xad") + "opqrst",
+                       "uvwxyz0123", "456789ABCD"};
+    QTest::newRow("DECFRA writes over protected cells")
+        << dec + "\x1b[88;2;3;2;3$x\x1b[?2J" << QStringList{"", "   Q"};
+}
+
+void tst_TerminalCore::protectedCells()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, lines);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QCOMPARE(shown(screen), lines);
         checkInvariants(screen);
     }
 }
@@ -485,6 +657,116 @@ void tst_TerminalCore::attributes()
         QCOMPARE(int(cell.underlineStyle), underline);
         QCOMPARE(colourName(cell.foreground), foreground);
         QCOMPARE(colourName(cell.background), background);
+    }
+}
+
+// DECCARA and DECRARA on a full 4x10 screen, each cell's attributes as a hex digit: 1 bold,
+// 2 underline, 4 reverse, 8 blink; as xterm 379 shows them.
+void tst_TerminalCore::rectangleAttributes_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QStringList>("attributes"); // of each row
+
+    const QByteArray full = "abcdefghij\r\nklmnopqrst\r\nuvwxyz0123\r\n456789ABCD";
+    const QString plain(10, QLatin1Char('0'));
+    const auto row = [&](const char *name, const QByteArray &stream, QStringList rows) {
+        while (rows.size() < 4)
+            rows << plain;
+        QTest::newRow(name) << full + stream << rows;
+    };
+    const QByteArray bold = "\x1b[1;4;7m\x1b[1;1Habcdef\x1b[0m";
+    row("DECCARA changes the text from corner to corner by default", "\x1b[1;2;2;3;1;4$r",
+        {"0333333333", "3330000000"});
+    row("DECCARA of a rectangle after DECSACE 2", "\x1b[2*x\x1b[1;2;2;3;1$r",
+        {"0110000000", "0110000000"});
+    row("DECSACE 1 goes back to the text", "\x1b[2*x\x1b[1*x\x1b[1;2;2;3;5$r",
+        {"0888888888", "8880000000"});
+    row("DECSACE 2 stays through DECSTR", "\x1b[2*x\x1b[!p\x1b[1;2;2;3;1$r",
+        {"0110000000", "0110000000"});
+    row("RIS goes back to the text", "\x1b[2*x\x1b" "c" + full + "\x1b[1;2;2;3;1$r",
+        {"0111111111", "1110000000"});
+    row("DECCARA whose left is right of its right does nothing", "\x1b[1;8;2;3;7$r", {});
+    row("DECCARA 0 resets them all", bold + "\x1b[1;2;1;4;0$r", {"7000770000"});
+    row("DECCARA without attributes does nothing", bold + "\x1b[1;2;1;4$r", {"7777770000"});
+    row("DECCARA 22 and 27", bold + "\x1b[1;2;1;4;22;27$r", {"7222770000"});
+    row("DECCARA takes its attributes in their order", "\x1b[2*x\x1b[1;2;2;3;1;0;4$r",
+        {"0220000000", "0220000000"});
+    row("DECCARA leaves colours, italic and double underline",
+        bold + "\x1b[1;2;1;4;3;21;31;42;44;47;8$r", {"7777770000"});
+    row("DECCARA reaches cells without text", "\x1b[3;1H\x1b[2K\x1b[3;3;3;5;7$r",
+        {plain, plain, "0044400000"});
+    row("DECCARA in origin mode stays in the region", "\x1b[2;3r\x1b[?6h\x1b[1;1;9;9;7$r",
+        {plain, "4444444444", "4444444440"});
+    row("DECCARA past the bottom right corner is cut", "\x1b[2*x\x1b[4;9;99;99;1$r",
+        {plain, plain, plain, "0000000011"});
+    row("DECCARA over half a wide character changes it whole",
+        "\x1b[1;3H\xe4\xb8\xad\x1b[2*x\x1b[1;4;1;4;7$r", {"0044000000"});
+    row("DECRARA", "\x1b[1m\x1b[1;1Habc\x1b[0m\x1b[1;2;1;4;1;7$t", {"1445000000"});
+    row("DECRARA 0 does nothing", "\x1b[1m\x1b[1;1Habc\x1b[0m\x1b[1;1;1;4;0$t", {"1110000000"});
+    row("DECRARA of the underline", "\x1b[1;1;1;4;4$t", {"2222000000"});
+}
+
+void tst_TerminalCore::rectangleAttributes()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QStringList, attributes);
+    using C = TerminalCell;
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QStringList rows;
+        for (int line = 0; line < 4; ++line) {
+            QString digits;
+            for (int column = 0; column < 10; ++column) {
+                const Screen::Cell cell = screen.cell(line, column);
+                const int a = cell.attributes;
+                QCOMPARE(cell.underlineStyle == C::NoUnderline, !(a & C::Underline));
+                digits += QString::number((a & C::Bold ? 1 : 0) | (a & C::Underline ? 2 : 0)
+                                              | (a & C::Reverse ? 4 : 0) | (a & C::Blink ? 8 : 0),
+                                          16);
+            }
+            rows << digits;
+        }
+        QCOMPARE(rows, attributes);
+        checkInvariants(screen);
+    }
+}
+
+// The backgrounds the cells of the first row take, as xterm 379: the erases and shifts
+// blank to the current one, as ED does, but DECSERA takes only the characters. Each cell as
+// '-' (the default) or the index of its colour.
+void tst_TerminalCore::rectangleColours_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("backgrounds");
+
+    const QByteArray red = "\x1b[41mabcdef\x1b[44m";
+    QTest::newRow("DECERA") << red + "\x1b[1;1;1;3$z" << "   def" << "444111----";
+    QTest::newRow("DECSERA keeps the colours") << red + "\x1b[1;1;1;3${" << "   def"
+                                               << "111111----";
+    QTest::newRow("DECSEL") << red + "\x1b[1;1H\x1b[?K" << "" << "4444444444";
+    QTest::newRow("SL") << red + "\x1b[1;1H\x1b[2 @" << "cdef" << "1111----44";
+    QTest::newRow("DECIC") << red + "\x1b[1;1H\x1b['}" << " abcdef" << "4111111---";
+    QTest::newRow("DECFRA") << red + "\x1b[88;1;1;1;2$x" << "XXcdef" << "441111----";
+}
+
+void tst_TerminalCore::rectangleColours()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, text);
+    QFETCH(QString, backgrounds);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QCOMPARE(screen.text(0, 0, 10), text);
+        QString seen;
+        for (int column = 0; column < 10; ++column) {
+            const TerminalColour colour = screen.cell(0, column).background;
+            seen += colour.kind == TerminalColour::Default ? QStringLiteral("-")
+                                                           : QString::number(colour.red);
+        }
+        QCOMPARE(seen, backgrounds);
     }
 }
 

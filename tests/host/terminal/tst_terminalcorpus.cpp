@@ -73,6 +73,8 @@ const QList<Disagreement> &disagreements()
          {"tput-indn-rin", "tput-scroll-up-down-csi", "tput-backtab", "tput-repeat",
           "vttest-11.5.1-01", "vttest-11.5.2-01", "vttest-11.5.4-01", "vttest-11.7.2-01",
           "vttest-11.7.3-01", "vttest-11.7.6-01"}},
+        {"pyte has no SL or SR (CSI Ps SP @, CSI Ps SP A); xterm shifts the columns",
+         {"vttest-11.7.4-01", "vttest-11.7.5-01"}},
         {"pyte shows the final byte of sequences it does not know (DECSTR, tertiary DA, S8C1T) "
          "and the insides of DCS strings",
          {"tput-many-parameters", "vttest-10.3-02", "vttest-11.1.6-02", "vttest-6.6-01",
