@@ -12,7 +12,7 @@ QList<Binding> query(TVRE::ToolInterface *tool)
 {
     QList<Binding> bindings;
     for (quint8 button : TVRE::MouseButtonCodes) {
-        for (quint8 click : {TVRE::SingleClick, TVRE::DoubleClick}) {
+        for (quint8 click : {TVRE::SingleClick, TVRE::DoubleClick, TVRE::TripleClick}) {
             for (quint8 modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
                 const int action = tool->queryAction(click, modifiers, button);
                 if (action != TVRE::ActionCode::None)

@@ -19,7 +19,7 @@ struct Binding
     int action;
 };
 
-// Every bound event of buttons Left, Right, Middle x single, double click x the eight
+// Every bound event of buttons Left, Right, Middle x single, double, triple click x the eight
 // Shift/Control/Alt combinations, in that order.
 QList<Binding> query(TVRE::ToolInterface *tool);
 // An aligned table with a header line: button, click kind, modifiers, action name.

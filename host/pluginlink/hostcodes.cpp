@@ -35,7 +35,14 @@ QString buttonName(quint8 button)
 
 QString clickName(quint8 click)
 {
-    return click == TVRE::DoubleClick ? QStringLiteral("double") : QStringLiteral("single");
+    switch (click) {
+    case TVRE::DoubleClick:
+        return QStringLiteral("double");
+    case TVRE::TripleClick:
+        return QStringLiteral("triple");
+    default:
+        return QStringLiteral("single");
+    }
 }
 
 QString modifierName(quint8 modifiers)

@@ -355,7 +355,12 @@ void HostWindow::showClick(quint8 click, quint8 modifiers, quint8 button, const 
 void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
                                const TerminalHit &hit)
 {
-    const int action = mouseTool->actionForEvent(click, modifiers, button);
+    int action = mouseTool->actionForEvent(click, modifiers, button);
+    // As xterm's default: a triple click of the Left button the tool has no action for
+    // selects the line.
+    if (action == TVRE::ActionCode::None && click == TVRE::TripleClick
+        && button == TVRE::LeftButton)
+        action = TVRE::ActionCode::SelectLine;
     showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
 }
