@@ -160,6 +160,7 @@ private:
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
     void clipboardCommand(std::string_view text);
+    void promptMark(std::string_view text);
     void requestSetting(std::string_view setting);
 
     TerminalGrid cells;

@@ -3,6 +3,7 @@
 #include "pluginlink/hostcodes.h"
 #include "pty/ptysession.h"
 #include "senttohostlog.h"
+#include "terminal/promptlines.h"
 #include "terminal/terminalscreen.h"
 
 #include <QClipboard>
@@ -192,6 +193,18 @@ void ActionExecutor::pasteFrom(QClipboard::Mode mode)
     sendText(Paste, clipboard->text(mode),
              mode == QClipboard::Selection ? tr("Nothing is selected") : tr("The clipboard is empty"),
              [this](const QString &text) { return pasteBytes(text); });
+}
+
+void ActionExecutor::selectLastOutput()
+{
+    dragging = Drag::None;
+    const TerminalSelection output = PromptLines::lastOutput(screen->grid(), cursorEnd());
+    if (output.isEmpty()) {
+        emit noted(tr("No command output is marked: the shell marks it with OSC 133"));
+        return;
+    }
+    screen->setSelection(output);
+    publishPrimary();
 }
 
 void ActionExecutor::copyPaste()

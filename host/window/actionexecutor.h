@@ -46,6 +46,8 @@ public:
     // The menu's Copy, and its pastes of the clipboard or of the primary selection.
     void copyToClipboard() { copySelection(); }
     void pasteFrom(QClipboard::Mode mode);
+    // Edit > Select Last Output: what the last command wrote, as the shell marked it.
+    void selectLastOutput();
     // The pointer moved with the button of the last click held, and that button went up. A
     // drag from a word or a line the click selected grows by words or lines.
     void drag(const TerminalHit &hit);

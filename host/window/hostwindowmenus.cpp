@@ -1,5 +1,6 @@
 #include "hostwindow.h"
 
+#include "terminal/promptlines.h"
 #include "terminal/terminalscreen.h"
 #include "terminalview.h"
 
@@ -11,6 +12,24 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+
+namespace {
+
+// The absolute line at the top of the view.
+qint64 topLine(const TerminalView *view, const TerminalScreen *screen)
+{
+    return screen->linesScrolledOff() - view->scrollOffset();
+}
+
+// Brings an absolute line to the top of the view, or as near as the scrollback allows.
+void scrollToLine(TerminalView *view, const TerminalScreen *screen, qint64 line)
+{
+    const qint64 offset = screen->linesScrolledOff() - line;
+    const qint64 bounded = qBound(qint64(0), offset, qint64(screen->scrollbackLines()));
+    view->scrollBy(int(bounded) - view->scrollOffset());
+}
+
+} // namespace
 
 QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
                                 const QList<QKeySequence> &keys,
@@ -69,6 +88,13 @@ void HostWindow::buildEditMenu(QMenu *edit)
     addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
                [this] { executor->pasteFrom(QClipboard::Selection); });
     edit->addSeparator();
+    addCommand(edit, tr("Select Last &Output"), {}, [this] {
+        executor->selectLastOutput();
+        const TerminalSelection &selected = terminalScreen->selection();
+        if (!selected.isEmpty() && selected.start().line < topLine(terminal, terminalScreen))
+            scrollToLine(terminal, terminalScreen, selected.start().line);
+    });
+    edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);
     pasteClipboardCommand->setToolTip(
@@ -103,6 +129,20 @@ void HostWindow::buildViewMenu(QMenu *view)
                [this] { terminal->scrollBy(terminalScreen->scrollbackLines()); });
     addCommand(view, tr("Scroll to the &Bottom"), {QKeySequence(Qt::SHIFT | Qt::Key_End)},
                [this] { terminal->scrollToBottom(); });
+    // To the prompts a shell marked (OSC 133), each brought to the top of the view.
+    const auto toPrompt = [this](bool previous) {
+        const qint64 top = topLine(terminal, terminalScreen);
+        const qint64 line = previous ? PromptLines::previousPrompt(terminalScreen->grid(), top)
+                                     : PromptLines::nextPrompt(terminalScreen->grid(), top);
+        if (line < 0)
+            statusBar()->showMessage(previous ? tr("No prompt above") : tr("No prompt below"), 3000);
+        else
+            scrollToLine(terminal, terminalScreen, line);
+    };
+    addCommand(view, tr("P&revious Prompt"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+               [toPrompt] { toPrompt(true); });
+    addCommand(view, tr("Ne&xt Prompt"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)},
+               [toPrompt] { toPrompt(false); });
     view->addSeparator();
     programClipboardCommand = view->addAction(tr("Allow Programs to Set the &Clipboard"));
     programClipboardCommand->setCheckable(true);
