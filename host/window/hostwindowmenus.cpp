@@ -90,9 +90,12 @@ void HostWindow::buildEditMenu(QMenu *edit)
     edit->addSeparator();
     addCommand(edit, tr("Select Last &Output"), {}, [this] {
         executor->selectLastOutput();
+        // Its start brought into view when it is not shown.
         const TerminalSelection &selected = terminalScreen->selection();
-        if (!selected.isEmpty() && selected.start().line < topLine(terminal, terminalScreen))
-            scrollToLine(terminal, terminalScreen, selected.start().line);
+        const qint64 top = topLine(terminal, terminalScreen);
+        const qint64 start = selected.start().line;
+        if (!selected.isEmpty() && (start < top || start >= top + terminalScreen->rows()))
+            scrollToLine(terminal, terminalScreen, start);
     });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
