@@ -91,8 +91,9 @@ QString TerminalSelection::text(const TerminalGrid &grid) const
         for (int column = range.first; column < qMin(range.second, length); ++column)
             joined += cellText(cells[column], grid.marks());
         // A stream that ends past the end of its last line's text takes in the line break,
-        // as xterm's does.
-        if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))
+        // as xterm's does; on a row the text fills, the row's end is past it.
+        const bool pastText = range.second > length || range.second >= grid.columns();
+        if (!runsOn && (line < last || (selectionMode == Mode::Stream && pastText)))
             joined += QLatin1Char('\n');
     }
     return joined;

@@ -379,6 +379,35 @@ class DesktopTest(unittest.TestCase):
         desktop.close(window)
         self.assertIsNone(host.problem(bound=STATE_BOUND))
 
+    def test_triple_click(self):
+        """A triple click through XTest selects a wrapped line whole, into the primary selection,
+        which Shift+Insert then pastes to the program, its line break as Return."""
+        record = os.path.join(self.scratch, "probe")
+        # At 80 columns the line fills its last row: its line break is still part of it.
+        length = 1200
+        program = "printf '%%0%dd\\n' 7; exec \"$0\" \"$1\"" % length
+        host = self.host("-e", "sh", "-c", program, PTYPROBE, record)
+        window = host.window()
+        wait_for(lambda: os.path.exists(record + ".size"), "the probe is ready", host=host)
+        desktop = self.desktop
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        geometry = window.get_geometry()
+        desktop.xdotool("mousemove", "--window", window.id, geometry.width // 3,
+                        geometry.height // 4, "click", "--repeat", 3, "--delay", 60, 1)
+        desktop.xdotool("key", "shift+Insert")
+        expected = b"0" * (length - 1) + b"7\r"
+
+        def received():
+            try:
+                with open(record) as f:
+                    return bytes.fromhex(f.read())
+            except (OSError, ValueError):
+                return b""
+        wait_for(lambda: received().endswith(b"\r"), "the line and its break pasted", host=host)
+        self.assertEqual(received(), expected)
+        desktop.close(window)
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
+
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output
         shows, by a writer that ignores the hang-up too: the host exits with 0 and the writer is
