@@ -13,7 +13,9 @@ using MouseButtonCode = quint8;
 using ModifierBits = quint8;
 using MouseAction = qint8;
 
-enum : ClickKind { SingleClick = 1, DoubleClick = 2 };
+// The key keeps two bits of click kind; a triple click is the host's own (the settings dialog
+// offers single and double ones only).
+enum : ClickKind { SingleClick = 1, DoubleClick = 2, TripleClick = 3 };
 
 // Qt's button flag numbers.
 enum : MouseButtonCode { LeftButton = 1, RightButton = 2, MiddleButton = 4 };

@@ -6,7 +6,6 @@ namespace BindingHints {
 
 namespace {
 
-constexpr quint8 TripleClick = TVRE::DoubleClick + 1;
 
 bool sendsText(int action)
 {
@@ -40,9 +39,15 @@ bool overrides(TVRE::ModifierBits held, TVRE::ModifierBits overrideBit)
     return overrideBit != 0 && (held & overrideBit);
 }
 
-int hostDefault(quint8 click)
+int hostDefault(quint8 click, quint8 button)
 {
-    return click == TripleClick ? TVRE::ActionCode::SelectLine : TVRE::ActionCode::None;
+    return click == TVRE::TripleClick && button == TVRE::LeftButton ? TVRE::ActionCode::SelectLine
+                                                                    : TVRE::ActionCode::None;
+}
+
+int actionOf(int toolAction, quint8 click, quint8 button)
+{
+    return toolAction == TVRE::ActionCode::None ? hostDefault(click, button) : toolAction;
 }
 
 int hints(const BindingList::Binding &binding, const Lookup &lookup,
@@ -86,8 +91,8 @@ Outcome outcome(quint8 click, TVRE::ModifierBits held, quint8 button, const Look
 {
     const auto resolve = [&](TVRE::ModifierBits modifiers, bool &fallback) {
         const int action = lookup(click, modifiers, button);
-        fallback = action == TVRE::ActionCode::None && hostDefault(click) != TVRE::ActionCode::None;
-        return fallback ? hostDefault(click) : action;
+        fallback = action != actionOf(action, click, button);
+        return actionOf(action, click, button);
     };
     Outcome result{};
     result.action = resolve(held, result.hostDefault);

@@ -58,7 +58,10 @@ struct Outcome
 Outcome outcome(quint8 click, TVRE::ModifierBits held, quint8 button, const Lookup &lookup,
                 TVRE::ModifierBits overrideBit);
 
-// The action a click kind falls back to when the tool has none: Select Line for a triple click.
-int hostDefault(quint8 click);
+// The action a click falls back to when the tool has none: as xterm's default, Select Line for
+// a triple click of the Left button.
+int hostDefault(quint8 click, quint8 button);
+// What the host performs for a click the tool answers with toolAction.
+int actionOf(int toolAction, quint8 click, quint8 button);
 
 } // namespace BindingHints

@@ -12,8 +12,7 @@ QList<Binding> query(TVRE::ToolInterface *tool)
 {
     QList<Binding> bindings;
     for (quint8 button : TVRE::MouseButtonCodes) {
-        // And a triple click, which the tool's key holds as click kind 3.
-        for (quint8 click = TVRE::SingleClick; click <= TVRE::DoubleClick + 1; ++click) {
+        for (quint8 click : {TVRE::SingleClick, TVRE::DoubleClick, TVRE::TripleClick}) {
             for (quint8 modifiers = 0; modifiers < TVRE::ModifierCombinations; ++modifiers) {
                 const int action = tool->queryAction(click, modifiers, button);
                 if (action != TVRE::ActionCode::None)

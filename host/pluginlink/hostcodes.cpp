@@ -35,9 +35,14 @@ QString buttonName(quint8 button)
 
 QString clickName(quint8 click)
 {
-    if (click == TVRE::DoubleClick + 1)
+    switch (click) {
+    case TVRE::DoubleClick:
+        return QStringLiteral("double");
+    case TVRE::TripleClick:
         return QStringLiteral("triple");
-    return click == TVRE::DoubleClick ? QStringLiteral("double") : QStringLiteral("single");
+    default:
+        return QStringLiteral("single");
+    }
 }
 
 QString modifierName(quint8 modifiers)

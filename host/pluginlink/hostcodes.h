@@ -21,7 +21,7 @@ struct MouseEventCodes
 QString actionText(int action);
 
 // The codes of a press or double click, or a button code 0 when the event is not one the tool
-// has bindings for.
+// has bindings for. The event alone cannot tell a triple click: TerminalInput counts those.
 MouseEventCodes eventCodes(const QMouseEvent &event);
 
 // "Left", "Right", "Middle".

@@ -191,9 +191,10 @@ private:
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
     void clipboardCommand(std::string_view text);
+    void hyperlink(std::string_view text);
+    void promptMark(std::string_view text);
 
     // terminalcorereports.cpp: the settings DECRQSS tells.
-    void hyperlink(std::string_view text);
     void requestSetting(std::string_view setting);
 
     TerminalGrid cells;

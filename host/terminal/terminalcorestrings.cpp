@@ -33,6 +33,7 @@ void TerminalCore::osc(std::string_view payload, bool endedByBell)
     }
     case 8: hyperlink(payload); break;
     case 52: clipboardCommand(payload); break;
+    case 133: promptMark(payload); break;
     default: break; // 1, the icon's name
     }
 }
@@ -71,6 +72,15 @@ void TerminalCore::setTitle(std::string_view text)
     }
     windowTitle = clean;
     events.title = true;
+}
+
+// OSC 133 ; A, B, C or D, then the shell's own fields, which are skipped: only the letter
+// counts, kept on the cursor's line. Any other text is no mark.
+void TerminalCore::promptMark(std::string_view text)
+{
+    if (text.empty() || text[0] < 'A' || text[0] > 'D' || (text.size() > 1 && text[1] != ';'))
+        return;
+    cells.row(cursor.row).prompt.set(PromptMarks::Kind(text[0] - 'A'), cursor.column);
 }
 
 // OSC 52 ; Pc ; Pd, as xterm reads it. Pc names xterm's selections: c the clipboard, p the

@@ -36,8 +36,10 @@ void TerminalGrid::blank(Row &row, int from, int to, const Cell &blank, quint16 
 {
     if (from >= to)
         return;
-    if (from == 0 && to >= width)
+    if (from == 0 && to >= width) {
         row.wraps = false;
+        row.prompt = PromptMarks();
+    }
     Cell empty;
     empty.foreground = blank.foreground;
     empty.background = blank.background;
@@ -158,6 +160,7 @@ void TerminalGrid::pushLine(const Row &row)
         --length;
     Row &line = scrollback.pushBack();
     line.wraps = row.wraps;
+    line.prompt = row.prompt;
     line.cells.assign(row.cells.begin(), row.cells.begin() + length);
     line.used = length;
     // Storage stays bounded even after a burst of very wide lines.

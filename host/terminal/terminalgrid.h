@@ -1,5 +1,6 @@
 #pragma once
 
+#include "promptmarks.h"
 #include "terminalcell.h"
 #include "terminallinks.h"
 #include "terminalmarks.h"
@@ -97,6 +98,7 @@ public:
         std::vector<Cell> cells;
         int used = 0; // cells from here on are empty
         bool wraps = false; // the text goes on on the next line
+        PromptMarks prompt; // a shell's marks, which go with the line's text
     };
     // Where the cursors are when the size changes, and where they are after it.
     struct Cursors

@@ -30,6 +30,25 @@ TerminalSelection TerminalSelection::line(const TerminalGrid &grid, qint64 line)
                              {offset + lines.second, grid.columns()});
 }
 
+TerminalSelection TerminalSelection::spanning(const TerminalSelection &from,
+                                              const TerminalSelection &over)
+{
+    if (before(over.start(), from.start()))
+        return TerminalSelection(Mode::Stream, from.end(), over.start());
+    const End end = before(from.end(), over.end()) ? over.end() : from.end();
+    return TerminalSelection(Mode::Stream, from.start(), end);
+}
+
+TerminalSelection::End TerminalSelection::start() const
+{
+    return before(to, from) ? to : from;
+}
+
+TerminalSelection::End TerminalSelection::end() const
+{
+    return before(to, from) ? from : to;
+}
+
 QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
 {
     if (selectionMode == Mode::Rect) {
@@ -38,11 +57,11 @@ QPair<int, int> TerminalSelection::columnsOn(qint64 line, int columns) const
         return {qMin(from.column, to.column), qMax(from.column, to.column)};
     }
     if (selectionMode == Mode::Stream) {
-        const End start = before(to, from) ? to : from;
-        const End end = before(to, from) ? from : to;
-        if (line < start.line || line > end.line)
+        const End first = start();
+        const End last = end();
+        if (line < first.line || line > last.line)
             return {0, 0};
-        return {line == start.line ? start.column : 0, line == end.line ? end.column : columns};
+        return {line == first.line ? first.column : 0, line == last.line ? last.column : columns};
     }
     return {0, 0};
 }
@@ -72,8 +91,9 @@ QString TerminalSelection::text(const TerminalGrid &grid) const
         for (int column = range.first; column < qMin(range.second, length); ++column)
             joined += cellText(cells[column], grid.marks());
         // A stream that ends past the end of its last line's text takes in the line break,
-        // as xterm's does.
-        if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))
+        // as xterm's does; on a row the text fills, the row's end is past it.
+        const bool pastText = range.second > length || range.second >= grid.columns();
+        if (!runsOn && (line < last || (selectionMode == Mode::Stream && pastText)))
             joined += QLatin1Char('\n');
     }
     return joined;

@@ -36,9 +36,16 @@ public:
     // wrapped it on, in the scrollback too, and its line break.
     static TerminalSelection line(const TerminalGrid &grid, qint64 line);
 
+    // The stream from one selection over another, as a drag by words or lines grows: anchored
+    // at the end of from away from over, so it takes in both, and shrinks back to from alone.
+    static TerminalSelection spanning(const TerminalSelection &from, const TerminalSelection &over);
+
     Mode mode() const { return selectionMode; }
     End anchor() const { return from; }
     End extent() const { return to; }
+    // Its ends in reading order.
+    End start() const;
+    End end() const;
     bool isEmpty() const { return selectionMode == Mode::None || from == to; }
     void setExtent(const End &extent) { to = extent; }
 

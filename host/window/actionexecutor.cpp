@@ -3,6 +3,7 @@
 #include "pluginlink/hostcodes.h"
 #include "pty/ptysession.h"
 #include "senttohostlog.h"
+#include "terminal/promptlines.h"
 #include "terminal/terminalscreen.h"
 
 #include <QClipboard>
@@ -129,6 +130,7 @@ void ActionExecutor::extendSelection(const TerminalHit &hit)
         return;
     }
     dragging = Drag::Select;
+    dragUnit = Unit::Cell;
     drag(hit);
 }
 
@@ -139,13 +141,13 @@ void ActionExecutor::cursorSelect(const TerminalHit &hit)
 
 void ActionExecutor::selectWord(const TerminalHit &hit)
 {
-    if (!selectWordAt(hit))
+    if (!selectWordAt(hit, false))
         emit noted(tr("No word here"));
 }
 
 void ActionExecutor::selectAndCopyWord(const TerminalHit &hit)
 {
-    if (selectWordAt(hit))
+    if (selectWordAt(hit, true))
         copySelection();
     else
         emit noted(tr("No word here"));
@@ -153,8 +155,10 @@ void ActionExecutor::selectAndCopyWord(const TerminalHit &hit)
 
 void ActionExecutor::selectLine(const TerminalHit &hit)
 {
-    screen->setSelection(TerminalSelection::line(screen->grid(), hit.line));
+    const TerminalSelection line = TerminalSelection::line(screen->grid(), hit.line);
+    screen->setSelection(line);
     publishPrimary();
+    dragUnits(Unit::Line, line, false);
 }
 
 void ActionExecutor::moveCursor(const TerminalHit &hit)
@@ -189,6 +193,18 @@ void ActionExecutor::pasteFrom(QClipboard::Mode mode)
     sendText(Paste, clipboard->text(mode),
              mode == QClipboard::Selection ? tr("Nothing is selected") : tr("The clipboard is empty"),
              [this](const QString &text) { return pasteBytes(text); });
+}
+
+void ActionExecutor::selectLastOutput()
+{
+    dragging = Drag::None;
+    const TerminalSelection output = PromptLines::lastOutput(screen->grid(), cursorEnd());
+    if (output.isEmpty()) {
+        emit noted(tr("No command output is marked: the shell marks it with OSC 133"));
+        return;
+    }
+    screen->setSelection(output);
+    publishPrimary();
 }
 
 void ActionExecutor::copyPaste()
@@ -226,6 +242,26 @@ void ActionExecutor::startDrag(TerminalSelection::Mode mode, const TerminalSelec
 {
     screen->setSelection(TerminalSelection(mode, from, to));
     dragging = copy ? Drag::SelectAndCopy : Drag::Select;
+    dragUnit = Unit::Cell;
+}
+
+void ActionExecutor::dragUnits(Unit unit, const TerminalSelection &origin, bool copy)
+{
+    dragging = copy ? Drag::SelectAndCopy : Drag::Select;
+    dragUnit = unit;
+    dragOrigin = origin;
+    dragMoved = false;
+}
+
+// Where no word is, the drag goes by cells until it reaches one.
+TerminalSelection ActionExecutor::unitAt(const TerminalHit &hit) const
+{
+    if (dragUnit == Unit::Line)
+        return TerminalSelection::line(screen->grid(), hit.line);
+    const TerminalSelection word = TerminalSelection::word(screen->grid(), hit.line, hit.cell.x());
+    if (!word.isEmpty())
+        return word;
+    return TerminalSelection(TerminalSelection::Mode::Stream, hit.boundary(), hit.boundary());
 }
 
 void ActionExecutor::drag(const TerminalHit &hit)
@@ -233,26 +269,38 @@ void ActionExecutor::drag(const TerminalHit &hit)
     if (dragging == Drag::None)
         return;
     TerminalSelection moved = screen->selection();
-    moved.setExtent(hit.boundary());
+    if (dragUnit == Unit::Cell) {
+        moved.setExtent(hit.boundary());
+    } else {
+        moved = TerminalSelection::spanning(dragOrigin, unitAt(hit));
+        const TerminalSelection now = screen->selection();
+        if (moved.anchor() == now.anchor() && moved.extent() == now.extent())
+            return;
+        dragMoved = true;
+    }
     screen->setSelection(moved);
 }
 
+// A word or line copied on the press is copied again only when the drag changed it.
 void ActionExecutor::release()
 {
     const Drag finished = dragging;
     dragging = Drag::None;
-    if (finished == Drag::SelectAndCopy)
+    if (finished == Drag::SelectAndCopy && (dragUnit == Unit::Cell || dragMoved))
         copySelection();
-    else if (finished == Drag::Select)
+    else if (finished != Drag::None)
         publishPrimary();
 }
 
-bool ActionExecutor::selectWordAt(const TerminalHit &hit)
+bool ActionExecutor::selectWordAt(const TerminalHit &hit, bool copy)
 {
-    screen->setSelection(TerminalSelection::word(screen->grid(), hit.line, hit.cell.x()));
-    if (screen->selection().isEmpty())
+    const TerminalSelection word =
+        TerminalSelection::word(screen->grid(), hit.line, hit.cell.x());
+    screen->setSelection(word);
+    if (word.isEmpty())
         return false;
     publishPrimary();
+    dragUnits(Unit::Word, word, copy);
     return true;
 }
 

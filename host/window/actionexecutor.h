@@ -46,7 +46,10 @@ public:
     // The menu's Copy, and its pastes of the clipboard or of the primary selection.
     void copyToClipboard() { copySelection(); }
     void pasteFrom(QClipboard::Mode mode);
-    // The pointer moved with the button of the last click held, and that button went up.
+    // Edit > Select Last Output: what the last command wrote, as the shell marked it.
+    void selectLastOutput();
+    // The pointer moved with the button of the last click held, and that button went up. A
+    // drag from a word or a line the click selected grows by words or lines.
     void drag(const TerminalHit &hit);
     void release();
 
@@ -60,6 +63,7 @@ signals:
 
 private:
     enum class Drag { None, Select, SelectAndCopy };
+    enum class Unit { Cell, Word, Line };
 
     bool mayRun(int action);
     void run(int action, const TerminalHit &hit);
@@ -83,7 +87,9 @@ private:
 
     void startDrag(TerminalSelection::Mode mode, const TerminalSelection::End &from,
                    const TerminalSelection::End &to, bool copy);
-    bool selectWordAt(const TerminalHit &hit);
+    bool selectWordAt(const TerminalHit &hit, bool copy);
+    void dragUnits(Unit unit, const TerminalSelection &origin, bool copy);
+    TerminalSelection unitAt(const TerminalHit &hit) const;
     TerminalSelection::End cursorEnd() const;
     bool onCursorLine(const TerminalHit &hit) const;
     void copySelection();
@@ -103,4 +109,8 @@ private:
     QByteArray macro;
     bool pasteClipboard = false;
     Drag dragging = Drag::None;
+    Unit dragUnit = Unit::Cell;
+    // The word or line the click selected, which a drag by units always keeps.
+    TerminalSelection dragOrigin;
+    bool dragMoved = false;
 };

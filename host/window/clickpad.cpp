@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr quint8 TripleClick = TVRE::DoubleClick + 1;
 
 } // namespace
 
@@ -34,7 +33,7 @@ void ClickPad::mousePressEvent(QMouseEvent *event)
     const bool triple = doubleButton == event->button() && sinceDouble.isValid()
                         && sinceDouble.elapsed() <= QApplication::doubleClickInterval();
     doubleButton = Qt::NoButton;
-    emit clicked(triple ? TripleClick : quint8(TVRE::SingleClick), TVRE::modifierBits(event->modifiers()),
+    emit clicked(triple ? quint8(TVRE::TripleClick) : quint8(TVRE::SingleClick), TVRE::modifierBits(event->modifiers()),
                  TVRE::mouseButtonCode(event->button()));
 }
 

@@ -4,6 +4,7 @@
 #include "actionexecutor.h"
 #include "browserhelpviewer.h"
 #include "foregroundjob.h"
+#include "pluginlink/bindinghints.h"
 #include "pluginlink/hostcodes.h"
 #include "hostdata.h"
 #include "linkopener.h"
@@ -375,7 +376,8 @@ void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
         showClick(click, modifiers, button, tr("Open Link"));
         return;
     }
-    const int action = mouseTool->actionForEvent(click, modifiers, button);
+    const int action =
+        BindingHints::actionOf(mouseTool->actionForEvent(click, modifiers, button), click, button);
     showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
 }

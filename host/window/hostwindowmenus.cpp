@@ -3,6 +3,7 @@
 #include "mousebindingswindow.h"
 #include "pluginlink/hostcodes.h"
 #include "linkopener.h"
+#include "terminal/promptlines.h"
 #include "terminal/terminalscreen.h"
 #include "terminalinput.h"
 #include "terminalview.h"
@@ -19,6 +20,23 @@
 #include <QStatusBar>
 
 #include <utility>
+namespace {
+
+// The absolute line at the top of the view.
+qint64 topLine(const TerminalView *view, const TerminalScreen *screen)
+{
+    return screen->linesScrolledOff() - view->scrollOffset();
+}
+
+// Brings an absolute line to the top of the view, or as near as the scrollback allows.
+void scrollToLine(TerminalView *view, const TerminalScreen *screen, qint64 line)
+{
+    const qint64 offset = screen->linesScrolledOff() - line;
+    const qint64 bounded = qBound(qint64(0), offset, qint64(screen->scrollbackLines()));
+    view->scrollBy(int(bounded) - view->scrollOffset());
+}
+
+} // namespace
 
 QAction *HostWindow::addCommand(QMenu *menu, const QString &text,
                                 const QList<QKeySequence> &keys,
@@ -89,6 +107,15 @@ void HostWindow::buildEditMenu(QMenu *edit)
     // The link under the last click or the pointer.
     addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
     addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
+    addCommand(edit, tr("Select Last &Output"), {}, [this] {
+        executor->selectLastOutput();
+        // Its start brought into view when it is not shown.
+        const TerminalSelection &selected = terminalScreen->selection();
+        const qint64 top = topLine(terminal, terminalScreen);
+        const qint64 start = selected.start().line;
+        if (!selected.isEmpty() && (start < top || start >= top + terminalScreen->rows()))
+            scrollToLine(terminal, terminalScreen, start);
+    });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);
@@ -131,6 +158,20 @@ void HostWindow::buildViewMenu(QMenu *view)
                [this] { terminal->scrollBy(terminalScreen->scrollbackLines()); });
     addCommand(view, tr("Scroll to the &Bottom"), {QKeySequence(Qt::SHIFT | Qt::Key_End)},
                [this] { terminal->scrollToBottom(); });
+    // To the prompts a shell marked (OSC 133), each brought to the top of the view.
+    const auto toPrompt = [this](bool previous) {
+        const qint64 top = topLine(terminal, terminalScreen);
+        const qint64 line = previous ? PromptLines::previousPrompt(terminalScreen->grid(), top)
+                                     : PromptLines::nextPrompt(terminalScreen->grid(), top);
+        if (line < 0)
+            statusBar()->showMessage(previous ? tr("No prompt above") : tr("No prompt below"), 3000);
+        else
+            scrollToLine(terminal, terminalScreen, line);
+    };
+    addCommand(view, tr("P&revious Prompt"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+               [toPrompt] { toPrompt(true); });
+    addCommand(view, tr("Ne&xt Prompt"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)},
+               [toPrompt] { toPrompt(false); });
     view->addSeparator();
     programClipboardCommand = view->addAction(tr("Allow Programs to Set the &Clipboard"));
     programClipboardCommand->setCheckable(true);

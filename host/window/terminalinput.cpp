@@ -5,8 +5,10 @@
 #include "terminal/inputencoder.h"
 #include "terminal/terminalscreen.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 namespace {
@@ -191,11 +193,27 @@ void TerminalInput::text(const QString &committed)
     emit typed();
 }
 
+// The interval runs from the double click's press, as Qt measures a double click's.
+quint8 TerminalInput::clickKind(const QMouseEvent &event, quint8 kind, const TerminalHit &hit)
+{
+    const quint64 now = quint64(event.timestamp());
+    const bool triple = kind == TVRE::SingleClick && lastDouble.armed
+                        && event.button() == lastDouble.button && hit.line == lastDouble.line
+                        && now >= lastDouble.timestamp
+                        && now - lastDouble.timestamp
+                               <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    lastDouble = LastDouble();
+    if (kind == TVRE::DoubleClick)
+        lastDouble = {true, now, event.button(), hit.line};
+    return triple ? quint8(TVRE::TripleClick) : kind;
+}
+
 void TerminalInput::mousePress(QMouseEvent *event, const TerminalHit &hit)
 {
     event->accept();
     const int button = reportButton(event->button());
-    const HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
+    HostCodes::MouseEventCodes codes = HostCodes::eventCodes(*event);
+    codes.click = clickKind(*event, codes.click, hit);
     const BindingHints::Route route =
         BindingHints::route(codes.modifiers, screen->mouseReporting(), overrideBit);
     if (route.toProgram) {

@@ -21,6 +21,8 @@ class TerminalScreen;
 // that asked for the mouse, and on the alternate screen becomes Up and Down keys; with Shift it
 // scrolls the scrollback always, and with the override modifier when a program has the mouse.
 // Only a program that asked for the mouse hears of a wheel tilted sideways.
+// A press of the same button on the same line within the double-click interval of a double
+// click is a triple click; Qt knows none.
 class TerminalInput : public QObject
 {
     Q_OBJECT
@@ -70,10 +72,19 @@ private:
     enum class Owner { None, Program, Host };
     void send(const QByteArray &bytes);
     bool overriding(Qt::KeyboardModifiers modifiers) const;
+    quint8 clickKind(const QMouseEvent &event, quint8 kind, const TerminalHit &hit);
 
     TerminalScreen *screen;
     bool enabled = true;
     Owner owner = Owner::None;
     TVRE::ModifierBits overrideBit = TVRE::ShiftBit;
     QPoint wheelRemainder;
+    // The last double click, while a third press may still make it a triple one.
+    struct LastDouble
+    {
+        bool armed = false;
+        quint64 timestamp = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        qint64 line = 0;
+    } lastDouble;
 };

@@ -45,6 +45,10 @@ void checkInvariants(const TerminalCore &core)
         if (line >= 0)
             FUZZ_CHECK(int(row->cells.size()) == grid.columns(), "row %d has %zu cells", line,
                        row->cells.size());
+        for (int kind = 0; kind < PromptMarks::Kinds; ++kind)
+            FUZZ_CHECK(row->prompt.column(PromptMarks::Kind(kind)) < TerminalGrid::MaximumSize,
+                       "a prompt mark in column %d of line %d",
+                       row->prompt.column(PromptMarks::Kind(kind)), line);
         for (int c = 0; c < int(row->cells.size()); ++c) {
             const TerminalCell &cell = row->cells[size_t(c)];
             const bool tail = cell.ch == TerminalCell::WideTail;
@@ -149,6 +153,8 @@ std::string snapshot(const TerminalCore &core)
         const TerminalGrid::Row *row = grid.line(line);
         put(&row->used, sizeof row->used);
         out += row->wraps ? 'w' : '-';
+        put(&row->prompt.kinds, sizeof row->prompt.kinds);
+        put(row->prompt.columns.data(), sizeof row->prompt.columns);
         for (int c = 0; c < row->used; ++c)
             put(&row->cells[size_t(c)], sizeof(TerminalCell));
     }

@@ -256,6 +256,15 @@ class Host:
         return "%s: %s\n%s" % (" ".join(self.argv[3:]), reason, tail)
 
 
+def probe_record(path):
+    """The bytes ptyprobe has recorded in path so far, or none while it has not written them."""
+    try:
+        with open(path) as f:
+            return bytes.fromhex(f.read())
+    except (OSError, ValueError):
+        return b""
+
+
 def sanitizer_report(pid):
     """The file AddressSanitizer wrote for process pid, where ASAN_OPTIONS sends reports to
     files; None when there is none."""
@@ -367,11 +376,7 @@ class DesktopTest(unittest.TestCase):
                             "click", 1)
 
         def received():
-            try:
-                with open(record) as f:
-                    return bytes.fromhex(f.read())
-            except (OSError, ValueError):
-                return b""
+            return probe_record(record)
         press = re.compile(rb"\x1b\[<0;(\d+);(\d+)M")
         wait_for(lambda: len(press.findall(received())) == 2, "two clicks reach the program",
                  host=host)
@@ -402,11 +407,7 @@ class DesktopTest(unittest.TestCase):
             desktop.xdotool("keydown", key, "click", 1, "keyup", key)
 
         def received():
-            try:
-                with open(record) as f:
-                    return bytes.fromhex(f.read())
-            except (OSError, ValueError):
-                return b""
+            return probe_record(record)
         press = re.compile(rb"\x1b\[<(\d+);\d+;\d+M")
         wait_for(lambda: press.findall(received()), "the Shift+click reaches the program",
                  host=host)
@@ -475,6 +476,31 @@ class DesktopTest(unittest.TestCase):
                         and self.desktop.property(window, "WM_STATE") is not None):
                     found.append(window)
         return found
+
+    def test_triple_click(self):
+        """A triple click through XTest selects a wrapped line whole, into the primary selection,
+        which Shift+Insert then pastes to the program, its line break as Return."""
+        record = os.path.join(self.scratch, "probe")
+        # At 80 columns the line fills its last row: its line break is still part of it.
+        length = 1200
+        program = "printf '%%0%dd\\n' 7; exec \"$0\" \"$1\"" % length
+        host = self.host("-e", "sh", "-c", program, PTYPROBE, record)
+        window = host.window()
+        wait_for(lambda: os.path.exists(record + ".size"), "the probe is ready", host=host)
+        desktop = self.desktop
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        geometry = window.get_geometry()
+        desktop.xdotool("mousemove", "--window", window.id, geometry.width // 3,
+                        geometry.height // 4, "click", "--repeat", 3, "--delay", 60, 1)
+        desktop.xdotool("key", "shift+Insert")
+        expected = b"0" * (length - 1) + b"7\r"
+
+        def received():
+            return probe_record(record)
+        wait_for(lambda: received().endswith(b"\r"), "the line and its break pasted", host=host)
+        self.assertEqual(received(), expected)
+        desktop.close(window)
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
 
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output

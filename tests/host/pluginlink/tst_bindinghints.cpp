@@ -13,7 +13,7 @@ using BindingHints::FirstClickSendsText;
 using BindingHints::NotPerformed;
 using BindingHints::ToProgram;
 namespace Code = TVRE::ActionCode;
-constexpr int Triple = TVRE::DoubleClick + 1;
+constexpr int Triple = TVRE::TripleClick;
 constexpr int All = TVRE::AllHostFeatures;
 
 // A lookup over a list of bindings, as the tool answers: 0 for an event without one.
@@ -211,8 +211,12 @@ void tst_BindingHints::outcome_data()
         << defaults << Binding{Triple, 0, Left, 0} << Shift << int(Code::SelectLine) << true
         << true << 0;
     QTest::newRow("a triple click with a binding: the tool's")
-        << Bindings{{Triple, 0, Right, Code::Copy}} << Binding{Triple, Shift, Right, 0} << Shift
+        << Bindings{{Triple, 0, Left, Code::Copy}} << Binding{Triple, Shift, Left, 0} << Shift
         << int(Code::SelectLine) << true << false << int(Code::Copy);
+    // As xterm's default, only the Left button's triple click selects the line.
+    QTest::newRow("a Right triple click without a binding: nothing")
+        << Bindings{{Triple, 0, Right, Code::Copy}} << Binding{Triple, Shift, Right, 0} << Shift
+        << int(Code::None) << false << false << int(Code::Copy);
 }
 
 void tst_BindingHints::outcome()

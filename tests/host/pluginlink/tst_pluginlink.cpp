@@ -219,15 +219,16 @@ void tst_PluginLink::bindings()
                      .arg(binding.click)
                      .arg(binding.modifiers)
                      .arg(binding.action);
-    // Button by button, single before double, the modifier bits counting up; the back button
-    // is never asked.
+    // Button by button, single before double before triple, the modifier bits counting up;
+    // the back button is never asked.
     QCOMPARE(found, (QStringList{QStringLiteral("1 1 0 1"), QStringLiteral("1 2 1 18"),
-                                 QStringLiteral("2 1 2 19"), QStringLiteral("4 1 4 -1"),
-                                 QStringLiteral("4 2 7 127")}));
+                                 QStringLiteral("1 3 4 8"), QStringLiteral("2 1 2 19"),
+                                 QStringLiteral("4 1 4 -1"), QStringLiteral("4 2 7 127")}));
     QCOMPARE(BindingList::format(bindings),
              QStringLiteral("Button  Click   Modifiers          Action\n"
                             "Left    single  -                  Select\n"
                             "Left    double  Shift              Select and Copy Word\n"
+                            "Left    triple  Alt                Select Line\n"
                             "Right   single  Control            #19\n"
                             "Middle  single  Alt                #-1\n"
                             "Middle  double  Shift+Control+Alt  #127\n"));
@@ -262,6 +263,7 @@ void tst_PluginLink::codeNames_data()
     QTest::newRow("Left, single, none") << 1 << 1 << 0 << QStringLiteral("Left single -");
     QTest::newRow("Right, double, Control+Alt")
         << 2 << 2 << 6 << QStringLiteral("Right double Control+Alt");
+    QTest::newRow("Left, triple, Shift") << 1 << 3 << 1 << QStringLiteral("Left triple Shift");
     QTest::newRow("Middle, all three modifiers")
         << 4 << 1 << 7 << QStringLiteral("Middle single Shift+Control+Alt");
     QTest::newRow("a button no tool binds") << 8 << 1 << 1 << QStringLiteral("Button 8 single Shift");

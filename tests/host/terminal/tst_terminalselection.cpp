@@ -15,7 +15,7 @@ namespace {
 const QByteArray Output =
     "one two\r\n0123456789ABCDEFGHIJxyz\r\ncaf\xc3\xa9 a-b\r\nlast \xe6\x97\xa5\xe6\x9c\xac";
 
-enum Kind { Stream, Rect, Word, Line };
+enum Kind { Stream, Rect, Word, Line, Words, Lines };
 
 } // namespace
 
@@ -88,6 +88,23 @@ void tst_TerminalSelection::kinds_data()
     QTest::newRow("line after a wrapped one: itself only")
         << int(Line) << QPoint(2, 1) << none << "café a-b\n";
     QTest::newRow("last line") << int(Line) << QPoint(9, 2) << none << "last \u65e5\u672c\n";
+
+    // A drag from a word or a line (from) to a cell (to) takes every word or line between.
+    QTest::newRow("words: on to a later word")
+        << int(Words) << QPoint(1, -3) << QPoint(5, -3) << "one two";
+    QTest::newRow("words: back to an earlier line's word, over wrapped rows")
+        << int(Words) << QPoint(1, 1) << QPoint(5, -3)
+        << "two\n0123456789ABCDEFGHIJxyz\ncaf\u00e9";
+    QTest::newRow("words: within the word: the word alone")
+        << int(Words) << QPoint(6, -3) << QPoint(4, -3) << "two";
+    QTest::newRow("words: on to a wide character's right half: the wide word whole")
+        << int(Words) << QPoint(1, 2) << QPoint(8, 2) << "last \u65e5\u672c";
+    QTest::newRow("lines: down onto a wrapped line: all its rows")
+        << int(Lines) << QPoint(0, -3) << QPoint(3, -1) << "one two\n0123456789ABCDEFGHIJxyz\n";
+    QTest::newRow("lines: up from the last line")
+        << int(Lines) << QPoint(2, 2) << QPoint(1, 1) << "caf\u00e9 a-b\nlast \u65e5\u672c\n";
+    QTest::newRow("lines: up from a wrapped line's last row, within it")
+        << int(Lines) << QPoint(5, 0) << QPoint(0, -2) << "0123456789ABCDEFGHIJxyz\n";
 }
 
 void tst_TerminalSelection::kinds()
@@ -113,6 +130,16 @@ void tst_TerminalSelection::kinds()
         break;
     case Line:
         selection = TerminalSelection::line(screen.grid(), offset + from.y());
+        break;
+    case Words:
+        selection = TerminalSelection::spanning(
+            TerminalSelection::word(screen.grid(), offset + from.y(), from.x()),
+            TerminalSelection::word(screen.grid(), offset + to.y(), to.x()));
+        break;
+    case Lines:
+        selection = TerminalSelection::spanning(
+            TerminalSelection::line(screen.grid(), offset + from.y()),
+            TerminalSelection::line(screen.grid(), offset + to.y()));
         break;
     }
     QCOMPARE(selection.text(screen.grid()), text);
@@ -147,6 +174,14 @@ void tst_TerminalSelection::writtenText_data()
         << QByteArray("ab  ") << int(Rect) << QPoint(0, 0) << QPoint(9, 0) << "ab  ";
     QTest::newRow("line: spaces kept, and the break")
         << QByteArray("ab  ") << int(Line) << QPoint(1, 0) << QPoint() << "ab  \n";
+    QTest::newRow("line filling its row to the last column: and the break")
+        << QByteArray("0123456789") << int(Line) << QPoint(4, 0) << QPoint() << "0123456789\n";
+    QTest::newRow("stream to the end of a row the text fills: and the break")
+        << QByteArray("0123456789") << int(Stream) << QPoint(2, 0) << QPoint(10, 0)
+        << "23456789\n";
+    QTest::newRow("stream to the last cell of a row the text fills: no break")
+        << QByteArray("0123456789") << int(Stream) << QPoint(2, 0) << QPoint(9, 0)
+        << "2345678";
 }
 
 void tst_TerminalSelection::writtenText()

@@ -22,7 +22,7 @@ using BindingHints::CommonClickSendsText;
 using BindingHints::FirstClickSendsText;
 using BindingHints::NotPerformed;
 using BindingHints::ToProgram;
-constexpr int Triple = TVRE::DoubleClick + 1;
+constexpr int Triple = TVRE::TripleClick;
 
 // What a window system delivers for one, two or three clicks in a row.
 void clickPad(ClickPad *pad, int clicks, Qt::MouseButton button, Qt::KeyboardModifiers held)

@@ -32,6 +32,7 @@ struct FixedBinding
 constexpr FixedBinding Bindings[] = {
     {TVRE::LeftButton, TVRE::SingleClick, 0, TVRE::ActionCode::Select},
     {TVRE::LeftButton, TVRE::DoubleClick, TVRE::ShiftBit, TVRE::ActionCode::SelectAndCopyWord},
+    {TVRE::LeftButton, TVRE::TripleClick, TVRE::AltBit, TVRE::ActionCode::SelectLine},
     {TVRE::RightButton, TVRE::SingleClick, TVRE::ControlBit, TVRE::MouseActionCount},
     {TVRE::MiddleButton, TVRE::SingleClick, TVRE::AltBit, -1},
     {TVRE::MiddleButton, TVRE::DoubleClick, TVRE::ShiftBit | TVRE::ControlBit | TVRE::AltBit, 127},
