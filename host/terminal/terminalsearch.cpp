@@ -1,0 +1,174 @@
+#include "terminalsearch.h"
+
+#include "terminalgrid.h"
+#include "terminallines.h"
+
+#include <QRegularExpression>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Matches in one piece of text: found(from, to) for each match that is not empty, in order,
+// until found returns false. Returns false when a regular expression ran out of steps.
+using Found = std::function<bool(int from, int to)>;
+
+// The group that matches at the end of the text when the pattern matched nowhere after the
+// last match: a pass that ends without it ran out of steps (Qt tells that apart from no
+// match in no other way).
+const QString EndGroup = QStringLiteral("terminalsearchend");
+
+class Matcher
+{
+public:
+    explicit Matcher(const TerminalSearch::Query &query)
+        : regular(query.regularExpression),
+          plain(query.pattern, query.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive),
+          length(int(query.pattern.size()))
+    {
+        if (!regular)
+            return;
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (!query.caseSensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        // The pattern alone first: one that is not valid alone could close the group around
+        // it and change what the rest means.
+        const QRegularExpression alone(query.pattern, options);
+        if (!alone.isValid()) {
+            problem = alone.errorString();
+            return;
+        }
+        // \E ends a \Q the pattern left open.
+        expression = QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)(?:%2\\E|\\z(?<%3>))")
+                                            .arg(TerminalSearch::MatchSteps)
+                                            .arg(query.pattern, EndGroup),
+                                        options);
+        if (!expression.isValid())
+            problem = expression.errorString();
+        else
+            expression.optimize();
+    }
+
+    QString error() const { return problem; }
+
+    bool search(const QString &text, const Found &found) const
+    {
+        if (!regular) {
+            for (qsizetype at = plain.indexIn(text, 0); at >= 0;
+                 at = plain.indexIn(text, at + length)) {
+                if (!found(int(at), int(at) + length))
+                    return true;
+            }
+            return true;
+        }
+        QRegularExpressionMatchIterator matches = expression.globalMatch(text);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            // An empty match at the end hides the end group, and the end was reached.
+            if (match.capturedStart(EndGroup) >= 0 || match.capturedStart() == text.size())
+                return true;
+            if (match.capturedLength() > 0
+                && !found(int(match.capturedStart()), int(match.capturedEnd())))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool regular;
+    QStringMatcher plain;
+    int length;
+    QRegularExpression expression;
+    QString problem;
+};
+
+// Where each UTF-16 unit of a piece of text was on the grid.
+struct Place
+{
+    int line;
+    int column;
+};
+
+} // namespace
+
+TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Query &query)
+{
+    Result result;
+    if (query.pattern.isEmpty())
+        return result;
+    const Matcher matcher(query);
+    result.error = matcher.error();
+    if (!result.error.isEmpty())
+        return result;
+
+    const qint64 offset = grid.linesScrolledOff();
+    std::vector<QChar> units;
+    std::vector<Place> places;
+    units.reserve(size_t(MaximumSubject) + 16);
+    places.reserve(units.capacity());
+    bool stop = false;
+    const auto found = [&](int from, int to) {
+        const Place start = places[size_t(from)];
+        const Place last = places[size_t(to - 1)];
+        int count = 0;
+        const TerminalCell *cells = lineCells(grid, last.line, &count);
+        const int span = last.column < count && cells[last.column].wide ? 2 : 1;
+        result.matches.push_back({{offset + start.line, start.column},
+                                  {offset + last.line, last.column + span}});
+        if (int(result.matches.size()) >= MaximumMatches) {
+            result.tooManyMatches = true;
+            stop = true;
+        }
+        return !stop;
+    };
+    const auto searchPiece = [&] {
+        if (units.empty())
+            return;
+        const QString text = QString::fromRawData(units.data(), int(units.size()));
+        if (!matcher.search(text, found) && ++result.limitedLines >= MaximumLimitedLines) {
+            result.stoppedEarly = true;
+            stop = true;
+        }
+        units.clear();
+        places.clear();
+    };
+
+    // From the bottom up, so that what is kept of too many matches is the newest.
+    const int oldest = -grid.scrollbackLines();
+    for (int last = grid.rows() - 1; last >= oldest && !stop;) {
+        const int first = wrappedLines(grid, last).first;
+        for (int line = first; line <= last && !stop; ++line) {
+            int count = 0;
+            const TerminalCell *cells = lineCells(grid, line, &count);
+            // A wrapped row's blanks are part of the line; the last row's end is not.
+            const int length = line < last ? count : writtenLength(cells, count);
+            for (int column = 0; column < length && !stop; ++column) {
+                const TerminalCell &cell = cells[column];
+                if (cell.ch == TerminalCell::WideTail)
+                    continue;
+                if (cell.combining == 0 && cell.ch < 0x10000) {
+                    units.push_back(cell.ch ? QChar(ushort(cell.ch)) : QLatin1Char(' '));
+                    places.push_back({line, column});
+                } else {
+                    for (const QChar unit : cellText(cell, grid.marks())) {
+                        units.push_back(unit);
+                        places.push_back({line, column});
+                    }
+                }
+                if (int(units.size()) >= MaximumSubject) {
+                    result.splitLines = true;
+                    searchPiece();
+                }
+            }
+        }
+        searchPiece();
+        last = first - 1;
+    }
+    std::sort(result.matches.begin(), result.matches.end(), [](const Match &a, const Match &b) {
+        return a.start.line < b.start.line
+               || (a.start.line == b.start.line && a.start.column < b.start.column);
+    });
+    return result;
+}

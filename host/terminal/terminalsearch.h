@@ -1,0 +1,50 @@
+#pragma once
+
+#include "terminalselection.h"
+
+#include <QString>
+
+#include <vector>
+
+class TerminalGrid;
+
+// Finding text in the screen shown and the scrollback. A line the terminal wrapped is searched
+// whole, as the program wrote it; a wide character is one character, a cell's combining marks
+// go with it. Every search is bounded, whatever the pattern and the text: a line longer than
+// MaximumSubject characters is searched in pieces of that size, one attempt of a regular
+// expression takes at most MatchSteps steps of the matcher, the search stops once
+// MaximumLimitedLines lines ran out of steps, and it keeps at most MaximumMatches matches, the
+// newest (the search runs from the bottom up).
+class TerminalSearch
+{
+public:
+    static constexpr int MaximumSubject = 32768;
+    static constexpr int MatchSteps = 100000;
+    static constexpr int MaximumLimitedLines = 3;
+    static constexpr int MaximumMatches = 100000;
+
+    struct Query
+    {
+        QString pattern;
+        bool caseSensitive = false;
+        bool regularExpression = false;
+    };
+    // The boundaries around the matched cells on absolute lines, as a stream selection takes
+    // them; end is on a later line than start when the match runs over a wrapped row.
+    struct Match
+    {
+        TerminalSelection::End start;
+        TerminalSelection::End end;
+    };
+    struct Result
+    {
+        std::vector<Match> matches; // in reading order, oldest first
+        QString error; // why the pattern cannot be searched for; no matches then
+        bool tooManyMatches = false; // stopped at MaximumMatches
+        int limitedLines = 0; // lines where the matcher ran out of steps
+        bool stoppedEarly = false; // stopped at MaximumLimitedLines such lines
+        bool splitLines = false; // some line was searched in pieces
+    };
+
+    static Result find(const TerminalGrid &grid, const Query &query);
+};
