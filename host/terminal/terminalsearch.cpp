@@ -172,3 +172,19 @@ TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Quer
     });
     return result;
 }
+
+std::vector<QPair<int, int>> TerminalSearch::columnsOn(const std::vector<Match> &matches,
+                                                      qint64 line, int columns)
+{
+    std::vector<QPair<int, int>> covered;
+    // Matches do not overlap, so their ends are in order too.
+    auto match = std::lower_bound(matches.begin(), matches.end(), line,
+                                  [](const Match &m, qint64 l) { return m.end.line < l; });
+    for (; match != matches.end() && match->start.line <= line; ++match) {
+        const int from = match->start.line == line ? match->start.column : 0;
+        const int to = match->end.line == line ? match->end.column : columns;
+        if (from < to)
+            covered.push_back({from, to});
+    }
+    return covered;
+}

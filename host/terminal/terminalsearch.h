@@ -2,6 +2,7 @@
 
 #include "terminalselection.h"
 
+#include <QPair>
 #include <QString>
 
 #include <vector>
@@ -47,4 +48,8 @@ public:
     };
 
     static Result find(const TerminalGrid &grid, const Query &query);
+    // The columns [first, second) of an absolute line that matches cover, in order; matches
+    // as find() gives them.
+    static std::vector<QPair<int, int>> columnsOn(const std::vector<Match> &matches,
+                                                 qint64 line, int columns);
 };

@@ -157,6 +157,12 @@ void ActionExecutor::selectLine(const TerminalHit &hit)
     publishPrimary();
 }
 
+void ActionExecutor::selectFound(const TerminalSelection &selection)
+{
+    screen->setSelection(selection);
+    publishPrimary();
+}
+
 void ActionExecutor::moveCursor(const TerminalHit &hit)
 {
     if (!onCursorLine(hit)) {

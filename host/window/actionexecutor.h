@@ -46,6 +46,8 @@ public:
     // The menu's Copy, and its pastes of the clipboard or of the primary selection.
     void copyToClipboard() { copySelection(); }
     void pasteFrom(QClipboard::Mode mode);
+    // What the search found: selected, and into the primary selection.
+    void selectFound(const TerminalSelection &selection);
     // The pointer moved with the button of the last click held, and that button went up.
     void drag(const TerminalHit &hit);
     void release();

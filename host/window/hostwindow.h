@@ -18,6 +18,7 @@
 #include <functional>
 
 class BrowserHelpViewer;
+class FindBar;
 class PtySession;
 class QAction;
 class QGroupBox;
@@ -68,6 +69,7 @@ public:
     TerminalScreen *screen() const { return terminalScreen; }
     PtySession *session() const { return ptySession; }
     ActionExecutor *actions() const { return executor; }
+    FindBar *findBar() const { return finder; }
     SentToHostLog *sentLog() const { return log; }
     // Whether the program ended, and what the status bar said then.
     bool programEnded() const { return ended; }
@@ -108,6 +110,7 @@ public:
     // Checked: closing the window while its program runs a job asks first. Kept in the
     // settings file.
     QAction *askBeforeClosingAction() const { return askBeforeClosingCommand; }
+    QAction *findAction() const { return findCommand; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -158,6 +161,7 @@ private:
     SentToHostLog *log;
     QGroupBox *logBox = nullptr;
     ActionExecutor *executor;
+    FindBar *finder = nullptr;
     BrowserHelpViewer *help;
     QLabel *eventLabel;
     QLabel *actionLabel;
@@ -169,6 +173,7 @@ private:
     QAction *programClipboardCommand = nullptr;
     QAction *newWindowCommand = nullptr;
     QAction *askBeforeClosingCommand = nullptr;
+    QAction *findCommand = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

@@ -1,5 +1,6 @@
 #include "hostwindow.h"
 
+#include "findbar.h"
 #include "terminal/terminalscreen.h"
 #include "terminalview.h"
 
@@ -68,6 +69,10 @@ void HostWindow::buildEditMenu(QMenu *edit)
                [this] { executor->pasteFrom(QClipboard::Clipboard); });
     addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
                [this] { executor->pasteFrom(QClipboard::Selection); });
+    edit->addSeparator();
+    finder = new FindBar(terminalScreen, terminal, executor);
+    findCommand = addCommand(edit, tr("&Find..."), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                             [this] { finder->open(); });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "framepacer.h"
 #include "paintedpage.h"
 #include "terminalhit.h"
+#include "terminal/terminalsearch.h"
 
 #include <QAbstractScrollArea>
 #include <QKeySequence>
@@ -50,6 +51,9 @@ public:
     // next turn of the event loop.
     void showOutputNow();
 
+    // Matches of a search to show, in find()'s order, kept by the caller; null for none.
+    void setFound(const std::vector<TerminalSearch::Match> *matches);
+
     QSize sizeHint() const override;
 
 signals:
@@ -91,6 +95,7 @@ private:
     bool syncing = false;
     FramePacer pacer;
     QList<QKeySequence> windowKeys;
+    const std::vector<TerminalSearch::Match> *found = nullptr;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
     // past the screen.
     QTimer edgeTimer;
