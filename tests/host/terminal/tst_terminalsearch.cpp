@@ -45,6 +45,8 @@ private slots:
     void bounds_data();
     void bounds();
     void farUpTheScrollback();
+    void columnsOn_data();
+    void columnsOn();
 };
 
 void tst_TerminalSearch::matches_data()
@@ -225,6 +227,33 @@ void tst_TerminalSearch::farUpTheScrollback()
         QCOMPARE(described(screen, result),
                  QStringLiteral("%1,4-%1,10=needle").arg(screen.cursor().y() - 9001));
     }
+}
+
+void tst_TerminalSearch::columnsOn_data()
+{
+    QTest::addColumn<int>("line"); // on the screen of 3 rows of 10 columns
+    QTest::addColumn<QString>("columns");
+
+    // "ab" twice on the first row, and once from its end onto the second.
+    QTest::newRow("two matches and the start of one") << 0 << "0-2 3-5 9-10";
+    QTest::newRow("the end of a match from the row before") << 1 << "0-1";
+    QTest::newRow("no match") << 2 << "";
+}
+
+// The columns a line's matches cover, as the view highlights them.
+void tst_TerminalSearch::columnsOn()
+{
+    QFETCH(int, line);
+    QFETCH(QString, columns);
+    TerminalScreen screen(3, 10);
+    screen.write("ab0ab5678abxyz\r\nxyz");
+    const TerminalSearch::Result result =
+        TerminalSearch::find(screen.grid(), query(QStringLiteral("ab"), false, false));
+    QStringList covered;
+    for (const QPair<int, int> &range : TerminalSearch::columnsOn(
+             result.matches, screen.linesScrolledOff() + line, screen.columns()))
+        covered << QStringLiteral("%1-%2").arg(range.first).arg(range.second);
+    QCOMPARE(covered.join(QLatin1Char(' ')), columns);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalSearch)
