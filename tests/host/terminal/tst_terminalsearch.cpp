@@ -166,6 +166,7 @@ void tst_TerminalSearch::bounds_data()
     QTest::addColumn<QByteArray>("output"); // on a screen of 24 rows of 200 columns
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("matches");
+    QTest::addColumn<int>("limitedLines");
     QTest::addColumn<bool>("stoppedEarly");
     QTest::addColumn<bool>("tooManyMatches");
     QTest::addColumn<bool>("splitLines");
@@ -175,18 +176,20 @@ void tst_TerminalSearch::bounds_data()
     for (int i = 0; i < 2000; ++i)
         backtracking += QByteArray(60, 'a') + "b\r\n";
     QTest::newRow("backtracking on every line: stops after a few")
-        << backtracking << "(a+)+$" << 0 << true << false << false;
+        << backtracking << "(a+)+$" << 0 << TerminalSearch::MaximumLimitedLines << true << false
+        << false;
     QTest::newRow("backtracking on a few lines: the others still searched")
         << QByteArray(60, 'a') + "b\r\naaa\r\n" + QByteArray(60, 'a') + "b\r\naa" << "(a+)+$"
-        << 2 << false << false << false;
+        << 2 << 2 << false << false << false;
     // Every character of 600 lines is a match.
     QByteArrayList lines;
     for (int i = 0; i < 600; ++i)
         lines << QByteArray(199, 'x');
     QTest::newRow("too many matches: the newest kept")
-        << lines.join("\r\n") << "x" << TerminalSearch::MaximumMatches << false << true << false;
+        << lines.join("\r\n") << "x" << TerminalSearch::MaximumMatches << 0 << false << true
+        << false;
     QTest::newRow("a line longer than a piece: searched in pieces")
-        << lines.join() + "needle" << "needle" << 1 << false << false << true;
+        << lines.join() + "needle" << "needle" << 1 << 0 << false << false << true;
 }
 
 void tst_TerminalSearch::bounds()
@@ -194,6 +197,7 @@ void tst_TerminalSearch::bounds()
     QFETCH(QByteArray, output);
     QFETCH(QString, pattern);
     QFETCH(int, matches);
+    QFETCH(int, limitedLines);
     QFETCH(bool, stoppedEarly);
     QFETCH(bool, tooManyMatches);
     QFETCH(bool, splitLines);
@@ -203,7 +207,7 @@ void tst_TerminalSearch::bounds()
         TerminalSearch::find(screen.grid(), query(pattern, false, true));
     QCOMPARE(int(result.matches.size()), matches);
     QCOMPARE(result.stoppedEarly, stoppedEarly);
-    QCOMPARE(result.limitedLines > 0, stoppedEarly || pattern == QLatin1String("(a+)+$"));
+    QCOMPARE(result.limitedLines, limitedLines);
     QCOMPARE(result.tooManyMatches, tooManyMatches);
     QCOMPARE(result.splitLines, splitLines);
     if (tooManyMatches) {
