@@ -84,11 +84,41 @@ private:
     QString problem;
 };
 
-// Where each UTF-16 unit of a piece of text was on the grid.
-struct Place
+// Where the UTF-16 units of a piece of text were on the grid, a row at a time: a row of plain
+// cells has a unit a cell, any other row the column of each of its units.
+class Places
 {
-    int line;
-    int column;
+public:
+    void clear()
+    {
+        rows.clear();
+        columns.clear();
+    }
+    void addPlainRow(int unit, int line) { rows.push_back({unit, line, -1}); }
+    void addRow(int unit, int line, const std::vector<int> &unitColumns)
+    {
+        rows.push_back({unit, line, int(columns.size())});
+        columns.insert(columns.end(), unitColumns.begin(), unitColumns.end());
+    }
+    // (line, column) of a unit.
+    QPair<int, int> of(int unit) const
+    {
+        const auto row = std::upper_bound(rows.begin(), rows.end(), unit,
+                                          [](int u, const Row &r) { return u < r.unit; })
+                         - 1;
+        const int within = unit - row->unit;
+        return {row->line, row->columns < 0 ? within : columns[size_t(row->columns + within)]};
+    }
+
+private:
+    struct Row
+    {
+        int unit; // its first
+        int line;
+        int columns; // where its units' columns start in columns; -1 for a plain row
+    };
+    std::vector<Row> rows;
+    std::vector<int> columns;
 };
 
 } // namespace
@@ -104,19 +134,19 @@ TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Quer
         return result;
 
     const qint64 offset = grid.linesScrolledOff();
-    std::vector<QChar> units;
-    std::vector<Place> places;
-    units.reserve(size_t(MaximumSubject) + 16);
-    places.reserve(units.capacity());
+    std::vector<char16_t> units;
+    units.reserve(size_t(MaximumSubject) + size_t(4 * TerminalGrid::MaximumSize));
+    Places places;
+    std::vector<int> unitColumns;
     bool stop = false;
     const auto found = [&](int from, int to) {
-        const Place start = places[size_t(from)];
-        const Place last = places[size_t(to - 1)];
+        const QPair<int, int> start = places.of(from);
+        const QPair<int, int> last = places.of(to - 1);
         int count = 0;
-        const TerminalCell *cells = lineCells(grid, last.line, &count);
-        const int span = last.column < count && cells[last.column].wide ? 2 : 1;
-        result.matches.push_back({{offset + start.line, start.column},
-                                  {offset + last.line, last.column + span}});
+        const TerminalCell *cells = lineCells(grid, last.first, &count);
+        const int span = last.second < count && cells[last.second].wide ? 2 : 1;
+        result.matches.push_back(
+            {{offset + start.first, start.second}, {offset + last.first, last.second + span}});
         if (int(result.matches.size()) >= MaximumMatches) {
             result.tooManyMatches = true;
             stop = true;
@@ -126,13 +156,41 @@ TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Quer
     const auto searchPiece = [&] {
         if (units.empty())
             return;
-        const QString text = QString::fromRawData(units.data(), int(units.size()));
+        const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(units.data()),
+                                                  int(units.size()));
         if (!matcher.search(text, found) && ++result.limitedLines >= MaximumLimitedLines) {
             result.stoppedEarly = true;
             stop = true;
         }
         units.clear();
         places.clear();
+    };
+    // A row's text, a unit a cell where every cell is one character without marks.
+    const auto addRow = [&](int line, const TerminalCell *cells, int length) {
+        const size_t first = units.size();
+        units.resize(first + size_t(length));
+        char16_t *unit = units.data() + first;
+        bool plain = true;
+        for (int column = 0; column < length && plain; ++column) {
+            const TerminalCell &cell = cells[column];
+            plain = cell.combining == 0 && cell.ch < 0x10000 && !cell.wide;
+            unit[column] = cell.ch ? char16_t(cell.ch) : u' ';
+        }
+        if (plain) {
+            places.addPlainRow(int(first), line);
+            return;
+        }
+        units.resize(first);
+        unitColumns.clear();
+        for (int column = 0; column < length; ++column) {
+            if (cells[column].ch == TerminalCell::WideTail)
+                continue;
+            for (const QChar character : cellText(cells[column], grid.marks())) {
+                units.push_back(character.unicode());
+                unitColumns.push_back(column);
+            }
+        }
+        places.addRow(int(first), line, unitColumns);
     };
 
     // From the bottom up, so that what is kept of too many matches is the newest.
@@ -143,24 +201,10 @@ TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Quer
             int count = 0;
             const TerminalCell *cells = lineCells(grid, line, &count);
             // A wrapped row's blanks are part of the line; the last row's end is not.
-            const int length = line < last ? count : writtenLength(cells, count);
-            for (int column = 0; column < length && !stop; ++column) {
-                const TerminalCell &cell = cells[column];
-                if (cell.ch == TerminalCell::WideTail)
-                    continue;
-                if (cell.combining == 0 && cell.ch < 0x10000) {
-                    units.push_back(cell.ch ? QChar(ushort(cell.ch)) : QLatin1Char(' '));
-                    places.push_back({line, column});
-                } else {
-                    for (const QChar unit : cellText(cell, grid.marks())) {
-                        units.push_back(unit);
-                        places.push_back({line, column});
-                    }
-                }
-                if (int(units.size()) >= MaximumSubject) {
-                    result.splitLines = true;
-                    searchPiece();
-                }
+            addRow(line, cells, line < last ? count : writtenLength(cells, count));
+            if (int(units.size()) >= MaximumSubject) {
+                result.splitLines = true;
+                searchPiece();
             }
         }
         searchPiece();

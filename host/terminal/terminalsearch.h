@@ -12,7 +12,8 @@ class TerminalGrid;
 // Finding text in the screen shown and the scrollback. A line the terminal wrapped is searched
 // whole, as the program wrote it; a wide character is one character, a cell's combining marks
 // go with it. Every search is bounded, whatever the pattern and the text: a line longer than
-// MaximumSubject characters is searched in pieces of that size, one attempt of a regular
+// MaximumSubject characters is searched in pieces of about that size, cut between rows (a match
+// over a cut is not found), one attempt of a regular
 // expression takes at most MatchSteps steps of the matcher, the search stops once
 // MaximumLimitedLines lines ran out of steps, and it keeps at most MaximumMatches matches, the
 // newest (the search runs from the bottom up).
