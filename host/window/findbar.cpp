@@ -139,11 +139,15 @@ FindBar::FindBar(TerminalScreen *screen, TerminalView *view, ActionExecutor *act
     again.setInterval(AgainMilliseconds);
     connect(&again, &QTimer::timeout, this, [this] { search(false); });
     connect(screen, &TerminalScreen::changed, this, [this] {
-        if (isVisible() && !again.isActive())
+        if (!isVisible())
+            return;
+        if (!again.isActive())
             again.start();
+        // The lines move under the ticks as the scrollback grows.
         marks->update();
     });
     view->installEventFilter(this);
+    marks->hide();
     hide();
 }
 
@@ -153,6 +157,7 @@ void FindBar::open()
         anchor = {screen->linesScrolledOff() + screen->rows() - 1 - view->scrollOffset(),
                   screen->columns()};
         show();
+        marks->show();
         place();
         raise();
         search(true);
@@ -166,6 +171,7 @@ void FindBar::dismiss()
     if (!isVisible())
         return;
     hide();
+    marks->hide();
     again.stop();
     found = TerminalSearch::Result();
     current = -1;
@@ -242,7 +248,9 @@ QString FindBar::status() const
     if (found.stoppedEarly)
         parts << tr("stopped: the expression takes too long on each line");
     else if (found.limitedLines > 0)
-        parts << tr("%n line(s) not searched to the end", nullptr, found.limitedLines);
+        parts << (found.limitedLines == 1
+                      ? tr("1 line not searched to the end")
+                      : tr("%1 lines not searched to the end").arg(found.limitedLines));
     if (found.splitLines)
         parts << tr("long lines searched in pieces");
     return parts.join(QStringLiteral("; "));
