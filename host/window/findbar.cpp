@@ -92,7 +92,8 @@ QToolButton *toolButton(const QString &text, const QString &tip, bool checkable)
     button->setToolTip(tip);
     button->setCheckable(checkable);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::TabFocus);
+    // A click on one leaves the keys in the pattern, where Enter and Escape work.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
