@@ -1,5 +1,7 @@
 // The host's search of a full scrollback, 10,000 lines of 200 characters, against grep over the
-// same text in a file: grep's whole run (its start included) as the baseline a user knows.
+// same text in a file: grep's whole run (its start included) as the baseline a user knows. The
+// host reads the grid's cells for a search, or searches the text it kept, as the find bar does
+// while a pattern is typed and no output comes.
 
 #include "harness.h"
 
@@ -33,6 +35,7 @@ struct SearchFixture
     QTemporaryDir folder;
     QString file;
     std::unique_ptr<TerminalScreen> screen;
+    TerminalSearch::Text text; // as the find bar keeps it while a pattern is typed
 };
 
 // Words of lower-case letters; every thousandth line has "Needle 42" in its middle.
@@ -61,12 +64,14 @@ SearchFixture &fixture()
             Bench::fail("cannot write the text for grep");
         made.screen = std::make_unique<TerminalScreen>(24, Columns);
         made.screen->write(text.replace("\n", "\r\n"));
+        made.text = TerminalSearch::Text(made.screen->grid());
         return made;
     }();
     return f;
 }
 
-void searchHost(long n, const QString &pattern, bool regular)
+// The grid read for every search, or its text kept from one search to the next.
+void searchHost(long n, const QString &pattern, bool regular, bool textKept)
 {
     SearchFixture &f = fixture();
     TerminalSearch::Query query;
@@ -74,7 +79,8 @@ void searchHost(long n, const QString &pattern, bool regular)
     query.regularExpression = regular;
     query.caseSensitive = regular;
     for (long i = 0; i < n; ++i) {
-        TerminalSearch::Result result = TerminalSearch::find(f.screen->grid(), query);
+        TerminalSearch::Result result = textKept ? TerminalSearch::find(f.text, query)
+                                                 : TerminalSearch::find(f.screen->grid(), query);
         if (result.matches.size() != size_t(Needles))
             Bench::fail("the search found " + std::to_string(result.matches.size())
                         + " matches, not " + std::to_string(Needles));
@@ -110,20 +116,28 @@ const bool registered = [] {
         Bench::Case c;
         c.sampleMilliseconds = 30;
         c.variants = {{"host", Bench::timedLoop([](long n) {
-                           searchHost(n, QStringLiteral("needle 42"), false);
+                           searchHost(n, QStringLiteral("needle 42"), false, false);
+                       })},
+                      {"host-text-kept", Bench::timedLoop([](long n) {
+                           searchHost(n, QStringLiteral("needle 42"), false, true);
                        })},
                       {"grep", Bench::timedLoop([](long n) { searchGrep(n, "-Fic", "needle 42"); })}};
-        c.ratios = {{"host", "grep", "host search / grep -Fic, same text", 0}};
+        c.ratios = {{"host", "grep", "host search / grep -Fic, same text", 0},
+                    {"host-text-kept", "grep", "host search, text kept / grep -Fic", 0}};
         return c;
     });
     Bench::registerCase("search/10000x200/regex", [] {
         Bench::Case c;
         c.sampleMilliseconds = 30;
         c.variants = {{"host", Bench::timedLoop([](long n) {
-                           searchHost(n, QStringLiteral("Ne+dle [0-9]+"), true);
+                           searchHost(n, QStringLiteral("Ne+dle [0-9]+"), true, false);
+                       })},
+                      {"host-text-kept", Bench::timedLoop([](long n) {
+                           searchHost(n, QStringLiteral("Ne+dle [0-9]+"), true, true);
                        })},
                       {"grep", Bench::timedLoop([](long n) { searchGrep(n, "-Ec", "Ne+dle [0-9]+"); })}};
-        c.ratios = {{"host", "grep", "host search / grep -Ec, same text", 0}};
+        c.ratios = {{"host", "grep", "host search / grep -Ec, same text", 0},
+                    {"host-text-kept", "grep", "host search, text kept / grep -Ec", 0}};
         return c;
     });
     return true;

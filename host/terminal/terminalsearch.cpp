@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -84,46 +85,71 @@ private:
     QString problem;
 };
 
-// Where the UTF-16 units of a piece of text were on the grid, a row at a time: a row of plain
-// cells has a unit a cell, any other row the column of each of its units.
-class Places
-{
-public:
-    void clear()
-    {
-        rows.clear();
-        columns.clear();
-    }
-    void addPlainRow(int unit, int line) { rows.push_back({unit, line, -1}); }
-    void addRow(int unit, int line, const std::vector<int> &unitColumns)
-    {
-        rows.push_back({unit, line, int(columns.size())});
-        columns.insert(columns.end(), unitColumns.begin(), unitColumns.end());
-    }
-    // (line, column) of a unit.
-    QPair<int, int> of(int unit) const
-    {
-        const auto row = std::upper_bound(rows.begin(), rows.end(), unit,
-                                          [](int u, const Row &r) { return u < r.unit; })
-                         - 1;
-        const int within = unit - row->unit;
-        return {row->line, row->columns < 0 ? within : columns[size_t(row->columns + within)]};
-    }
-
-private:
-    struct Row
-    {
-        int unit; // its first
-        int line;
-        int columns; // where its units' columns start in columns; -1 for a plain row
-    };
-    std::vector<Row> rows;
-    std::vector<int> columns;
-};
-
 } // namespace
 
-TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Query &query)
+TerminalSearch::Text::Text(const TerminalGrid &grid) : offset(grid.linesScrolledOff())
+{
+    // From the bottom up, so that what is kept of too many matches is the newest.
+    const int oldest = -grid.scrollbackLines();
+    for (int last = grid.rows() - 1; last >= oldest;) {
+        const int first = wrappedLines(grid, last).first;
+        for (int line = first; line <= last; ++line) {
+            int count = 0;
+            const TerminalCell *cells = lineCells(grid, line, &count);
+            // A wrapped row's blanks are part of the line; the last row's end is not.
+            addRow(grid, line, cells, line < last ? count : writtenLength(cells, count));
+            if (int(units.size()) - open.unit >= MaximumSubject && line < last) {
+                split = true;
+                endPiece();
+            }
+        }
+        endPiece();
+        last = first - 1;
+    }
+}
+
+// A row's text, a unit a cell where every cell is one character without marks.
+void TerminalSearch::Text::addRow(const TerminalGrid &grid, int line, const TerminalCell *cells,
+                                  int length)
+{
+    const size_t first = units.size();
+    units.resize(first + size_t(length));
+    char16_t *unit = units.data() + first;
+    bool plain = true;
+    for (int column = 0; column < length && plain; ++column) {
+        const TerminalCell &cell = cells[column];
+        plain = cell.combining == 0 && cell.ch < 0x10000 && !cell.wide;
+        unit[column] = cell.ch ? char16_t(cell.ch) : u' ';
+    }
+    if (plain) {
+        rows.push_back({int(first), line, -1});
+        return;
+    }
+    units.resize(first);
+    rows.push_back({int(first), line, int(columns.size())});
+    for (int column = 0; column < length; ++column) {
+        if (cells[column].ch == TerminalCell::WideTail)
+            continue;
+        const int end = column + (cells[column].wide && column + 1 < length ? 2 : 1);
+        for (const QChar character : cellText(cells[column], grid.marks())) {
+            units.push_back(character.unicode());
+            columns.push_back(column);
+            ends.push_back(end);
+        }
+    }
+}
+
+// The next row starts a piece; a piece without text is dropped.
+void TerminalSearch::Text::endPiece()
+{
+    if (int(units.size()) > open.unit)
+        pieces.push_back(open);
+    else
+        rows.resize(size_t(open.row));
+    open = {int(units.size()), int(rows.size())};
+}
+
+TerminalSearch::Result TerminalSearch::find(const Text &text, const Query &query)
 {
     Result result;
     if (query.pattern.isEmpty())
@@ -133,82 +159,45 @@ TerminalSearch::Result TerminalSearch::find(const TerminalGrid &grid, const Quer
     if (!result.error.isEmpty())
         return result;
 
-    const qint64 offset = grid.linesScrolledOff();
-    std::vector<char16_t> units;
-    units.reserve(size_t(MaximumSubject) + size_t(4 * TerminalGrid::MaximumSize));
-    Places places;
-    std::vector<int> unitColumns;
+    result.splitLines = text.split;
     bool stop = false;
-    const auto found = [&](int from, int to) {
-        const QPair<int, int> start = places.of(from);
-        const QPair<int, int> last = places.of(to - 1);
-        int count = 0;
-        const TerminalCell *cells = lineCells(grid, last.first, &count);
-        const int span = last.second < count && cells[last.second].wide ? 2 : 1;
-        result.matches.push_back(
-            {{offset + start.first, start.second}, {offset + last.first, last.second + span}});
-        if (int(result.matches.size()) >= MaximumMatches) {
-            result.tooManyMatches = true;
-            stop = true;
-        }
-        return !stop;
-    };
-    const auto searchPiece = [&] {
-        if (units.empty())
-            return;
-        const QString text = QString::fromRawData(reinterpret_cast<const QChar *>(units.data()),
-                                                  int(units.size()));
-        if (!matcher.search(text, found) && ++result.limitedLines >= MaximumLimitedLines) {
+    const std::vector<Text::Piece> &pieces = text.pieces;
+    for (size_t i = 0; i < pieces.size() && !stop; ++i) {
+        // Each piece ends where the next starts.
+        const Text::Piece begin = pieces[i];
+        const Text::Piece end = i + 1 < pieces.size()
+                                    ? pieces[i + 1]
+                                    : Text::Piece{int(text.units.size()), int(text.rows.size())};
+        // (line, column, end column) of a unit of the piece.
+        const auto place = [&](int unit) {
+            const auto row =
+                std::upper_bound(text.rows.begin() + begin.row, text.rows.begin() + end.row,
+                                 unit, [](int u, const Text::Row &r) { return u < r.unit; })
+                - 1;
+            const int within = unit - row->unit;
+            if (row->columns < 0)
+                return std::make_tuple(row->line, within, within + 1);
+            const size_t at = size_t(row->columns + within);
+            return std::make_tuple(row->line, text.columns[at], text.ends[at]);
+        };
+        const auto found = [&](int from, int to) {
+            const auto start = place(begin.unit + from);
+            const auto last = place(begin.unit + to - 1);
+            result.matches.push_back(
+                {{text.offset + std::get<0>(start), std::get<1>(start)},
+                 {text.offset + std::get<0>(last), std::get<2>(last)}});
+            if (int(result.matches.size()) >= MaximumMatches) {
+                result.tooManyMatches = true;
+                stop = true;
+            }
+            return !stop;
+        };
+        const QString subject = QString::fromRawData(
+            reinterpret_cast<const QChar *>(text.units.data() + begin.unit), end.unit - begin.unit);
+        if (!matcher.search(subject, found) && ++result.limitedLines >= MaximumLimitedLines) {
             result.stoppedEarly = true;
             stop = true;
         }
-        units.clear();
-        places.clear();
-    };
-    // A row's text, a unit a cell where every cell is one character without marks.
-    const auto addRow = [&](int line, const TerminalCell *cells, int length) {
-        const size_t first = units.size();
-        units.resize(first + size_t(length));
-        char16_t *unit = units.data() + first;
-        bool plain = true;
-        for (int column = 0; column < length && plain; ++column) {
-            const TerminalCell &cell = cells[column];
-            plain = cell.combining == 0 && cell.ch < 0x10000 && !cell.wide;
-            unit[column] = cell.ch ? char16_t(cell.ch) : u' ';
-        }
-        if (plain) {
-            places.addPlainRow(int(first), line);
-            return;
-        }
-        units.resize(first);
-        unitColumns.clear();
-        for (int column = 0; column < length; ++column) {
-            if (cells[column].ch == TerminalCell::WideTail)
-                continue;
-            for (const QChar character : cellText(cells[column], grid.marks())) {
-                units.push_back(character.unicode());
-                unitColumns.push_back(column);
-            }
-        }
-        places.addRow(int(first), line, unitColumns);
-    };
-
-    // From the bottom up, so that what is kept of too many matches is the newest.
-    const int oldest = -grid.scrollbackLines();
-    for (int last = grid.rows() - 1; last >= oldest && !stop;) {
-        const int first = wrappedLines(grid, last).first;
-        for (int line = first; line <= last && !stop; ++line) {
-            int count = 0;
-            const TerminalCell *cells = lineCells(grid, line, &count);
-            // A wrapped row's blanks are part of the line; the last row's end is not.
-            addRow(line, cells, line < last ? count : writtenLength(cells, count));
-            if (int(units.size()) >= MaximumSubject) {
-                result.splitLines = true;
-                searchPiece();
-            }
-        }
-        searchPiece();
-        last = first - 1;
     }
     std::sort(result.matches.begin(), result.matches.end(), [](const Match &a, const Match &b) {
         return a.start.line < b.start.line

@@ -8,6 +8,7 @@
 #include <vector>
 
 class TerminalGrid;
+struct TerminalCell;
 
 // Finding text in the screen shown and the scrollback. A line the terminal wrapped is searched
 // whole, as the program wrote it; a wide character is one character, a cell's combining marks
@@ -48,7 +49,45 @@ public:
         bool splitLines = false; // some line was searched in pieces
     };
 
-    static Result find(const TerminalGrid &grid, const Query &query);
+    // The text of a grid as the search reads it: a search of it again, as while a pattern is
+    // typed, need not read the cells again, for as long as the grid does not change.
+    class Text
+    {
+    public:
+        Text() = default;
+        explicit Text(const TerminalGrid &grid);
+
+    private:
+        friend class TerminalSearch;
+        void addRow(const TerminalGrid &grid, int line, const TerminalCell *cells, int length);
+        void endPiece();
+
+        struct Row
+        {
+            int unit; // its first UTF-16 unit
+            int line;
+            int columns; // its units' first in columns and ends; -1: a unit a cell from column 0
+        };
+        struct Piece
+        {
+            int unit;
+            int row;
+        };
+        std::vector<char16_t> units;
+        std::vector<Row> rows;
+        std::vector<int> columns; // the cell of each unit of a row that is not a unit a cell
+        std::vector<int> ends; // and the column after that cell
+        std::vector<Piece> pieces; // each to the next one, the last to the end; newest first
+        Piece open{0, 0}; // the start of the piece being read
+        qint64 offset = 0;
+        bool split = false;
+    };
+
+    static Result find(const Text &text, const Query &query);
+    static Result find(const TerminalGrid &grid, const Query &query)
+    {
+        return find(Text(grid), query);
+    }
     // The columns [first, second) of an absolute line that matches cover, in order; matches
     // as find() gives them.
     static std::vector<QPair<int, int>> columnsOn(const std::vector<Match> &matches,

@@ -140,6 +140,7 @@ FindBar::FindBar(TerminalScreen *screen, TerminalView *view, ActionExecutor *act
     again.setInterval(AgainMilliseconds);
     connect(&again, &QTimer::timeout, this, [this] { search(false); });
     connect(screen, &TerminalScreen::changed, this, [this] {
+        textRead = false;
         if (!isVisible())
             return;
         if (!again.isActive())
@@ -175,6 +176,8 @@ void FindBar::dismiss()
     marks->hide();
     again.stop();
     found = TerminalSearch::Result();
+    text = TerminalSearch::Text();
+    textRead = false;
     current = -1;
     view->setFound(nullptr);
     marks->update();
@@ -204,7 +207,10 @@ void FindBar::search(bool show)
     query.pattern = pattern->text();
     query.caseSensitive = matchCase->isChecked();
     query.regularExpression = regular->isChecked();
-    found = TerminalSearch::find(screen->grid(), query);
+    if (!textRead)
+        text = TerminalSearch::Text(screen->grid());
+    textRead = true;
+    found = TerminalSearch::find(text, query);
     const auto after = std::upper_bound(
         found.matches.begin(), found.matches.end(), anchor,
         [](const TerminalSelection::End &at, const TerminalSearch::Match &m) {

@@ -58,6 +58,9 @@ private:
     QToolButton *regular;
     QLabel *statusLabel;
     QWidget *marks;
+    // The screen's text, read once for every search while the screen does not change.
+    TerminalSearch::Text text;
+    bool textRead = false;
     TerminalSearch::Result found;
     int current = -1;
     // Where the search goes from: the start of the current match, or the bottom of the view.

@@ -190,6 +190,15 @@ void tst_TerminalSearch::bounds_data()
         << false;
     QTest::newRow("a line longer than a piece: searched in pieces")
         << lines.join() + "needle" << "needle" << 1 << 0 << false << false << true;
+    // Pieces are cut after the row that reaches MaximumSubject characters.
+    const int cut = (TerminalSearch::MaximumSubject + 199) / 200 * 200;
+    QByteArray acrossCut = lines.join();
+    acrossCut[cut - 1] = 'a';
+    acrossCut[cut] = 'b';
+    acrossCut[cut + 100] = 'a';
+    acrossCut[cut + 101] = 'b';
+    QTest::newRow("a line longer than a piece: no match over a cut")
+        << acrossCut << "ab" << 1 << 0 << false << false << true;
 }
 
 void tst_TerminalSearch::bounds()

@@ -66,6 +66,7 @@ private slots:
     void switches_data();
     void switches();
     void matchesShown();
+    void outputWhileOpen();
     void farUpTheScrollback();
 
 private:
@@ -230,6 +231,24 @@ void tst_FindBar::matchesShown()
     QTest::keyClick(bar->patternEdit(), Qt::Key_Escape);
     QCOMPARE(cellCorner(view, view->viewport()->grab().toImage(), QPoint(0, line)), before);
     QCOMPARE(ticks(view->verticalScrollBar()), 0);
+}
+
+// Output while the bar is open is searched too, once it pauses, and the current match stays.
+void tst_FindBar::outputWhileOpen()
+{
+    const auto window = windowWith(marks(), QStringLiteral("mark mark"));
+    TerminalScreen *screen = window->screen();
+    FindBar *bar = openOn(window.get(), QStringLiteral("mark"));
+    QTest::keyClick(bar->patternEdit(), Qt::Key_Return);
+    QCOMPARE(bar->status(), QStringLiteral("4 of 5"));
+    screen->write("another mark\r\n");
+    QTRY_COMPARE(bar->status(), QStringLiteral("4 of 6"));
+    QCOMPARE(screen->selection().text(screen->grid()), QStringLiteral("mark"));
+    // A pattern typed on searches the new text too: "mark " is not at the end of a line.
+    QTest::keyClick(bar->patternEdit(), Qt::Key_Space);
+    QCOMPARE(bar->status(), QStringLiteral("4 of 4"));
+    QTest::keyClick(bar->patternEdit(), Qt::Key_Backspace);
+    QCOMPARE(bar->status(), QStringLiteral("4 of 6"));
 }
 
 // A word 9,000 lines up a full scrollback: found, scrolled to and selected.
