@@ -57,9 +57,9 @@ public:
     bool search(const QString &text, const Found &found) const
     {
         if (!regular) {
-            for (qsizetype at = plain.indexIn(text, 0); at >= 0;
-                 at = plain.indexIn(text, at + length)) {
-                if (!found(int(at), int(at) + length))
+            for (int at = int(plain.indexIn(text, 0)); at >= 0;
+                 at = int(plain.indexIn(text, at + length))) {
+                if (!found(at, at + length))
                     return true;
             }
             return true;
