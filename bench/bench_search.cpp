@@ -121,7 +121,8 @@ const bool registered = [] {
                       {"host-text-kept", Bench::timedLoop([](long n) {
                            searchHost(n, QStringLiteral("needle 42"), false, true);
                        })},
-                      {"grep", Bench::timedLoop([](long n) { searchGrep(n, "-Fic", "needle 42"); })}};
+                      {"grep", Bench::timedLoop(
+                                   [](long n) { searchGrep(n, "-Fic", "needle 42"); })}};
         c.ratios = {{"host", "grep", "host search / grep -Fic, same text", 0},
                     {"host-text-kept", "grep", "host search, text kept / grep -Fic", 0}};
         return c;
@@ -135,7 +136,8 @@ const bool registered = [] {
                       {"host-text-kept", Bench::timedLoop([](long n) {
                            searchHost(n, QStringLiteral("Ne+dle [0-9]+"), true, true);
                        })},
-                      {"grep", Bench::timedLoop([](long n) { searchGrep(n, "-Ec", "Ne+dle [0-9]+"); })}};
+                      {"grep", Bench::timedLoop(
+                                   [](long n) { searchGrep(n, "-Ec", "Ne+dle [0-9]+"); })}};
         c.ratios = {{"host", "grep", "host search / grep -Ec, same text", 0},
                     {"host-text-kept", "grep", "host search, text kept / grep -Ec", 0}};
         return c;

@@ -59,8 +59,8 @@ protected:
         option.pageStep = bar->pageStep();
         option.singleStep = bar->singleStep();
         option.subControls = QStyle::SC_All;
-        const QRect groove =
-            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                          QStyle::SC_ScrollBarGroove, bar);
         const qint64 oldest = screen->linesScrolledOff() - screen->scrollbackLines();
         const qint64 lines = qMax(1, screen->scrollbackLines() + screen->rows());
         QPainter painter(this);
@@ -69,8 +69,8 @@ protected:
         for (const TerminalSearch::Match &match : found->matches) {
             if (match.end.line < oldest)
                 continue;
-            const int y = groove.top()
-                          + int((qMax(match.start.line, oldest) - oldest) * groove.height() / lines);
+            const qint64 line = qMax(match.start.line, oldest) - oldest;
+            const int y = groove.top() + int(line * groove.height() / lines);
             if (y == lastY)
                 continue;
             painter.fillRect(groove.left(), y, groove.width(), 2, colour);
@@ -236,7 +236,8 @@ void FindBar::showMatch(int index)
     if (row < 0 || row >= screen->rows())
         view->scrollBy(qBound(0, screen->rows() / 3 - line, screen->scrollbackLines())
                        - view->scrollOffset());
-    actions->selectFound(TerminalSelection(TerminalSelection::Mode::Stream, match.start, match.end));
+    actions->selectFound(
+        TerminalSelection(TerminalSelection::Mode::Stream, match.start, match.end));
     showStatus();
 }
 

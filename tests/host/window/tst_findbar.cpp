@@ -95,7 +95,8 @@ std::unique_ptr<HostWindow> tst_FindBar::windowWith(const QByteArray &text,
     file.close();
     TerminalOptions terminal;
     terminal.program = PtyProgram::shellCommand("cat '" + path.toLocal8Bit() + "'; exec cat");
-    auto window = std::make_unique<HostWindow>(plugin, settingsPath, TVRE::AllHostFeatures, terminal);
+    auto window =
+        std::make_unique<HostWindow>(plugin, settingsPath, TVRE::AllHostFeatures, terminal);
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
@@ -129,7 +130,8 @@ void tst_FindBar::keys_data()
     QTest::newRow("Enter: the next one up, on the same line") << "E" << "mark mark" << "4 of 5";
     QTest::newRow("Enter twice: up the scrollback") << "EE" << "mark C" << "3 of 5";
     QTest::newRow("Enter to the oldest") << "EEEE" << "mark A" << "1 of 5";
-    QTest::newRow("Enter past the oldest: round to the newest") << "EEEEE" << "mark mark" << "5 of 5";
+    QTest::newRow("Enter past the oldest: round to the newest")
+        << "EEEEE" << "mark mark" << "5 of 5";
     QTest::newRow("Shift+Enter past the newest: round to the oldest") << "S" << "mark A"
                                                                        << "1 of 5";
     QTest::newRow("Shift+Enter: the next one down") << "EEES" << "mark C" << "3 of 5";
