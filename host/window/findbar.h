@@ -65,6 +65,7 @@ private:
     int current = -1;
     // Where the search goes from: the start of the current match, or the bottom of the view.
     TerminalSelection::End anchor;
-    // Output while the bar is open is searched again once it pauses.
+    // Output while the bar is open is searched again a moment after it comes, at most once in
+    // that moment however much comes.
     QTimer again;
 };
