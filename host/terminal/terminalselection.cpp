@@ -25,9 +25,10 @@ TerminalSelection TerminalSelection::line(const TerminalGrid &grid, qint64 line)
 {
     const qint64 offset = grid.linesScrolledOff();
     const QPair<int, int> lines = wrappedLines(grid, int(line - offset));
-    // To the end of the row: the line break is part of it, as in xterm.
+    // Past the end of the row, so that the line break is part of it, as in xterm, even where
+    // the text fills the row.
     return TerminalSelection(Mode::Stream, {offset + lines.first, 0},
-                             {offset + lines.second, grid.columns()});
+                             {offset + lines.second, grid.columns() + 1});
 }
 
 TerminalSelection TerminalSelection::spanning(const TerminalSelection &from,
@@ -91,9 +92,8 @@ QString TerminalSelection::text(const TerminalGrid &grid) const
         for (int column = range.first; column < qMin(range.second, length); ++column)
             joined += cellText(cells[column], grid.marks());
         // A stream that ends past the end of its last line's text takes in the line break,
-        // as xterm's does; on a row the text fills, the row's end is past it.
-        const bool pastText = range.second > length || range.second >= grid.columns();
-        if (!runsOn && (line < last || (selectionMode == Mode::Stream && pastText)))
+        // as xterm's does.
+        if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))
             joined += QLatin1Char('\n');
     }
     return joined;

@@ -161,6 +161,12 @@ void ActionExecutor::selectLine(const TerminalHit &hit)
     dragUnits(Unit::Line, line, false);
 }
 
+void ActionExecutor::selectFound(const TerminalSelection &selection)
+{
+    screen->setSelection(selection);
+    publishPrimary();
+}
+
 void ActionExecutor::moveCursor(const TerminalHit &hit)
 {
     if (!onCursorLine(hit)) {

@@ -48,6 +48,8 @@ public:
     void pasteFrom(QClipboard::Mode mode);
     // Edit > Select Last Output: what the last command wrote, as the shell marked it.
     void selectLastOutput();
+    // What the search found: selected, and into the primary selection.
+    void selectFound(const TerminalSelection &selection);
     // The pointer moved with the button of the last click held, and that button went up. A
     // drag from a word or a line the click selected grows by words or lines.
     void drag(const TerminalHit &hit);

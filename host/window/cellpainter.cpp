@@ -53,6 +53,7 @@ void CellPainter::forEachCell(const PaintedPage &page, int row,
     place.focused = page.focused;
     place.blinkHidden = page.blinkHidden;
     static const TerminalScreen::Cell empty;
+    auto found = line.found.begin();
     for (int column = qMax(0, columnRange.first); column < qMin(paintTo, columnRange.second);
          ++column) {
         const TerminalScreen::Cell &c = column < count ? line.cells[size_t(column)] : empty;
@@ -60,6 +61,9 @@ void CellPainter::forEachCell(const PaintedPage &page, int row,
             continue;
         place.selected = column >= range.first && column < range.second;
         place.cursor = column == cursorColumn;
+        while (found != line.found.end() && found->second <= column)
+            ++found;
+        place.found = found != line.found.end() && found->first <= column;
         const int span = c.wide && column + 1 < columns ? 2 : 1;
         const QRect box(margin + column * cell.width(), margin + row * cell.height(),
                         span * cell.width(), cell.height());

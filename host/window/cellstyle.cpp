@@ -18,7 +18,13 @@ CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &ce
     const bool focusedCursor = place.cursor && place.focused && !place.selected;
     const bool cursorBlock = focusedCursor && shape == Shape::Block;
     const bool ownReverse = cell.attributes & TerminalScreen::Reverse;
-    if ((ownReverse != screen.reverseVideo()) != (place.selected != cursorBlock))
+    const bool found = place.found && !place.selected;
+    if (found) {
+        style.foreground = FoundForeground;
+        style.background = FoundBackground;
+    }
+    if (found ? cursorBlock
+              : (ownReverse != screen.reverseVideo()) != (place.selected != cursorBlock))
         std::swap(style.foreground, style.background);
     style.cursorOutline = place.cursor && !focusedCursor;
     style.cursorUnderline = focusedCursor && shape == Shape::Underline;

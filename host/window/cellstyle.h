@@ -8,6 +8,7 @@
 struct CellPlace
 {
     bool selected = false;
+    bool found = false; // in a match of the search
     bool cursor = false; // the cursor is on it and shown
     bool focused = false; // the view has the focus and takes input
     bool blinkHidden = false; // blinking text is in the hidden part of its cycle
@@ -29,6 +30,11 @@ struct CellStyle
     int underlineShape = TerminalScreen::Cell::Single; // how, when underline
     bool strike = false;
 };
+
+// The colours of a search's match, whatever the program's; a selected match is painted as
+// selected.
+constexpr QRgb FoundForeground = 0xff000000u;
+constexpr QRgb FoundBackground = 0xffffd75fu;
 
 CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &cell,
                     const CellPlace &place);

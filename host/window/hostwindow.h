@@ -21,6 +21,7 @@
 class BrowserHelpViewer;
 class MouseBindingsWindow;
 class LinkOpener;
+class FindBar;
 class PtySession;
 class QAction;
 class QGroupBox;
@@ -71,6 +72,7 @@ public:
     TerminalScreen *screen() const { return terminalScreen; }
     PtySession *session() const { return ptySession; }
     ActionExecutor *actions() const { return executor; }
+    FindBar *findBar() const { return finder; }
     SentToHostLog *sentLog() const { return log; }
     // Whether the program ended, and what the status bar said then.
     bool programEnded() const { return ended; }
@@ -122,6 +124,7 @@ public:
     // Checked: Control and a Left click on a link opens it. Kept in the settings file.
     QAction *clickOpensLinksAction() const { return clickOpensLinksCommand; }
     LinkOpener *links() const { return linkOpener; }
+    QAction *findAction() const { return findCommand; }
 
 signals:
     // The program rang the bell; urgent when the window was in the background and asked for
@@ -176,6 +179,7 @@ private:
     SentToHostLog *log;
     QGroupBox *logBox = nullptr;
     ActionExecutor *executor;
+    FindBar *finder = nullptr;
     BrowserHelpViewer *help;
     QLabel *eventLabel;
     QLabel *actionLabel;
@@ -196,6 +200,7 @@ private:
     int mouseOwnerShown = -1;
     QAction *clickOpensLinksCommand = nullptr;
     LinkOpener *linkOpener = nullptr;
+    QAction *findCommand = nullptr;
     QList<QKeySequence> windowKeys;
     QFont defaultFont;
     bool ended = false;

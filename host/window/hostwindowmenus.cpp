@@ -4,6 +4,7 @@
 #include "pluginlink/hostcodes.h"
 #include "linkopener.h"
 #include "terminal/promptlines.h"
+#include "findbar.h"
 #include "terminal/terminalscreen.h"
 #include "terminalinput.h"
 #include "terminalview.h"
@@ -116,6 +117,9 @@ void HostWindow::buildEditMenu(QMenu *edit)
         if (!selected.isEmpty() && (start < top || start >= top + terminalScreen->rows()))
             scrollToLine(terminal, terminalScreen, start);
     });
+    finder = new FindBar(terminalScreen, terminal, executor);
+    findCommand = addCommand(edit, tr("&Find..."), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+                             [this] { finder->open(); });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);

@@ -43,6 +43,12 @@ QPair<int, int> PaintedLine::columnsChanged(const PaintedLine &before) const
         take(selected.first, selected.second);
         take(before.selected.first, before.selected.second);
     }
+    if (found != before.found) {
+        for (const QPair<int, int> &columns : found)
+            take(columns.first, columns.second);
+        for (const QPair<int, int> &columns : before.found)
+            take(columns.first, columns.second);
+    }
     return first < last ? qMakePair(first, last) : qMakePair(0, 0);
 }
 

@@ -15,8 +15,9 @@ struct PaintedLine
     std::vector<TerminalCell> cells;
     QPair<int, int> selected;
     int cursorColumn = -1;
+    std::vector<QPair<int, int>> found; // the columns of search matches, in order
     // The columns [first, second) where the line shows something else than before: its cells,
-    // the cursor, the selection. Empty (first == second) when it shows the same.
+    // the cursor, the selection, the matches. Empty (first == second) when it shows the same.
     QPair<int, int> columnsChanged(const PaintedLine &before) const;
 };
 

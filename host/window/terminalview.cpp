@@ -140,6 +140,9 @@ PaintedPage TerminalView::shownPage() const
         PaintedLine &shown = page.lines[size_t(row)];
         shown.cells.assign(cells, cells + qBound(0, count, columns));
         shown.selected = screen->selection().columnsOn(screen->linesScrolledOff() + line, columns);
+        if (found)
+            shown.found = TerminalSearch::columnsOn(*found, screen->linesScrolledOff() + line,
+                                                    columns);
         shown.cursorColumn = line == screen->cursor().y() && screen->cursorVisible()
                                  ? screen->cursor().x()
                                  : -1;
@@ -169,6 +172,12 @@ void TerminalView::scrollBy(int lines)
     syncScrollBar();
     offset = qBound(0, offset + lines, screen->scrollbackLines());
     syncScrollBar();
+    viewport()->update();
+}
+
+void TerminalView::setFound(const std::vector<TerminalSearch::Match> *matches)
+{
+    found = matches;
     viewport()->update();
 }
 

@@ -4,6 +4,7 @@
 #include "framepacer.h"
 #include "paintedpage.h"
 #include "terminalhit.h"
+#include "terminal/terminalsearch.h"
 
 #include <QAbstractScrollArea>
 #include <QKeySequence>
@@ -53,6 +54,8 @@ public:
     // The cells of the link under the pointer, underlined; an empty selection for none.
     void setHoveredLink(const TerminalSelection &cells);
     const TerminalSelection &hoveredLink() const { return hovered; }
+    // Matches of a search to show, in find()'s order, kept by the caller; null for none.
+    void setFound(const std::vector<TerminalSearch::Match> *matches);
 
     QSize sizeHint() const override;
 
@@ -96,6 +99,7 @@ private:
     bool syncing = false;
     FramePacer pacer;
     QList<QKeySequence> windowKeys;
+    const std::vector<TerminalSearch::Match> *found = nullptr;
     // A drag held past the top or the bottom scrolls, a step a tick, so a selection can grow
     // past the screen.
     QTimer edgeTimer;

@@ -502,6 +502,46 @@ class DesktopTest(unittest.TestCase):
         desktop.close(window)
         self.assertIsNone(host.problem(bound=STATE_BOUND))
 
+    def primary(self):
+        """The text of the primary selection, "" when nobody holds it."""
+        from Xlib import X, display
+        connection = display.Display(self.desktop.env["DISPLAY"])
+        try:
+            window = connection.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            target = connection.intern_atom("UTF8_STRING")
+            into = connection.intern_atom("DESKTOP_TEST_PRIMARY")
+            window.convert_selection(connection.intern_atom("PRIMARY"), target, into,
+                                     X.CurrentTime)
+            connection.flush()
+            while True:
+                event = connection.next_event()
+                if event.type == X.SelectionNotify:
+                    break
+            if event.property == X.NONE:
+                return ""
+            value = window.get_full_property(into, X.AnyPropertyType)
+            return value.value.decode("utf-8", "replace") if value else ""
+        finally:
+            connection.close()
+
+    def test_find(self):
+        """Edit > Find by its keys finds a word 9,000 lines up the scrollback and selects it
+        into the primary selection; Escape closes the bar."""
+        done = os.path.join(self.scratch, "written")
+        host = self.host("-e", "sh", "-c", "echo the needle here; seq 1 9000; touch %s; exec cat"
+                         % done)
+        window = host.window()
+        wait_for(lambda: os.path.exists(done), "the program wrote its lines", host=host)
+        desktop = self.desktop
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        desktop.xdotool("key", "ctrl+shift+f")
+        desktop.xdotool("type", "--delay", 10, "NEEDLE")
+        wait_for(lambda: self.primary() == "needle", "the match is the primary selection",
+                 host=host)
+        desktop.xdotool("key", "Escape")
+        desktop.close(window)
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
+
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output
         shows, by a writer that ignores the hang-up too: the host exits with 0 and the writer is

@@ -176,9 +176,10 @@ void tst_TerminalSelection::writtenText_data()
         << QByteArray("ab  ") << int(Line) << QPoint(1, 0) << QPoint() << "ab  \n";
     QTest::newRow("line filling its row to the last column: and the break")
         << QByteArray("0123456789") << int(Line) << QPoint(4, 0) << QPoint() << "0123456789\n";
-    QTest::newRow("stream to the end of a row the text fills: and the break")
+    // As a match the search found there ends: its text alone.
+    QTest::newRow("stream to the end of a row the text fills: no break")
         << QByteArray("0123456789") << int(Stream) << QPoint(2, 0) << QPoint(10, 0)
-        << "23456789\n";
+        << "23456789";
     QTest::newRow("stream to the last cell of a row the text fills: no break")
         << QByteArray("0123456789") << int(Stream) << QPoint(2, 0) << QPoint(9, 0)
         << "2345678";

@@ -14,6 +14,8 @@ private slots:
     void style();
     void programChoices_data();
     void programChoices();
+    void found_data();
+    void found();
 };
 
 void tst_CellStyle::style_data()
@@ -169,6 +171,51 @@ void tst_CellStyle::programChoices()
     QCOMPARE(shown, cursor);
     QCOMPARE(uint(style.foreground), foreground);
     QCOMPARE(style.concealed, concealed);
+}
+
+// A match of the search shows in its own colours whatever the program chose, but as selected
+// when it is the selected one.
+void tst_CellStyle::found_data()
+{
+    QTest::addColumn<QByteArray>("output"); // before the cell's "x"
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("cursor"); // with the focus
+    QTest::addColumn<uint>("foreground");
+    QTest::addColumn<uint>("background");
+
+    const TerminalScreen reference(1, 4);
+    const uint fg = reference.defaultForeground();
+    const uint bg = reference.defaultBackground();
+    QTest::newRow("plain") << QByteArray() << false << false << uint(FoundForeground)
+                           << uint(FoundBackground);
+    QTest::newRow("colours of its own") << QByteArray("\x1b[31;42m") << false << false
+                                        << uint(FoundForeground) << uint(FoundBackground);
+    QTest::newRow("reverse") << QByteArray("\x1b[7m") << false << false << uint(FoundForeground)
+                             << uint(FoundBackground);
+    QTest::newRow("on a reverse video screen") << QByteArray("\x1b[?5h") << false << false
+                                               << uint(FoundForeground) << uint(FoundBackground);
+    QTest::newRow("selected: as any selection") << QByteArray() << true << false << bg << fg;
+    QTest::newRow("under the cursor: a block") << QByteArray() << false << true
+                                               << uint(FoundBackground) << uint(FoundForeground);
+}
+
+void tst_CellStyle::found()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(bool, selected);
+    QFETCH(bool, cursor);
+    QFETCH(uint, foreground);
+    QFETCH(uint, background);
+    TerminalScreen screen(1, 4);
+    screen.write(output + "x");
+    CellPlace place;
+    place.found = true;
+    place.selected = selected;
+    place.cursor = cursor;
+    place.focused = cursor;
+    const CellStyle style = cellStyle(screen, screen.cell(0, 0), place);
+    QCOMPARE(uint(style.foreground), foreground);
+    QCOMPARE(uint(style.background), background);
 }
 
 QTEST_GUILESS_MAIN(tst_CellStyle)
