@@ -52,6 +52,11 @@ void TerminalCore::resize(int rows, int columns)
         return;
     const bool onAlternate = cells.alternate();
     hiddenCursors.shown = cursor.row;
+    if (!onAlternate) {
+        hiddenCursors.column = cursor.column;
+        hiddenCursors.pendingWrap = cursor.pendingWrap;
+    }
+    const bool rewrapped = columns != cells.columns();
     const int shift = cells.resize(rows, columns, hiddenCursors);
     const auto place = [rows, columns](Cursor &c, int moved) {
         c.row = std::clamp(c.row + moved, 0, rows - 1);
@@ -63,6 +68,12 @@ void TerminalCore::resize(int rows, int columns)
     place(cursor, shift);
     place(saved[onAlternate ? 1 : 0], shift);
     place(saved[onAlternate ? 0 : 1], 0);
+    // The primary screen's cursor stays on its character, on the line the re-wrap put it.
+    Cursor &primary = onAlternate ? saved[0] : cursor;
+    if (rewrapped) {
+        primary.column = hiddenCursors.column;
+        primary.pendingWrap = hiddenCursors.pendingWrap;
+    }
     if (onAlternate)
         saved[0].row = hiddenCursors.primary;
     scrollTop = 0;
