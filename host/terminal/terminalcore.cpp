@@ -107,8 +107,13 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
             && cursor.charsets.designated[cursor.charsets.shifted] == 'B') {
             // No character set of ours maps anything beyond ASCII, so any narrow character
             // goes into the run as it is.
+            // Regional indicators pair up; a pictographic code point first in a run may
+            // follow a joiner.
             size_t end = i;
-            while (end < count && (chars[end] < 0x7f || characterWidth(chars[end]) == 1))
+            while (end < count
+                   && (chars[end] < 0x7f
+                       || (characterWidth(chars[end]) == 1 && !isRegionalIndicator(chars[end])
+                           && (end > i || !isPictographic(chars[end])))))
                 ++end;
             if (end > i) {
                 printNarrow(chars + i, end - i);
@@ -164,6 +169,8 @@ void TerminalCore::printSlow(char32_t c)
     const int set = singleShift >= 0 ? singleShift : cursor.charsets.shifted;
     singleShift = -1;
     c = fromCharset(cursor.charsets.designated[size_t(set)], c);
+    if (joinCluster(c))
+        return;
     const int width = characterWidth(c);
     if (width == 0) {
         addMark(c);
