@@ -172,6 +172,7 @@ private slots:
     void wideInTheirCells();
     void sequencesAsOneGlyph_data();
     void sequencesAsOneGlyph();
+    void scrolledBackThroughARewrap();
     void linesJoin_data();
     void linesJoin();
     void blinkingText();
@@ -512,6 +513,25 @@ void tst_TerminalView::sequencesAsOneGlyph()
     const QImage alone = fixture.paintedCells(first.toUtf8(), 2);
     const QImage whole = fixture.paintedCells(sequence.toUtf8(), 2);
     QVERIFY2(whole != alone, "drawn as its first code point");
+}
+
+// A re-wrap to a wider screen leaves fewer rows in the scrollback than the view was scrolled
+// back over what came since: the view stays within it, at its top at most.
+void tst_TerminalView::scrolledBackThroughARewrap()
+{
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    // Lines of two rows each, then of one.
+    const int columns = fixture.screen.columns();
+    for (int i = 0; i < 30; ++i)
+        fixture.screen.write(QByteArray::number(i).rightJustified(2 * columns - 2, '-') + "\r\n");
+    fixture.view.scrollBy(3);
+    QCOMPARE(fixture.view.scrollOffset(), 3);
+    fixture.view.resize(2 * fixture.view.width(), fixture.view.height());
+    QTRY_VERIFY(fixture.screen.columns() >= 2 * columns - 2);
+    QVERIFY2(fixture.view.scrollOffset() >= 0
+                 && fixture.view.scrollOffset() <= fixture.screen.scrollbackLines(),
+             qPrintable(QString::number(fixture.view.scrollOffset())));
 }
 
 void tst_TerminalView::linesJoin_data()
