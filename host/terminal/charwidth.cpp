@@ -1,7 +1,9 @@
 #include "charwidth.h"
 
 #include "charwidthtable.h"
+#include "pictographictable.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -81,4 +83,16 @@ int characterWidth(char32_t c)
             return width;
     }
     return searchedWidth(c);
+}
+
+bool isPictographic(char32_t c)
+{
+    if (c < 0xa9)
+        return false;
+    const CodePointRange *after =
+        std::upper_bound(std::begin(pictographicRanges), std::end(pictographicRanges), c,
+                         [](char32_t value, const CodePointRange &range) {
+                             return value < range.first;
+                         });
+    return after != std::begin(pictographicRanges) && c <= (after - 1)->last;
 }

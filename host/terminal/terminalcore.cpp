@@ -52,6 +52,11 @@ void TerminalCore::resize(int rows, int columns)
         return;
     const bool onAlternate = cells.alternate();
     hiddenCursors.shown = cursor.row;
+    if (!onAlternate) {
+        hiddenCursors.column = cursor.column;
+        hiddenCursors.pendingWrap = cursor.pendingWrap;
+    }
+    const bool rewrapped = columns != cells.columns();
     const int shift = cells.resize(rows, columns, hiddenCursors);
     const auto place = [rows, columns](Cursor &c, int moved) {
         c.row = std::clamp(c.row + moved, 0, rows - 1);
@@ -63,6 +68,12 @@ void TerminalCore::resize(int rows, int columns)
     place(cursor, shift);
     place(saved[onAlternate ? 1 : 0], shift);
     place(saved[onAlternate ? 0 : 1], 0);
+    // The primary screen's cursor stays on its character, on the line the re-wrap put it.
+    Cursor &primary = onAlternate ? saved[0] : cursor;
+    if (rewrapped) {
+        primary.column = hiddenCursors.column;
+        primary.pendingWrap = hiddenCursors.pendingWrap;
+    }
     if (onAlternate)
         saved[0].row = hiddenCursors.primary;
     scrollTop = 0;
@@ -96,8 +107,13 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
             && cursor.charsets.designated[cursor.charsets.shifted] == 'B') {
             // No character set of ours maps anything beyond ASCII, so any narrow character
             // goes into the run as it is.
+            // Regional indicators pair up; a pictographic code point first in a run may
+            // follow a joiner.
             size_t end = i;
-            while (end < count && (chars[end] < 0x7f || characterWidth(chars[end]) == 1))
+            while (end < count
+                   && (chars[end] < 0x7f
+                       || (characterWidth(chars[end]) == 1 && !isRegionalIndicator(chars[end])
+                           && (end > i || !isPictographic(chars[end])))))
                 ++end;
             if (end > i) {
                 printNarrow(chars + i, end - i);
@@ -153,6 +169,8 @@ void TerminalCore::printSlow(char32_t c)
     const int set = singleShift >= 0 ? singleShift : cursor.charsets.shifted;
     singleShift = -1;
     c = fromCharset(cursor.charsets.designated[size_t(set)], c);
+    if (joinCluster(c))
+        return;
     const int width = characterWidth(c);
     if (width == 0) {
         addMark(c);

@@ -116,6 +116,9 @@ private:
     void printNarrow(const char32_t *chars, size_t count);
     void putWide(char32_t c, int width);
     void addMark(char32_t mark);
+    // terminalcoreclusters.cpp: emoji sequences that take one cell pair.
+    bool joinCluster(char32_t c);
+    void widenCluster(int column);
     void wrapNow();
     Cell penCell() const;
     void clearWideAt(TerminalGrid::Row &row, int column);

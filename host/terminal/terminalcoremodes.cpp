@@ -391,8 +391,11 @@ void TerminalCore::switchScreen(bool alternateOn, bool clear)
 {
     if (alternateOn == cells.alternate())
         return;
-    if (alternateOn)
+    if (alternateOn) {
         hiddenCursors.savedPrimary = hiddenCursors.primary = cursor.row;
+        hiddenCursors.column = cursor.column;
+        hiddenCursors.pendingWrap = cursor.pendingWrap;
+    }
     cells.setAlternate(alternateOn);
     if (alternateOn && clear)
         cells.erase(0, cells.rows(), 0, cells.columns(), Cell(), false);

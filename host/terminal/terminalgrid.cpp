@@ -188,22 +188,20 @@ int TerminalGrid::resize(int rows, int columns, Cursors &cursors)
     rows = std::clamp(rows, 1, MaximumSize);
     columns = std::clamp(columns, 1, MaximumSize);
     const bool onAlternate = alternate();
-    std::vector<Row> primary = primaryRows.takeAll();
     std::vector<Row> secondary = alternateRows.takeAll();
-    const int shift = resizeRing(primary, true, rows, cursors);
-    const int alternateShift = resizeRing(secondary, false, rows, cursors);
-    for (std::vector<Row> *ring : {&primary, &secondary}) {
-        for (Row &row : *ring)
+    int shift = 0;
+    if (columns != width) {
+        shift = rewrapPrimary(rows, columns, cursors);
+    } else {
+        std::vector<Row> primary = primaryRows.takeAll();
+        shift = resizeRing(primary, true, rows, cursors);
+        for (Row &row : primary)
             cutRow(row, columns);
+        primaryRows = Rows(std::move(primary));
     }
-    // No line is longer than the screen, those in the scrollback neither.
-    if (columns < width) {
-        for (int line = 0; line < scrollback.size(); ++line) {
-            if (scrollback[line].used > columns)
-                cutRow(scrollback[line], columns);
-        }
-    }
-    primaryRows = Rows(std::move(primary));
+    const int alternateShift = resizeRing(secondary, false, rows, cursors);
+    for (Row &row : secondary)
+        cutRow(row, columns);
     alternateRows = Rows(std::move(secondary));
     height = rows;
     width = columns;

@@ -108,6 +108,10 @@ public:
         // on when it was left, and the row that cursor's line is on now.
         int savedPrimary = 0;
         int primary = 0;
+        // The primary screen's cursor column (of the cursor shown while the primary screen is
+        // shown), and whether it waits to wrap: a re-wrap moves it with its character.
+        int column = 0;
+        bool pendingWrap = false;
     };
 
     TerminalGrid(int rows, int columns);
@@ -165,9 +169,11 @@ public:
     // as text runs. A wide character changes whole.
     void changeAttributes(Rect area, bool stream, quint16 clear, quint16 set, quint16 toggle);
     void clearScrollback();
-    // No reflow: a narrower screen cuts its lines, a lower one sends its top lines to the
-    // scrollback as far as it takes to keep the cursor's line, and a higher one takes lines
-    // back from the scrollback. Returns how many rows the shown cursor's line moved down.
+    // A lower screen sends its top lines to the scrollback as far as it takes to keep the
+    // cursor's line, and a higher one takes lines back from the scrollback. Another width
+    // re-wraps the primary screen's and the scrollback's lines that the terminal wrapped (not
+    // those the program ended), the cursor with its character; the alternate screen's lines
+    // are cut or padded, as in xterm. Returns how many rows the shown cursor moved down.
     int resize(int rows, int columns, Cursors &cursors);
 
     // The combining marks of this grid's cells.
@@ -207,6 +213,8 @@ private:
     int resizeRing(std::vector<Row> &ring, bool primary, int rows, Cursors &cursors);
     int dropRows(std::vector<Row> &ring, bool primary, int rows, int cursorRow);
     int addRows(std::vector<Row> &ring, bool primary, int rows, const Cursors &cursors);
+    // terminalgridrewrap.cpp
+    int rewrapPrimary(int rows, int columns, Cursors &cursors);
     void forgetUnusedMarks();
     void forgetUnusedLinks(std::initializer_list<quint16> kept);
 

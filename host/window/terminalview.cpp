@@ -154,8 +154,10 @@ PaintedPage TerminalView::shownPage() const
 void TerminalView::syncScrollBar()
 {
     const qint64 pushed = screen->linesScrolledOff();
+    // A re-wrap to a wider screen takes rows out of the scrollback: fewer may be left above.
     if (offset > 0)
-        offset = int(qMin<qint64>(offset + (pushed - seenPushed), screen->scrollbackLines()));
+        offset = int(qBound(qint64(0), offset + (pushed - seenPushed),
+                            qint64(screen->scrollbackLines())));
     offset = qMin(offset, screen->scrollbackLines());
     seenPushed = pushed;
     syncing = true;

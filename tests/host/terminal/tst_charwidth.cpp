@@ -1,5 +1,6 @@
 #include "terminal/charwidth.h"
 #include "terminal/charwidthtable.h"
+#include "terminal/pictographictable.h"
 
 #include <QtTest>
 
@@ -17,6 +18,8 @@ private slots:
     void widths_data();
     void widths();
     void tableIsSorted();
+    void pictographic_data();
+    void pictographic();
     void everyCodePointTakesItsRangesWidth();
     void agreesWithTheCLibrary();
 };
@@ -134,6 +137,36 @@ void tst_CharWidth::tableIsSorted()
         next = range.last + 1;
     }
     QVERIFY(next <= 0x110000);
+}
+
+// The code points emoji sequences join, from their sorted table: its edges and the code
+// points on either side of them.
+void tst_CharWidth::pictographic_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<bool>("pictographic");
+    QTest::newRow("letter") << uint('a') << false;
+    QTest::newRow("copyright sign, the first") << 0xa9u << true;
+    QTest::newRow("after it") << 0xaau << false;
+    QTest::newRow("heavy black heart, narrow") << 0x2764u << true;
+    QTest::newRow("thumbs up") << 0x1f44du << true;
+    QTest::newRow("skin-tone modifier, an extender rather") << 0x1f3fbu << false;
+    QTest::newRow("regional indicator") << 0x1f1e6u << false;
+    QTest::newRow("zero width joiner") << 0x200du << false;
+    QTest::newRow("the last range's end") << uint(std::end(pictographicRanges)[-1].last) << true;
+    QTest::newRow("past it") << uint(std::end(pictographicRanges)[-1].last + 1) << false;
+}
+
+void tst_CharWidth::pictographic()
+{
+    QFETCH(uint, code);
+    QFETCH(bool, pictographic);
+    QCOMPARE(isPictographic(char32_t(code)), pictographic);
+    char32_t next = 0;
+    for (const CodePointRange &range : pictographicRanges) {
+        QVERIFY(range.first >= next && range.first <= range.last);
+        next = range.last + 2; // apart, or the generator would have joined them
+    }
 }
 
 // The lookup answers most code points from blocks of one width and searches the rest: walked in

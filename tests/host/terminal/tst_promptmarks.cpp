@@ -14,6 +14,8 @@ private slots:
     void marks();
     void millionMarks();
     void marksLeaveWithTheirLines();
+    void marksFollowARewrap_data();
+    void marksFollowARewrap();
     void prompts_data();
     void prompts();
     void lastOutput_data();
@@ -170,6 +172,38 @@ void tst_PromptMarks::marksLeaveWithTheirLines()
              QStringList{QStringLiteral("%1 A0").arg(-TerminalScreen::ScrollbackLimit)});
     screen.write("\n");
     QCOMPARE(marksOf(screen), QStringList());
+}
+
+void tst_PromptMarks::marksFollowARewrap_data()
+{
+    QTest::addColumn<QByteArray>("stream"); // on a screen of 5 rows of 20 columns
+    QTest::addColumn<QList<int>>("widths"); // the widths it is re-wrapped to, in turn
+    QTest::addColumn<QStringList>("marks");
+    // 15 characters of command: at 10 columns the line wraps after "$ echo ab".
+    const QByteArray wrapped = A + "$ " + B + "echo abcdefghij" + C;
+    QTest::newRow("narrower: a mark past the first row goes to the row its cell went to")
+        << wrapped << QList<int>{10} << QStringList{"0 A0 B2", "1 C7"};
+    QTest::newRow("narrower and wider again: as written")
+        << wrapped << QList<int>{10, 20} << QStringList{"0 A0 B2 C17"};
+    QTest::newRow("wider: the rows of a wrapped line join, marks and all")
+        << A + "$ " + B + QByteArray(25, 'x') + C << QList<int>{40}
+        << QStringList{"0 A0 B2 C27"};
+    QTest::newRow("a mark past the line's text stays as far past it")
+        << A + "$ " + B + "\x1b[5C" + C << QList<int>{10} << QStringList{"0 A0 B2 C7"};
+    QTest::newRow("a line the program ended is not joined with the next")
+        << A + "$\r\n" + B + "x" << QList<int>{10} << QStringList{"0 A0", "1 B0"};
+}
+
+void tst_PromptMarks::marksFollowARewrap()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<int>, widths);
+    QFETCH(QStringList, marks);
+    TerminalScreen screen(5, 20);
+    screen.write(stream);
+    for (const int columns : widths)
+        screen.resize(5, columns);
+    QCOMPARE(marksOf(screen), marks);
 }
 
 void tst_PromptMarks::prompts_data()

@@ -1,3 +1,4 @@
+#include "terminal/terminallines.h"
 #include "terminal/terminalscreen.h"
 
 #include <QSignalSpy>
@@ -16,6 +17,9 @@ private slots:
     void protectedCells();
     void resize_data();
     void resize();
+    void rewrapKeepsTheScrollbackBound();
+    void emojiClusters_data();
+    void emojiClusters();
     void attributes_data();
     void attributes();
     void rectangleAttributes_data();
@@ -62,6 +66,26 @@ QStringList shown(const Screen &screen)
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// The scrollback's lines from its top, then the screen's.
+QStringList allLines(const Screen &screen)
+{
+    QStringList lines;
+    for (int line = -screen.scrollbackLines(); line < 0; ++line)
+        lines << screen.text(line, 0, screen.columns());
+    return lines + shown(screen);
+}
+
+// The cells of a row, each its character and marks, a wide character's right half empty.
+QString rowCells(const Screen &screen, int line)
+{
+    QStringList cells;
+    int count = 0;
+    const Screen::Cell *row = screen.lineCells(line, &count);
+    for (int c = 0; c < count; ++c)
+        cells << cellText(row[c], screen.grid().marks());
+    return cells.join(QLatin1Char('|'));
 }
 
 // The modes that differ from a fresh terminal's, in a fixed order.
@@ -551,7 +575,7 @@ void tst_TerminalCore::resize_data()
     QTest::addColumn<QByteArray>("before"); // on a 4x10 screen
     QTest::addColumn<QList<QSize>>("sizes"); // columns x rows, resized to each in turn
     QTest::addColumn<QByteArray>("after");
-    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("lines"); // of the scrollback, then of the screen
     QTest::addColumn<QPoint>("cursor");
 
     // Stops at the 5th and the 9th column only, as a program's tabs 4 sets them.
@@ -565,6 +589,37 @@ void tst_TerminalCore::resize_data()
     QTest::newRow("tab stops set by HTS, narrower and wider again")
         << stops << QList<QSize>{{6, 2}, {10, 4}} << QByteArray("\ta\tb")
         << QStringList{"    a   b"} << QPoint(9, 0);
+
+    // Another width re-wraps what the terminal wrapped; "after" shows where the cursor is.
+    const QByteArray letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRS";
+    QTest::newRow("narrower and wider again keeps every character, the scrollback's too")
+        << letters << QList<QSize>{{3, 4}, {10, 4}} << QByteArray("Z")
+        << QStringList{"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKLMN", "OPQRSZ"}
+        << QPoint(6, 3);
+    QTest::newRow("narrower: the cursor stays on its character")
+        << QByteArray("abcdefghijklmno\b\b\b") << QList<QSize>{{6, 4}} << QByteArray("X")
+        << QStringList{"abcdef", "ghijkl", "Xno"} << QPoint(1, 2);
+    QTest::newRow("wider: a line the program ended is not joined to the next")
+        << QByteArray("abcdefghijkl\r\nmn") << QList<QSize>{{20, 4}} << QByteArray("Z")
+        << QStringList{"abcdefghijkl", "mnZ"} << QPoint(3, 1);
+    QTest::newRow("narrower and wider again: lines the program ended stay apart")
+        << QByteArray("abc\r\ndef") << QList<QSize>{{2, 4}, {10, 4}} << QByteArray("Z")
+        << QStringList{"abc", "defZ"} << QPoint(4, 1);
+    QTest::newRow("narrower: a wide character at the edge goes whole to the next row")
+        << "abcd" + wide.toUtf8() + "ef" << QList<QSize>{{5, 4}} << QByteArray("Z")
+        << QStringList{"abcd", wide + "efZ"} << QPoint(4, 1);
+    QTest::newRow("and wider again: the cell it left at the edge is not kept")
+        << "abcd" + wide.toUtf8() + "ef" << QList<QSize>{{5, 4}, {10, 4}} << QByteArray("Z")
+        << QStringList{"abcd" + wide + "efZ"} << QPoint(9, 0);
+    QTest::newRow("narrower: a cursor waiting to wrap still waits after its character")
+        << QByteArray("abcdefghij") << QList<QSize>{{5, 4}} << QByteArray("Z")
+        << QStringList{"abcde", "fghij", "Z"} << QPoint(1, 2);
+    QTest::newRow("the alternate screen is cut, not re-wrapped")
+        << QByteArray("\x1b[?1049habcdefghijklmno") << QList<QSize>{{5, 4}} << QByteArray()
+        << QStringList{"abcde", "klmno"} << QPoint(4, 1);
+    QTest::newRow("the primary screen under the alternate one re-wraps, its cursor too")
+        << QByteArray("abcdefgh\x1b[?1049hfull") << QList<QSize>{{5, 4}}
+        << QByteArray("\x1b[?1049lZ") << QStringList{"abcde", "fghZ"} << QPoint(4, 1);
 }
 
 void tst_TerminalCore::resize()
@@ -580,7 +635,96 @@ void tst_TerminalCore::resize()
         for (const QSize &size : sizes)
             screen.resize(size.height(), size.width());
         feed(screen, after, pieces);
-        QCOMPARE(shown(screen), lines);
+        QCOMPARE(allLines(screen), lines);
+        QCOMPARE(screen.cursor(), cursor);
+        checkInvariants(screen);
+    }
+}
+
+// A re-wrap that doubles the rows of a full scrollback keeps its newest lines, as many as its
+// limit holds, and the text of each.
+void tst_TerminalCore::rewrapKeepsTheScrollbackBound()
+{
+    Screen screen(4, 20);
+    const int lines = Screen::ScrollbackLimit + 100;
+    QByteArray stream;
+    for (int i = 0; i < lines; ++i)
+        stream += QByteArray::number(i).rightJustified(20, '.') + "\r\n";
+    screen.write(stream);
+    QCOMPARE(screen.scrollbackLines(), Screen::ScrollbackLimit);
+    const auto line = [](int i) {
+        return QString::number(i).rightJustified(20, QLatin1Char('.'));
+    };
+    // Each line on two rows: the screen's top row goes to the scrollback for the cursor's
+    // blank line to stay on the screen, and the scrollback's oldest rows are dropped.
+    screen.resize(4, 10);
+    QCOMPARE(screen.scrollbackLines(), Screen::ScrollbackLimit);
+    checkInvariants(screen);
+    QCOMPARE(screen.text(1, 0, 10) + screen.text(2, 0, 10), line(lines - 1));
+    QCOMPARE(screen.text(-3, 0, 10) + screen.text(-2, 0, 10), line(lines - 3));
+    QCOMPARE(screen.cursor(), QPoint(0, 3));
+    // Back on one row each, but for the oldest row, whose first half went; the screen takes
+    // a line back from the scrollback.
+    screen.resize(4, 20);
+    QCOMPARE(screen.scrollbackLines(), Screen::ScrollbackLimit / 2 - 1);
+    checkInvariants(screen);
+    QCOMPARE(screen.text(-1, 0, 20), line(lines - 4));
+    QCOMPARE(screen.text(0, 0, 20), line(lines - 3));
+    QCOMPARE(screen.text(2, 0, 20), line(lines - 1));
+    QCOMPARE(screen.text(-screen.scrollbackLines(), 0, 20), line(lines / 2 + 48).right(10));
+}
+
+// Flags, skin tones and ZWJ sequences take one cell pair; every other code point its own
+// width. Cells as rowCells() shows them; rows apart with "/".
+void tst_TerminalCore::emojiClusters_data()
+{
+    QTest::addColumn<QString>("text"); // written on a 3x10 screen
+    QTest::addColumn<QString>("cells");
+    QTest::addColumn<QPoint>("cursor");
+
+    const QString de = QStringLiteral("\U0001F1E9\U0001F1EA");
+    const QString f = QStringLiteral("\U0001F1EB");
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const QString tone = QStringLiteral("\U0001F3FD");
+    const QString zwj = QStringLiteral("\u200D");
+    const QString family = QStringLiteral("\U0001F468") + zwj + QStringLiteral("\U0001F469")
+                           + zwj + QStringLiteral("\U0001F467");
+    const QString kiss = QStringLiteral("\U0001F469") + zwj + QStringLiteral("\u2764\uFE0F")
+                         + zwj + QStringLiteral("\U0001F468");
+    const auto row = [](const char *name, const QString &text, const QString &cells,
+                        QPoint cursor) { QTest::newRow(name) << text << cells << cursor; };
+    row("flag: a pair of regional indicators", de + "x", de + "||x", {3, 0});
+    row("a lone regional indicator keeps its width", f + "x", f + "|x", {2, 0});
+    row("three indicators: a flag and a lone one", de + f + "x", de + "||" + f + "|x", {4, 0});
+    row("two flags", de + de, de + "||" + de + "|", {4, 0});
+    row("skin tone", thumb + tone + "x", thumb + tone + "||x", {3, 0});
+    row("skin tone after a letter stands alone", "a" + tone, "a|" + tone + "|", {3, 0});
+    row("ZWJ family", family + "x", family + "||x", {3, 0});
+    row("ZWJ sequence with a narrow heart inside", kiss + "x", kiss + "||x", {3, 0});
+    row("ZWJ sequence begun by a narrow emoji joins nothing",
+        QStringLiteral("\u2764") + zwj + QStringLiteral("\U0001F525"),
+        QStringLiteral("\u2764") + zwj + QStringLiteral("|\U0001F525|"), {3, 0});
+    row("ZWJ after a non-emoji joins nothing", "a" + zwj + thumb, "a" + zwj + "|" + thumb + "|",
+        {3, 0});
+    row("emoji after an emoji without a joiner stands alone", thumb + thumb,
+        thumb + "||" + thumb + "|", {4, 0});
+    row("a flag begun at the last column goes whole to the next row", "123456789" + de,
+        "1|2|3|4|5|6|7|8|9| /" + de + "|", {2, 1});
+    row("nothing joins across a cursor move", f + "\x1b[C\x1b[D" + f, f + "|" + f, {2, 0});
+}
+
+void tst_TerminalCore::emojiClusters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cells);
+    QFETCH(QPoint, cursor);
+    for (const bool pieces : {false, true}) {
+        Screen screen(3, 10);
+        feed(screen, text.toUtf8(), pieces);
+        QStringList rows;
+        for (int line = 0; line <= screen.cursor().y(); ++line)
+            rows << rowCells(screen, line);
+        QCOMPARE(rows.join(QLatin1Char('/')), cells);
         QCOMPARE(screen.cursor(), cursor);
         checkInvariants(screen);
     }

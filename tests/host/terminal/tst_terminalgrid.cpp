@@ -234,9 +234,9 @@ void tst_TerminalGrid::resize_data()
         << false << four << 4 << QList<int>{2, 6} << 10 << four << 3 << 0;
     QTest::newRow("higher with no scrollback adds blank lines below")
         << false << four << 3 << QList<int>{9} << 10 << four << 0 << 0;
-    QTest::newRow("narrower cuts the lines")
+    QTest::newRow("narrower splits a line the program ended, without joining the next")
         << false << QStringList{"0123456789", "abc"} << 1 << QList<int>{6} << 4
-        << QStringList{"0123", "abc"} << 0 << 0;
+        << QStringList{"0123", "4567", "89", "abc"} << 2 << 0;
     QTest::newRow("alternate, lower: the hidden primary keeps its cursor's line")
         << true << four << 4 << QList<int>{3} << 10 << four << 0 << 2;
     QTest::newRow("alternate, lower and back: the cursor's line returns to its saved row")
@@ -283,11 +283,12 @@ void tst_TerminalGrid::resize()
         QCOMPARE(int(grid.row(r).cells.size()), columns);
 }
 
-// Both halves of a wide character, or neither; and no line longer than the screen, in the
-// scrollback neither.
+// On the alternate screen, which is cut rather than re-wrapped: both halves of a wide
+// character, or neither.
 void tst_TerminalGrid::resizeCutsWideCharacters()
 {
     TerminalGrid grid(2, 5);
+    grid.setAlternate(true);
     const auto putWide = [](TerminalGrid::Row &row, int column) {
         row.cells[size_t(column)].ch = 0x4e2d;
         row.cells[size_t(column)].wide = true;
@@ -295,8 +296,6 @@ void tst_TerminalGrid::resizeCutsWideCharacters()
         row.cells[size_t(column + 1)].ch = TerminalCell::WideTail;
         row.used = std::max(row.used, column + 2);
     };
-    putWide(grid.row(0), 2);
-    grid.scroll(0, 2, 1, Cell(), true);
     putWide(grid.row(0), 0);
     putWide(grid.row(1), 2);
     TerminalGrid::Cursors cursors;
@@ -305,8 +304,6 @@ void tst_TerminalGrid::resizeCutsWideCharacters()
     QCOMPARE(grid.row(0).cells[1].ch, TerminalCell::WideTail);
     QCOMPARE(grid.row(1).used, 3);
     QCOMPARE(grid.row(1).cells[2].ch, char32_t(0));
-    QCOMPARE(grid.line(-1)->used, 3);
-    QCOMPARE(grid.line(-1)->cells[2].ch, char32_t(0));
 }
 
 void tst_TerminalGrid::scrollbackIsCapped()

@@ -170,6 +170,9 @@ private slots:
     void marksOverTheirBase();
     void wideInTheirCells_data();
     void wideInTheirCells();
+    void sequencesAsOneGlyph_data();
+    void sequencesAsOneGlyph();
+    void scrolledBackThroughARewrap();
     void linesJoin_data();
     void linesJoin();
     void blinkingText();
@@ -446,6 +449,11 @@ void tst_TerminalView::wideInTheirCells_data()
     QTest::newRow("colour emoji") << QByteArray("\xf0\x9f\xa6\x8a") << true;
     QTest::newRow("wide colour symbol") << QByteArray("\xe2\x9c\x85") << true;
     QTest::newRow("emoji of a text font") << QByteArray("\xf0\x9f\x98\x80") << false;
+    // Sequences that take one cell pair; skin colours are too pale for the test of colour.
+    QTest::newRow("flag") << QString::fromUcs4(U"\U0001F1E9\U0001F1EA").toUtf8() << true;
+    QTest::newRow("skin tone") << QString::fromUcs4(U"\U0001F44D\U0001F3FD").toUtf8() << false;
+    QTest::newRow("ZWJ family")
+        << QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467").toUtf8() << false;
 }
 
 // A wide character from a fallback font, CJK or emoji, is drawn in its two cells and leaves its
@@ -474,6 +482,56 @@ void tst_TerminalView::wideInTheirCells()
         });
         QVERIFY2(colour, "drawn without its colours: no colour font took it");
     }
+}
+
+void tst_TerminalView::sequencesAsOneGlyph_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("flag") << QString::fromUcs4(U"\U0001F1E9\U0001F1EA")
+                          << QString::fromUcs4(U"\U0001F1E9");
+    QTest::newRow("skin tone") << QString::fromUcs4(U"\U0001F44D\U0001F3FD")
+                               << QString::fromUcs4(U"\U0001F44D");
+    QTest::newRow("ZWJ family")
+        << QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467")
+        << QString::fromUcs4(U"\U0001F468");
+}
+
+// An emoji sequence in its cell pair is drawn as the colour font's glyph for the whole of it,
+// not as its first code point alone.
+void tst_TerminalView::sequencesAsOneGlyph()
+{
+    QFETCH(QString, sequence);
+    QFETCH(QString, first);
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    if (QFontInfo(QFont(emoji)).family() != emoji)
+        QSKIP("Noto Color Emoji is not installed");
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    const QImage alone = fixture.paintedCells(first.toUtf8(), 2);
+    const QImage whole = fixture.paintedCells(sequence.toUtf8(), 2);
+    QVERIFY2(whole != alone, "drawn as its first code point");
+}
+
+// A re-wrap to a wider screen leaves fewer rows in the scrollback than the view was scrolled
+// back over what came since: the view stays within it, at its top at most.
+void tst_TerminalView::scrolledBackThroughARewrap()
+{
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    // Lines of two rows each, then of one.
+    const int columns = fixture.screen.columns();
+    for (int i = 0; i < 30; ++i)
+        fixture.screen.write(QByteArray::number(i).rightJustified(2 * columns - 2, '-') + "\r\n");
+    fixture.view.scrollBy(3);
+    QCOMPARE(fixture.view.scrollOffset(), 3);
+    fixture.view.resize(2 * fixture.view.width(), fixture.view.height());
+    QTRY_VERIFY(fixture.screen.columns() >= 2 * columns - 2);
+    QVERIFY2(fixture.view.scrollOffset() >= 0
+                 && fixture.view.scrollOffset() <= fixture.screen.scrollbackLines(),
+             qPrintable(QString::number(fixture.view.scrollOffset())));
 }
 
 void tst_TerminalView::linesJoin_data()
