@@ -619,9 +619,16 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQSS page size")
         << QByteArray("\x1bP$qt\x1b\\\x1bP$q$|\x1b\\\x1bP$q*|\x1b\\")
         << QByteArray("\x1bP1$r4t\x1b\\\x1bP1$r10$|\x1b\\\x1bP1$r4*|\x1b\\");
-    QTest::newRow("DECRQSS left and right margins: none to tell")
-        << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\")
-        << QByteArray("\x1bP0$r\x1b\\\x1bP0$r\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, at first, set and reset with DECLRMM")
+        << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\\x1b[?69l\x1bP$qs\x1b\\")
+        << QByteArray("\x1bP1$r1;10s\x1b\\\x1bP1$r2;5s\x1b\\\x1bP1$r1;10s\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, the right one past the screen")
+        << QByteArray("\x1b[?69h\x1b[5;99s\x1bP$qs\x1b\\") << QByteArray("\x1bP1$r5;10s\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, not set without DECLRMM")
+        << QByteArray("\x1b[2;5s\x1bP$qs\x1b\\") << QByteArray("\x1bP1$r1;10s\x1b\\");
+    QTest::newRow("CPR and DECXCPR in origin mode count from the margins")
+        << QByteArray("\x1b[?69h\x1b[3;7s\x1b[?6h\x1b[2;2H\x1b[6n\x1b[?6n")
+        << QByteArray("\x1b[2;2R\x1b[?2;2;1R");
     QTest::newRow("DECRQSS protection")
         << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\\x1b[2\"q\x1bP$q\"q\x1b\\")
         << QByteArray("\x1bP1$r1\"q\x1b\\\x1bP1$r0\"q\x1b\\");
@@ -754,7 +761,7 @@ void tst_TerminalCore::modeReports_data()
     row("alternate screen", "?47", 2, 1, 2);
     row("DECNKM", "?66", 2, 1, 2);
     row("DECBKM", "?67", 2, 1, 2);
-    row("DECLRMM, no margins yet (xterm: 2 1 2)", "?69", 0, 0, 0);
+    row("DECLRMM", "?69", 2, 1, 2);
     row("DECNCSM, unknown as to xterm", "?95", 0, 0, 0);
     row("normal tracking", "?1000", 2, 1, 2);
     row("button-event tracking", "?1002", 2, 1, 2);
