@@ -128,8 +128,8 @@ void TerminalCore::moveTo(int row, int column)
     cursor.pendingWrap = false;
 }
 
-// Moves stop at the region's margins, and at the left and right margins, when they start
-// inside them.
+// Moves stop at the region's margins, and forward at the right margin, when they start inside
+// them. (Back is cursorBack's.)
 void TerminalCore::moveBy(int rows, int columns)
 {
     rows = std::clamp(rows, -TerminalGrid::MaximumSize, TerminalGrid::MaximumSize);
@@ -139,9 +139,7 @@ void TerminalCore::moveBy(int rows, int columns)
     else if (rows > 0)
         cursor.row = std::min(cursor.row < scrollBottom ? scrollBottom - 1 : cells.rows() - 1,
                               cursor.row + rows);
-    if (columns < 0)
-        cursor.column = std::max(cursor.column >= marginLeft ? marginLeft : 0, cursor.column + columns);
-    else if (columns > 0)
+    if (columns > 0)
         cursor.column = std::min(cursor.column < marginRight ? marginRight - 1 : cells.columns() - 1,
                                  cursor.column + columns);
     cursor.pendingWrap = false;

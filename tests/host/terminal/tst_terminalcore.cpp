@@ -479,9 +479,18 @@ void tst_TerminalCore::screen_data()
         {"X"}, {1, 0}, "margins");
     row("CBT left of the margins", QByteArray("\x1b[?69h\x1b[5;9s\x1b[1;4H\x1b[ZX"),
         {"X"}, {1, 0}, "margins");
-    row("DECRC in origin mode within margins set since",
-        margins + "\x1b[?6h\x1b[1;5H\x1b" "7\x1b[4;6s\x1b" "8X",
-        {"     X"}, {5, 0}, "origin margins");
+    // Where xterm 379 lets the cursor out of the margins in origin mode, or leaves half a wide
+    // character, the core keeps them whole: its row names say what xterm does.
+    row("DECRC in origin mode within margins set since (xterm: left of them, at column 5)",
+        margins + "\x1b[?6h\x1b[1;3H\x1b" "7\x1b[6;8s\x1b" "8X", {"     X"}, {6, 0},
+        "origin margins");
+    row("DECRC in origin mode within a region set since (xterm: above it, on row 1)",
+        margins + "\x1b[?6h\x1b[1;3H\x1b" "7\x1b[2;3r\x1b" "8X", {"", "    X"}, {5, 1},
+        "origin margins");
+    row("ICH of two with a wide character across the right margin (xterm keeps its right half)",
+        "abcdef\xe4\xb8\xadij" + margins + "\x1b[1;4H\x1b[2@", {"abc  de ij"}, {3, 0}, "margins");
+    row("DCH with a wide character across the right margin (xterm keeps its left half)",
+        "abcdef\xe4\xb8\xadij" + margins + "\x1b[1;4H\x1b[P", {"abcef   ij"}, {3, 0}, "margins");
     row("IL with a count past the region", filled + margins + region + "\x1b[2;4H\x1b[5L",
         {"abcdefghij", "kl     rst", "uv     BCD", "EFGHIJKL"}, {2, 1}, "margins");
     row("SD in a region", filled + margins + region + "\x1b[T",
