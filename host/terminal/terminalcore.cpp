@@ -305,9 +305,12 @@ void TerminalCore::tab(int count)
             --column;
         } while (column > 0 && !tabStops[size_t(column)]);
     }
-    // Forward no further than the right margin; from right of it, back to it, as in xterm.
+    // Forward no further than the right margin; from right of it, back to it. Back past the
+    // left margin but in origin mode, as in xterm.
     if (forward)
         column = std::min(column, marginRight - 1);
+    else if (cursor.origin)
+        column = std::max(column, marginLeft);
     // At the last column a tab goes nowhere and leaves a pending wrap pending, as in xterm.
     if (column != cursor.column) {
         cursor.column = column;

@@ -475,8 +475,12 @@ void tst_TerminalCore::screen_data()
         {"abc", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 0}, "margins");
     row("ECH ignores the margins", filled + margins + "\x1b[1;6H\x1b[4X",
         {"abcde    j", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {5, 0}, "margins");
-    row("CBT stops at the left margin", margins + "\x1b[1;7H\x1b[3ZX",
+    row("CBT goes past the left margin", margins + "\x1b[1;7H\x1b[3ZX",
         {"X"}, {1, 0}, "margins");
+    row("CBT in origin mode stops at the left margin", margins + "\x1b[?6h\x1b[1;5H\x1b[3ZX",
+        {"  X"}, {3, 0}, "origin margins");
+    row("CHT in origin mode stops at the right margin", margins + "\x1b[?6h\x1b[1;1H\x1b[3IX",
+        {"      X"}, {6, 0}, "origin margins");
     row("CBT left of the margins", QByteArray("\x1b[?69h\x1b[5;9s\x1b[1;4H\x1b[ZX"),
         {"X"}, {1, 0}, "margins");
     // Where xterm 379 lets the cursor out of the margins in origin mode, or leaves half a wide
