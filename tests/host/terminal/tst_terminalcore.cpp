@@ -359,9 +359,14 @@ void tst_TerminalCore::screen_data()
     row("a title is not text", "\x1b]2;title\x07" "ab", {"ab"}, {2, 0});
 
     // The left and right margins, here columns 3 to 7, as xterm 379 places the text, read back
-    // from its screen; its cursor from CPR.
+    // from its screen; its cursor from CPR. margins is what the terminfo entry's smglr writes
+    // for them (tput smglr 2 6).
     const QByteArray filled = "abcdefghij\r\nklmnopqrst\r\nuvwxyzABCD\r\nEFGHIJKL";
     const QByteArray margins = "\x1b[?69h\x1b[3;7s";
+    row("smgrp: the right margin alone", "\x1b[?69h\x1b[;7s\x1b[1;5H123456", {"    123", "456"},
+        {3, 1}, "margins");
+    row("smglp: the left margin alone", "\x1b[?69h\x1b[3s\x1b[1;5H123456789",
+        {"    123456", "  789"}, {5, 1}, "margins");
     const QByteArray region = "\x1b[2;3r";
     row("print wraps at the right margin to the left margin", margins + "\x1b[1;5H123456",
         {"    123", "  456"}, {5, 1}, "margins");
