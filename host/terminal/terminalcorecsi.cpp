@@ -310,7 +310,7 @@ void TerminalCore::alignmentTest()
     scrollTop = 0;
     scrollBottom = cells.rows();
     resetMargins();
-    cursor.origin = false;
+    cursor.origin = mode.origin = false;
     for (int r = 0; r < cells.rows(); ++r) {
         TerminalGrid::Row &row = cells.row(r);
         std::fill(row.cells.begin(), row.cells.end(), Cell());

@@ -363,6 +363,9 @@ void tst_TerminalCore::screen_data()
     // for them (tput smglr 2 6).
     const QByteArray filled = "abcdefghij\r\nklmnopqrst\r\nuvwxyzABCD\r\nEFGHIJKL";
     const QByteArray margins = "\x1b[?69h\x1b[3;7s";
+    row("DECALN resets origin mode and the margins",
+        margins + "\x1b[?6h\x1b[2;3r\x1b#8\x1b[3;7s\x1b[2;2HX",
+        {"EEEEEEEEEE", "EXEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, {2, 1}, "margins");
     row("smgrp: the right margin alone", "\x1b[?69h\x1b[;7s\x1b[1;5H123456", {"    123", "456"},
         {3, 1}, "margins");
     row("smglp: the left margin alone", "\x1b[?69h\x1b[3s\x1b[1;5H123456789",
