@@ -78,6 +78,7 @@ void TerminalCore::resize(int rows, int columns)
         saved[0].row = hiddenCursors.primary;
     scrollTop = 0;
     scrollBottom = rows;
+    resetMargins();
     const size_t before = tabStops.size();
     tabStops.resize(size_t(columns));
     for (size_t c = before; c < tabStops.size(); ++c)
@@ -128,12 +129,12 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
 // The common case, a run of narrow characters: filled into the row a line's worth at a time.
 void TerminalCore::printNarrow(const char32_t *chars, size_t count)
 {
-    const int width = cells.columns();
     const Cell pen = penCell();
     lastGraphic = chars[count - 1];
     while (count > 0) {
         if (cursor.pendingWrap && mode.autowrap)
             wrapNow();
+        const int width = rightEdge();
         TerminalGrid::Row &row = cells.row(cursor.row);
         const int column = cursor.column;
         const int take = int(std::min<size_t>(count, size_t(width - column)));
@@ -190,17 +191,18 @@ void TerminalCore::printSlow(char32_t c)
 // A character of either width by itself, in insert mode too.
 void TerminalCore::putWide(char32_t c, int width)
 {
-    const int columns = cells.columns();
-    if (width > columns)
+    if (width > cells.columns())
         return;
     if (cursor.pendingWrap && mode.autowrap)
         wrapNow();
+    int columns = rightEdge();
     if (cursor.column + width > columns) {
         // A wide character at the last column: on the next line, or not at all.
         if (!mode.autowrap)
             return;
         cursor.pendingWrap = true;
         wrapNow();
+        columns = rightEdge();
     }
     if (mode.insert)
         insertCharacters(width);
@@ -271,20 +273,25 @@ void TerminalCore::clearTailAt(TerminalGrid::Row &row, int column)
         clearWideAt(row, column);
 }
 
+// To the left margin of the next line. Only a line written to the screen's edges goes on
+// on the next one, as a selection and a resize read it.
 void TerminalCore::wrapNow()
 {
-    cells.row(cursor.row).wraps = true;
-    cursor.column = 0;
+    if (marginLeft == 0 && rightEdge() == cells.columns())
+        cells.row(cursor.row).wraps = true;
+    cursor.column = marginLeft;
     cursor.pendingWrap = false;
     lineFeed();
 }
 
+// At the region's bottom the region scrolls when the cursor is within the margins too; left
+// or right of them it stays, as in xterm.
 void TerminalCore::lineFeed()
 {
     cursor.pendingWrap = false;
     if (cursor.row == scrollBottom - 1) {
-        cells.scroll(scrollTop, scrollBottom, 1, cursor.pen, true);
-        changed();
+        if (insideMargins())
+            scrollRegion(scrollTop, 1, true);
     } else if (cursor.row < cells.rows() - 1) {
         ++cursor.row;
     }
@@ -293,16 +300,19 @@ void TerminalCore::lineFeed()
 void TerminalCore::reverseIndex()
 {
     cursor.pendingWrap = false;
-    if (cursor.row == scrollTop)
-        cells.scroll(scrollTop, scrollBottom, -1, cursor.pen, false);
-    else if (cursor.row > 0)
+    if (cursor.row == scrollTop) {
+        if (insideMargins())
+            scrollRegion(scrollTop, -1, false);
+    } else if (cursor.row > 0) {
         --cursor.row;
+    }
 }
 
 void TerminalCore::tab(int count)
 {
     const int columns = cells.columns();
     int column = cursor.column;
+    const bool forward = count > 0;
     for (; count > 0 && column < columns - 1; --count) {
         do {
             ++column;
@@ -313,6 +323,12 @@ void TerminalCore::tab(int count)
             --column;
         } while (column > 0 && !tabStops[size_t(column)]);
     }
+    // Forward no further than the right margin; from right of it, back to it. Back past the
+    // left margin but in origin mode, as in xterm.
+    if (forward)
+        column = std::min(column, marginRight - 1);
+    else if (cursor.origin)
+        column = std::max(column, marginLeft);
     // At the last column a tab goes nowhere and leaves a pending wrap pending, as in xterm.
     if (column != cursor.column) {
         cursor.column = column;
@@ -339,11 +355,10 @@ void TerminalCore::execute(unsigned char control)
     case 0x0c:
         lineFeed();
         if (mode.input.newline)
-            cursor.column = 0;
+            carriageReturn();
         break;
     case 0x0d:
-        cursor.column = 0;
-        cursor.pendingWrap = false;
+        carriageReturn();
         break;
     case 0x0e:
         cursor.charsets.shifted = 1;
@@ -366,7 +381,7 @@ void TerminalCore::executeC1(unsigned char control)
         break;
     case 0x85: // NEL
         lineFeed();
-        cursor.column = 0;
+        carriageReturn();
         break;
     case 0x88: // HTS
         tabStops[size_t(cursor.column)] = true;
@@ -432,6 +447,7 @@ void TerminalCore::resetState(bool full)
     mode = Modes();
     scrollTop = 0;
     scrollBottom = rows;
+    resetMargins();
     singleShift = -1;
     lastGraphic = 0;
     if (full) {

@@ -44,6 +44,7 @@ public:
         // On by default, where xterm's is off: less, man and the like then scroll with the wheel.
         bool alternateScroll = true;
         bool allowColumnSwitch = false; // mode 40: DECCOLM is taken
+        bool leftRightMargins = false; // DECLRMM: CSI s sets the margins (DECSLRM)
         CursorShape cursorShape = CursorShape::Block;
     };
     // What happened since the last call of takeEvents().
@@ -67,6 +68,16 @@ public:
     int cursorRow() const { return cursor.row; }
     int cursorColumn() const { return cursor.column; }
     const Modes &modes() const { return mode; }
+    // The scrolling region: rows [top, bottom) and, within the left and right margins,
+    // columns [left, right).
+    struct Region
+    {
+        int top;
+        int bottom;
+        int left;
+        int right;
+    };
+    Region region() const { return {scrollTop, scrollBottom, marginLeft, marginRight}; }
     bool alternate() const { return cells.alternate(); }
     const QString &title() const { return windowTitle; }
     // What the program last put on one selection (OSC 52); it can never read it.
@@ -139,6 +150,10 @@ private:
     int top() const { return scrollTop; }
     int bottom() const { return scrollBottom; }
     bool insideRegion() const { return cursor.row >= scrollTop && cursor.row < scrollBottom; }
+    bool insideMargins() const
+    {
+        return cursor.column >= marginLeft && cursor.column < marginRight;
+    }
     void eraseDisplay(int how, bool selective);
     void eraseLine(int how, bool selective);
     void eraseCharacters(int count);
@@ -153,6 +168,13 @@ private:
     void deviceStatus(int which, bool dec);
     void cursorBack(int count);
     void titleStack(const VtParams &params);
+
+    // terminalcoremargins.cpp: the left and right margins.
+    void setMargins(int first, int last);
+    void resetMargins();
+    void carriageReturn();
+    int rightEdge() const;
+    void scrollRegion(int top, int count, bool intoScrollback);
 
     // terminalcoremodes.cpp: modes, attributes, the saved cursor and the alternate screen.
     struct ModeEntry;
@@ -208,6 +230,8 @@ private:
     Modes mode;
     int scrollTop = 0;
     int scrollBottom = 0; // past the last row of the region
+    int marginLeft = 0;
+    int marginRight = 0; // past the last column of the margins
     std::vector<bool> tabStops;
     // The character a REP repeats; 0 when the last action was not printing one.
     char32_t lastGraphic = 0;

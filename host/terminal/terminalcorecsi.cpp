@@ -27,8 +27,8 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'B': case 'e': moveBy(n, 0); break;
     case 'C': case 'a': moveBy(0, n); break;
     case 'D': cursorBack(n); break;
-    case 'E': moveBy(n, 0); cursor.column = 0; break;
-    case 'F': moveBy(-n, 0); cursor.column = 0; break;
+    case 'E': moveBy(n, 0); carriageReturn(); break;
+    case 'F': moveBy(-n, 0); carriageReturn(); break;
     case 'G': case '`': moveTo(cursor.origin ? cursor.row - scrollTop : cursor.row, n - 1); break;
     case 'H': case 'f': moveTo(params.valueOr(0, 1) - 1, params.valueOr(1, 1) - 1); break;
     case 'I': tab(std::min(n, cells.columns())); break;
@@ -38,10 +38,10 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
     case 'L': insertLines(n); break;
     case 'M': deleteLines(n); break;
     case 'P': deleteCharacters(n); break;
-    case 'S': cells.scroll(scrollTop, scrollBottom, std::min(n, rows), cursor.pen, true); break;
+    case 'S': scrollRegion(scrollTop, std::min(n, rows), true); break;
     case 'T':
         if (params.count() <= 1) // with more, it is a mouse tracking request
-            cells.scroll(scrollTop, scrollBottom, -std::min(n, rows), cursor.pen, false);
+            scrollRegion(scrollTop, -std::min(n, rows), false);
         break;
     case 'X': eraseCharacters(n); break;
     case 'b': repeat(n); break;
@@ -49,14 +49,19 @@ void TerminalCore::dispatchCsi(const VtParams &params, char final)
         if (params.at(0) == 0)
             reply(PrimaryAttributes);
         break;
-    case 'd': moveTo(n - 1, cursor.column); break;
+    case 'd': moveTo(n - 1, cursor.origin ? cursor.column - marginLeft : cursor.column); break;
     case 'g': tabClear(params.at(0)); break;
     case 'h': setModes(params, false, true); break;
     case 'l': setModes(params, false, false); break;
     case 'm': selectGraphics(params); break;
     case 'n': deviceStatus(params.at(0), false); break;
     case 'r': setRegion(params.valueOr(0, 1), params.valueOr(1, rows)); break;
-    case 's': saveCursor(); break;
+    case 's':
+        if (mode.leftRightMargins)
+            setMargins(params.valueOr(0, 1), params.valueOr(1, cells.columns()));
+        else
+            saveCursor();
+        break;
     case 'u': restoreCursor(); break;
     // Of CSI t, the window's operations and reports, only the title stack is taken; the rest
     // is refused as xterm refuses it by default (xterm tells only the screen's size in pixels,
@@ -103,21 +108,27 @@ void TerminalCore::dispatchIntermediateCsi(const VtParams &params, char intermed
     }
 }
 
-// row and column as the program counts them: from the region's top in origin mode.
+// row and column as the program counts them: from the region's top and the left margin in
+// origin mode, which keeps the cursor within them.
 void TerminalCore::moveTo(int row, int column)
 {
     int first = 0;
     int last = cells.rows() - 1;
+    int left = 0;
+    int right = cells.columns() - 1;
     if (cursor.origin) {
         first = scrollTop;
         last = scrollBottom - 1;
+        left = marginLeft;
+        right = marginRight - 1;
     }
     cursor.row = std::clamp(first + std::clamp(row, 0, TerminalGrid::MaximumSize), first, last);
-    cursor.column = std::clamp(column, 0, cells.columns() - 1);
+    cursor.column = std::clamp(left + std::clamp(column, 0, TerminalGrid::MaximumSize), left, right);
     cursor.pendingWrap = false;
 }
 
-// Vertical moves stop at the region's margins when they start inside it.
+// Moves stop at the region's margins, and forward at the right margin, when they start inside
+// them. (Back is cursorBack's.)
 void TerminalCore::moveBy(int rows, int columns)
 {
     rows = std::clamp(rows, -TerminalGrid::MaximumSize, TerminalGrid::MaximumSize);
@@ -127,7 +138,9 @@ void TerminalCore::moveBy(int rows, int columns)
     else if (rows > 0)
         cursor.row = std::min(cursor.row < scrollBottom ? scrollBottom - 1 : cells.rows() - 1,
                               cursor.row + rows);
-    cursor.column = std::clamp(cursor.column + columns, 0, cells.columns() - 1);
+    if (columns > 0)
+        cursor.column = std::min(cursor.column < marginRight ? marginRight - 1 : cells.columns() - 1,
+                                 cursor.column + columns);
     cursor.pendingWrap = false;
 }
 
@@ -188,21 +201,25 @@ void TerminalCore::eraseCharacters(int count)
     cursor.pendingWrap = false;
 }
 
+// Within the margins the cells up to the right margin move, and none beyond it; outside them
+// nothing does, as in xterm.
 void TerminalCore::insertCharacters(int count)
 {
-    const int columns = cells.columns();
+    const int columns = marginRight;
     const int column = cursor.column;
     count = std::min(count, columns - column);
     cursor.pendingWrap = false;
-    if (count <= 0)
+    if (count <= 0 || !insideMargins())
         return;
     TerminalGrid::Row &row = cells.row(cursor.row);
     clearWideAt(row, column);
     // The cells that fall off the end, a wide character cut there included.
     clearWideAt(row, columns - count);
-    std::move_backward(row.cells.begin() + column, row.cells.end() - count, row.cells.end());
+    clearTailAt(row, columns);
+    const auto end = row.cells.begin() + columns;
+    std::move_backward(row.cells.begin() + column, end - count, end);
     if (row.used > column)
-        row.used = std::min(columns, row.used + count);
+        row.used = std::max(row.used, std::min(columns, row.used + count));
     for (int c = column; c < column + count; ++c)
         row.cells[size_t(c)] = Cell();
     cells.erase(cursor.row, cursor.row + 1, column, column + count, cursor.pen, false);
@@ -211,19 +228,21 @@ void TerminalCore::insertCharacters(int count)
 
 void TerminalCore::deleteCharacters(int count)
 {
-    const int columns = cells.columns();
+    const int columns = marginRight;
     const int column = cursor.column;
     count = std::min(count, columns - column);
     cursor.pendingWrap = false;
-    if (count <= 0)
+    if (count <= 0 || !insideMargins())
         return;
     TerminalGrid::Row &row = cells.row(cursor.row);
     clearWideAt(row, column);
     clearTailAt(row, column + count);
-    std::move(row.cells.begin() + column + count, row.cells.end(), row.cells.begin() + column);
+    clearTailAt(row, columns);
+    std::move(row.cells.begin() + column + count, row.cells.begin() + columns,
+              row.cells.begin() + column);
     for (int c = columns - count; c < columns; ++c)
         row.cells[size_t(c)] = Cell();
-    if (row.used > column)
+    if (row.used > column && columns == cells.columns())
         row.used = std::max(column, row.used - count);
     cells.erase(cursor.row, cursor.row + 1, columns - count, columns, cursor.pen, false);
     cells.damage(cursor.row, cursor.row);
@@ -231,22 +250,18 @@ void TerminalCore::deleteCharacters(int count)
 
 void TerminalCore::insertLines(int count)
 {
-    if (!insideRegion())
+    if (!insideRegion() || !insideMargins())
         return;
-    cells.scroll(cursor.row, scrollBottom, -std::min(count, scrollBottom - cursor.row),
-                 cursor.pen, false);
-    cursor.column = 0;
-    cursor.pendingWrap = false;
+    scrollRegion(cursor.row, -std::min(count, scrollBottom - cursor.row), false);
+    carriageReturn();
 }
 
 void TerminalCore::deleteLines(int count)
 {
-    if (!insideRegion())
+    if (!insideRegion() || !insideMargins())
         return;
-    cells.scroll(cursor.row, scrollBottom, std::min(count, scrollBottom - cursor.row),
-                 cursor.pen, false);
-    cursor.column = 0;
-    cursor.pendingWrap = false;
+    scrollRegion(cursor.row, std::min(count, scrollBottom - cursor.row), false);
+    carriageReturn();
 }
 
 // first and last count from 1; a region of less than two rows is refused, as xterm does.
@@ -293,7 +308,8 @@ void TerminalCore::alignmentTest()
 {
     scrollTop = 0;
     scrollBottom = cells.rows();
-    cursor.origin = false;
+    resetMargins();
+    cursor.origin = mode.origin = false;
     for (int r = 0; r < cells.rows(); ++r) {
         TerminalGrid::Row &row = cells.row(r);
         std::fill(row.cells.begin(), row.cells.end(), Cell());
@@ -311,7 +327,8 @@ void TerminalCore::alignmentTest()
 void TerminalCore::deviceStatus(int which, bool dec)
 {
     const int row = cursor.origin ? cursor.row - scrollTop : cursor.row;
-    const QByteArray position = QByteArray::number(row + 1) + ';' + QByteArray::number(cursor.column + 1);
+    const int column = cursor.origin ? cursor.column - marginLeft : cursor.column;
+    const QByteArray position = QByteArray::number(row + 1) + ';' + QByteArray::number(column + 1);
     if (!dec) {
         if (which == 5)
             reply("\x1b[0n");
@@ -342,23 +359,25 @@ void TerminalCore::cursorBack(int count)
     const bool reverse = mode.reverseWrap && mode.autowrap;
     const bool wasPending = cursor.pendingWrap;
     cursor.pendingWrap = false;
+    const int left = insideMargins() ? marginLeft : 0;
     if (!reverse) {
-        cursor.column = std::max(0, cursor.column - std::max(count, 0));
+        cursor.column = std::max(cursor.column >= marginLeft ? marginLeft : 0,
+                                 cursor.column - std::max(count, 0));
         return;
     }
     if (wasPending)
         --count;
     if (count <= 0)
         return;
-    const int columns = cells.columns();
+    const int columns = insideMargins() ? marginRight - marginLeft : cells.columns();
     const int first = insideRegion() ? scrollTop : 0;
     const int end = insideRegion() ? scrollBottom : cells.rows();
     const qint64 cellsIn = qint64(end - first) * columns;
-    qint64 index = qint64(cursor.row - first) * columns + cursor.column - count;
+    qint64 index = qint64(cursor.row - first) * columns + cursor.column - left - count;
     if (index < 0)
         index = mode.reverseWrapExtended ? (index % cellsIn + cellsIn) % cellsIn : 0;
     cursor.row = first + int(index / columns);
-    cursor.column = int(index % columns);
+    cursor.column = left + int(index % columns);
 }
 
 // CSI 22 ; Ps t pushes the title, CSI 23 ; Ps t pops it. Ps 0 and 2 (and xterm takes any

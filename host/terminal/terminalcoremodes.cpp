@@ -121,6 +121,7 @@ const TerminalCore::ModeEntry *TerminalCore::findMode(int number, bool dec)
                 t.cells.erase(0, t.cells.rows(), 0, t.cells.columns(), Cell(), false);
                 t.scrollTop = 0;
                 t.scrollBottom = t.cells.rows();
+                t.resetMargins();
                 t.moveTo(0, 0);
             }),
         Entry::fixedAs(4, true, PermanentlyReset), // DECSCLM: jump scrolling only
@@ -143,6 +144,13 @@ const TerminalCore::ModeEntry *TerminalCore::findMode(int number, bool dec)
         Entry::plain(45, true, &Modes::reverseWrap),
         Entry::fixedAs(46, true, PermanentlyReset), // logging
         Entry::forInput(66, true, &InputModes::applicationKeypad), // DECNKM
+        Entry::custom(
+            69, [](const TerminalCore &t, int) { return t.mode.leftRightMargins; }, // DECLRMM
+            [](TerminalCore &t, int, bool on) {
+                t.mode.leftRightMargins = on;
+                if (!on)
+                    t.resetMargins();
+            }),
         Entry::forInput(67, true, &InputModes::backarrowSendsBackspace), // DECBKM
         Entry::forInput(1004, true, &InputModes::focusEvents),
         Entry::plain(1007, true, &Modes::alternateScroll),
@@ -379,9 +387,14 @@ void TerminalCore::restoreCursor()
 {
     const Cursor &from = saved[cells.alternate() ? 1 : 0];
     cursor = from;
-    cursor.row = std::clamp(cursor.row, 0, cells.rows() - 1);
-    if (cursor.column > cells.columns() - 1) {
-        cursor.column = cells.columns() - 1;
+    // In origin mode within the region and the margins set since, as xterm puts it back.
+    const bool origin = cursor.origin;
+    cursor.row = std::clamp(cursor.row, origin ? scrollTop : 0,
+                            origin ? scrollBottom - 1 : cells.rows() - 1);
+    const int left = origin ? marginLeft : 0;
+    const int right = origin ? marginRight - 1 : cells.columns() - 1;
+    if (cursor.column < left || cursor.column > right) {
+        cursor.column = std::clamp(cursor.column, left, right);
         cursor.pendingWrap = false;
     }
     mode.origin = cursor.origin;

@@ -34,7 +34,7 @@ void appendColour(QByteArray &value, const TerminalColour &colour, int base, boo
 } // namespace
 
 // DECRQSS: the settings xterm tells, of those the core has; any other is answered as not
-// valid, as xterm answers it. The left and right margins (s) are not among them.
+// valid, as xterm answers it.
 void TerminalCore::requestSetting(std::string_view setting)
 {
     QByteArray value;
@@ -66,6 +66,8 @@ void TerminalCore::requestSetting(std::string_view setting)
         value += 'm';
     } else if (setting == "r") { // DECSTBM
         value = QByteArray::number(scrollTop + 1) + ';' + QByteArray::number(scrollBottom) + 'r';
+    } else if (setting == "s") { // DECSLRM
+        value = QByteArray::number(marginLeft + 1) + ';' + QByteArray::number(marginRight) + 's';
     } else if (setting == " q") { // DECSCUSR
         const int shape = mode.cursorShape == CursorShape::Block       ? 1
                           : mode.cursorShape == CursorShape::Underline ? 3

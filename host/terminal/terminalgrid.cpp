@@ -116,6 +116,47 @@ void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell,
         blank((*shown)[r], 0, width, blankCell, 0);
 }
 
+void TerminalGrid::scrollColumns(int top, int bottom, int left, int right, int count,
+                                 const Cell &blankCell)
+{
+    top = std::max(0, top);
+    bottom = std::min(bottom, height);
+    left = std::max(0, left);
+    right = std::min(right, width);
+    const int span = bottom - top;
+    if (span <= 0 || left >= right || count == 0)
+        return;
+    const bool up = count > 0;
+    count = std::min(std::abs(count), span);
+    for (int r = top; r < bottom; ++r) {
+        Row &row = (*shown)[r];
+        for (const int edge : {left, right}) {
+            if (edge > 0 && edge < width && row.cells[size_t(edge)].ch == Cell::WideTail) {
+                row.cells[size_t(edge - 1)] = Cell();
+                row.cells[size_t(edge)] = Cell();
+            }
+        }
+    }
+    const auto move = [this, left, right](int to, int from) {
+        Row &target = (*shown)[to];
+        const Row &source = (*shown)[from];
+        std::copy(source.cells.begin() + left, source.cells.begin() + right,
+                  target.cells.begin() + left);
+        target.used = std::max(target.used, std::min(right, std::max(left, source.used)));
+    };
+    if (up) {
+        for (int r = top; r + count < bottom; ++r)
+            move(r, r + count);
+    } else {
+        for (int r = bottom - 1; r - count >= top; --r)
+            move(r, r - count);
+    }
+    const int clearFrom = up ? bottom - count : top;
+    for (int r = clearFrom; r < clearFrom + count; ++r)
+        blank((*shown)[r], left, right, blankCell, false);
+    damage(top, bottom - 1);
+}
+
 void TerminalGrid::copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows,
                             int columns)
 {

@@ -138,6 +138,9 @@ public:
     // blank. With intoScrollback, lines leaving row 0 of the primary screen go to the
     // scrollback.
     void scroll(int top, int bottom, int count, const Cell &blank, bool intoScrollback);
+    // The same within the columns [left, right) of those rows; a wide character cut by either
+    // side is blanked first, and nothing goes to the scrollback.
+    void scrollColumns(int top, int bottom, int left, int right, int count, const Cell &blank);
     // Copies the rectangle of rows x columns cells at (fromRow, fromColumn) to (toRow,
     // toColumn); the parts that would come from or go to outside the screen are cut off.
     void copyRect(int toRow, int toColumn, int fromRow, int fromColumn, int rows, int columns);

@@ -95,6 +95,8 @@ public:
     // Whether the program turned bracketed paste (mode 2004) on.
     bool bracketedPaste() const { return core.modes().input.bracketedPaste; }
     const TerminalCore::Modes &modes() const { return core.modes(); }
+    // The scrolling region and the left and right margins.
+    TerminalCore::Region region() const { return core.region(); }
 
     // What is selected. Output over any of its lines clears it: that text is no longer what
     // was selected.

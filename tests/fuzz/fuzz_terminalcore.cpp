@@ -1,7 +1,8 @@
 // Drives the terminal core with each input twice: whole, and cut at points the input chooses
 // (a byte at a time for short inputs). Both runs must leave the same screen, scrollback,
-// cursor, modes, title and replies. After the whole run: the cursor is on the screen, the two
-// halves of every wide character are together, no line is longer than the screen, the
+// cursor, modes, title and replies. After the whole run: the cursor is on the screen, the
+// scrolling region and the left and right margins too, and in origin mode the cursor within
+// them; the two halves of every wide character are together, no line is longer than the screen, the
 // scrollback keeps within its limit, every line's text can be read, and the replies within
 // their budget; then each rectangle operation, anywhere on or off the screen, writes nothing
 // outside its rectangle. Nothing may crash or hang.
@@ -28,6 +29,18 @@ void checkInvariants(const TerminalCore &core)
                core.cursorRow(), grid.rows());
     FUZZ_CHECK(core.cursorColumn() >= 0 && core.cursorColumn() < grid.columns(),
                "cursor column %d of %d", core.cursorColumn(), grid.columns());
+    const TerminalCore::Region region = core.region();
+    FUZZ_CHECK(region.top >= 0 && region.top < region.bottom && region.bottom <= grid.rows(),
+               "region rows %d to %d of %d", region.top, region.bottom, grid.rows());
+    FUZZ_CHECK(region.left >= 0 && region.left < region.right && region.right <= grid.columns(),
+               "margins %d to %d of %d", region.left, region.right, grid.columns());
+    if (core.modes().origin)
+        FUZZ_CHECK(core.cursorRow() >= region.top && core.cursorRow() < region.bottom
+                       && core.cursorColumn() >= region.left
+                       && core.cursorColumn() < region.right,
+                   "in origin mode the cursor at %d,%d, outside rows %d-%d, columns %d-%d",
+                   core.cursorRow(), core.cursorColumn(), region.top, region.bottom - 1,
+                   region.left, region.right - 1);
     FUZZ_CHECK(grid.scrollbackLines() <= TerminalGrid::ScrollbackLimit, "scrollback of %d",
                grid.scrollbackLines());
     FUZZ_CHECK(core.pendingReplies().size() <= TerminalCore::ReplyBudget, "replies of %lld",
@@ -158,14 +171,17 @@ std::string snapshot(const TerminalCore &core)
         for (int c = 0; c < row->used; ++c)
             put(&row->cells[size_t(c)], sizeof(TerminalCell));
     }
-    const int cursor[2] = {core.cursorRow(), core.cursorColumn()};
+    const TerminalCore::Region region = core.region();
+    const int cursor[6] = {core.cursorRow(), core.cursorColumn(), region.top, region.bottom,
+                           region.left, region.right};
     put(cursor, sizeof cursor);
     const TerminalCore::Modes &m = core.modes();
     for (const bool flag : {m.input.applicationCursorKeys, m.input.applicationKeypad, m.insert,
                             m.input.newline, m.autowrap, m.origin, m.reverseVideo,
                             m.cursorVisible, m.cursorBlinks, m.reverseWrap, m.reverseWrapExtended,
                             m.input.backarrowSendsBackspace, m.input.bracketedPaste,
-                            m.input.focusEvents, m.alternateScroll, m.allowColumnSwitch})
+                            m.input.focusEvents, m.alternateScroll, m.allowColumnSwitch,
+                            m.leftRightMargins})
         out += flag ? '1' : '0';
     out += char('0' + int(m.input.mouseTracking));
     out += char('0' + int(m.input.mouseEncoding));

@@ -45,6 +45,10 @@ NEUTRAL_SCRATCH = b"/scratch"
 SCRATCH_HOME = os.path.join("home", "user")
 
 
+# Streams of features pyte lacks, whose .screen is xterm 379's: kept as they are.
+XTERM_JUDGED = ("tmux-margins-split", "vim-vsplit-margins")
+
+
 class Screen(pyte.Screen):
     """pyte's screen, less one failure: it takes CSI > Ps m (xterm's key modifier setting, which
     vim sends) for SGR and raises. Like xterm, it leaves the screen alone."""
@@ -102,9 +106,20 @@ class Corpus:
         self.streams[name] = (data, screen)
 
     def write(self, folder):
+        # The streams whose screens are xterm's, recorded by hand (data/README.md), stay.
+        kept = {}
+        for name in XTERM_JUDGED:
+            for suffix in (".bytes", ".screen"):
+                path = os.path.join(folder, name + suffix)
+                if os.path.exists(path):
+                    with open(path, "rb") as stored:
+                        kept[name + suffix] = stored.read()
         if os.path.isdir(folder):
             shutil.rmtree(folder)
         os.makedirs(folder)
+        for file_name, content in kept.items():
+            with open(os.path.join(folder, file_name), "wb") as out:
+                out.write(content)
         for name, (data, screen) in sorted(self.streams.items()):
             with open(os.path.join(folder, name + ".bytes"), "wb") as out:
                 out.write(data)

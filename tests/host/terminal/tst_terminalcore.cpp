@@ -20,6 +20,8 @@ private slots:
     void rewrapKeepsTheScrollbackBound();
     void emojiClusters_data();
     void emojiClusters();
+    void lineWraps_data();
+    void lineWraps();
     void attributes_data();
     void attributes();
     void rectangleAttributes_data();
@@ -120,6 +122,7 @@ QString modes(const Screen &screen)
     flag(m.cursorShape == TerminalCore::CursorShape::Underline, "underline");
     flag(m.cursorShape == TerminalCore::CursorShape::Bar, "bar");
     flag(m.cursorBlinks, "blink");
+    flag(m.leftRightMargins, "margins");
     return on.join(QLatin1Char(' '));
 }
 
@@ -129,6 +132,13 @@ void checkInvariants(const Screen &screen)
     const QPoint cursor = screen.cursor();
     QVERIFY(cursor.x() >= 0 && cursor.x() < screen.columns());
     QVERIFY(cursor.y() >= 0 && cursor.y() < screen.rows());
+    const TerminalCore::Region region = screen.region();
+    QVERIFY(region.top >= 0 && region.top < region.bottom && region.bottom <= screen.rows());
+    QVERIFY(region.left >= 0 && region.left < region.right && region.right <= screen.columns());
+    if (screen.modes().origin)
+        QVERIFY2(cursor.y() >= region.top && cursor.y() < region.bottom
+                     && cursor.x() >= region.left && cursor.x() < region.right,
+                 "in origin mode the cursor is within the region and the margins");
     QVERIFY(screen.scrollbackLines() <= Screen::ScrollbackLimit);
     for (int line = -screen.scrollbackLines(); line < screen.rows(); ++line) {
         int count = 0;
@@ -473,6 +483,8 @@ void tst_TerminalCore::screen_data()
     row("DECCOLM, when allowed, clears and homes (the width stays)",
         "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
     row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
+    row("DECCOLM, when allowed, resets the left and right margins",
+        "\x1b[?69h\x1b[3;7s\x1b[?40h\x1b[?3h\x1b[1;5H123456", {"    123456"}, {9, 0}, "margins");
     row("DECALN", "\x1b[2;3r\x1b#8", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
         {0, 0});
 
@@ -480,6 +492,176 @@ void tst_TerminalCore::screen_data()
     row("a hyperlink's text shows", "\x1b]8;;http://example.com\x1b\\link\x1b]8;;\x1b\\",
         {"link"}, {4, 0});
     row("a title is not text", "\x1b]2;title\x07" "ab", {"ab"}, {2, 0});
+
+    // The left and right margins, here columns 3 to 7, as xterm 379 places the text, read back
+    // from its screen; its cursor from CPR. margins is what the terminfo entry's smglr writes
+    // for them (tput smglr 2 6).
+    const QByteArray filled = "abcdefghij\r\nklmnopqrst\r\nuvwxyzABCD\r\nEFGHIJKL";
+    const QByteArray margins = "\x1b[?69h\x1b[3;7s";
+    row("DECALN resets origin mode and the margins",
+        margins + "\x1b[?6h\x1b[2;3r\x1b#8\x1b[3;7s\x1b[2;2HX",
+        {"EEEEEEEEEE", "EXEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, {2, 1}, "margins");
+    row("smgrp: the right margin alone", "\x1b[?69h\x1b[;7s\x1b[1;5H123456", {"    123", "456"},
+        {3, 1}, "margins");
+    row("smglp: the left margin alone", "\x1b[?69h\x1b[3s\x1b[1;5H123456789",
+        {"    123456", "  789"}, {5, 1}, "margins");
+    const QByteArray region = "\x1b[2;3r";
+    row("print wraps at the right margin to the left margin", margins + "\x1b[1;5H123456",
+        {"    123", "  456"}, {5, 1}, "margins");
+    row("print from left of the left margin wraps at the right margin",
+        margins + "\x1b[2;1H123456789",
+        {"", "1234567", "  89"}, {4, 2}, "margins");
+    row("print from right of the right margin goes on to the edge", margins + "\x1b[1;9H12345",
+        {"        12", "  345"}, {5, 1}, "margins");
+    row("without autowrap the right margin is written over", margins + "\x1b[?7l\x1b[1;5H12345",
+        {"    125"}, {6, 0}, "noautowrap margins");
+    row("a wide character that does not fit the margins", margins + "\x1b[1;7H\xe4\xb8\xad",
+        {"", QStringLiteral("  ") + wide}, {4, 1}, "margins");
+    row("CR inside the margins", filled + margins + "\x1b[2;5H\rX",
+        {"abcdefghij", "klXnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 1}, "margins");
+    row("CR left of the margins", filled + margins + "\x1b[2;2H\rX",
+        {"abcdefghij", "Xlmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {1, 1}, "margins");
+    row("CR right of the margins", filled + margins + "\x1b[2;9H\rX",
+        {"abcdefghij", "klXnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 1}, "margins");
+    row("CUF stops at the right margin", margins + "\x1b[1;4H\x1b[9CX",
+        {"      X"}, {6, 0}, "margins");
+    row("CUF right of the margins", margins + "\x1b[1;8H\x1b[9CX",
+        {"         X"}, {9, 0}, "margins");
+    row("CUB stops at the left margin", margins + "\x1b[1;6H\x1b[9DX",
+        {"  X"}, {3, 0}, "margins");
+    row("CUB left of the margins", margins + "\x1b[1;2H\x1b[9DX",
+        {"X"}, {1, 0}, "margins");
+    row("BS at the left margin", margins + "\x1b[1;3H\bX",
+        {"  X"}, {3, 0}, "margins");
+    row("CUP in origin mode", margins + region + "\x1b[?6h\x1b[1;1HX\x1b[2;9HY",
+        {"", "  X", "      Y"}, {6, 2}, "origin margins");
+    row("origin mode homes to the margins", margins + "\x1b[?6hX",
+        {"  X"}, {3, 0}, "origin margins");
+    row("CHA in origin mode", margins + "\x1b[?6h\x1b[3GX\x1b[9GY",
+        {"    X Y"}, {6, 0}, "origin margins");
+    row("VPA in origin mode keeps the column", margins + region + "\x1b[?6h\x1b[1;3H\x1b[2dX",
+        {"", "", "    X"}, {5, 2}, "origin margins");
+    row("ICH inside the margins", filled + margins + "\x1b[1;4H\x1b[2@",
+        {"abc  dehij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 0}, "margins");
+    row("ICH left of the margins", filled + margins + "\x1b[1;2H\x1b[2@",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {1, 0}, "margins");
+    row("ICH right of the margins", filled + margins + "\x1b[1;9H\x1b[@",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {8, 0}, "margins");
+    row("DCH inside the margins", filled + margins + "\x1b[1;4H\x1b[2P",
+        {"abcfg  hij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 0}, "margins");
+    row("DCH left of the margins", filled + margins + "\x1b[1;1H\x1b[P",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {0, 0}, "margins");
+    row("DCH right of the margins", filled + margins + "\x1b[1;9H\x1b[P",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {8, 0}, "margins");
+    row("IL inside the margins", filled + margins + "\x1b[2;4H\x1b[L",
+        {"abcdefghij", "kl     rst", "uvmnopqBCD", "EFwxyzAL"}, {2, 1}, "margins");
+    row("IL left of the margins", filled + margins + "\x1b[2;1H\x1b[L",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {0, 1}, "margins");
+    row("DL inside the margins", filled + margins + "\x1b[2;4H\x1b[M",
+        {"abcdefghij", "klwxyzArst", "uvGHIJKBCD", "EF     L"}, {2, 1}, "margins");
+    row("DL right of the margins", filled + margins + "\x1b[2;9H\x1b[M",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {8, 1}, "margins");
+    row("SU", filled + margins + "\x1b[S",
+        {"abmnopqhij", "klwxyzArst", "uvGHIJKBCD", "EF     L"}, {0, 0}, "margins");
+    row("SD", filled + margins + "\x1b[2T",
+        {"ab     hij", "kl     rst", "uvcdefgBCD", "EFmnopqL"}, {0, 0}, "margins");
+    row("SU in a region", filled + margins + region + "\x1b[S",
+        {"abcdefghij", "klwxyzArst", "uv     BCD", "EFGHIJKL"}, {0, 0}, "margins");
+    row("LF at the bottom inside the margins", filled + margins + "\x1b[4;4H\nX",
+        {"abmnopqhij", "klwxyzArst", "uvGHIJKBCD", "EF X   L"}, {4, 3}, "margins");
+    row("LF at the bottom left of the margins", filled + margins + "\x1b[4;1H\nX",
+        {"abcdefghij", "klmnopqrst", "uvwxyzABCD", "XFGHIJKL"}, {1, 3}, "margins");
+    row("RI at the top inside the margins", filled + margins + "\x1b[1;4H\x1bMX",
+        {"ab X   hij", "klcdefgrst", "uvmnopqBCD", "EFwxyzAL"}, {4, 0}, "margins");
+    row("RI at the top right of the margins", filled + margins + "\x1b[1;9H\x1bMX",
+        {"abcdefghXj", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {9, 0}, "margins");
+    row("NEL at the bottom", filled + margins + "\x1b[4;5H\x1b" "EX",
+        {"abmnopqhij", "klwxyzArst", "uvGHIJKBCD", "EFX    L"}, {3, 3}, "margins");
+    row("REP wraps in the margins", margins + "\x1b[1;6Hx\x1b[4b",
+        {"     xx", "  xxx"}, {5, 1}, "margins");
+    row("insert mode within the margins", filled + margins + "\x1b[4h\x1b[1;4HXY",
+        {"abcXYdehij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {5, 0}, "insert margins");
+    row("DECSC and DECRC", margins + "\x1b[1;5H\x1b" "7\x1b[3;1H\x1b" "8X",
+        {"    X"}, {5, 0}, "margins");
+    row("DECRC restores origin mode",
+        margins + "\x1b[?6h\x1b[1;2H\x1b" "7\x1b[?6l\x1b[3;1H\x1b" "8X\x1b[HY",
+        {"  YX"}, {3, 0}, "origin margins");
+    row("CSI s with DECLRMM sets the margins", QByteArray("\x1b[?69hab\x1b[s\x1b[3;3Hc\x1b[uX"),
+        {"Xb", "", "  c"}, {1, 0}, "margins");
+    row("resetting DECLRMM resets the margins", margins + "\x1b[?69l\x1b[1;5H123456",
+        {"    123456"}, {9, 0});
+    row("DECSLRM without DECLRMM saves the cursor",
+        QByteArray("\x1b[1;5H\x1b[3;7s\x1b[2;1H\x1b[uX123456"),
+        {"    X12345", "6"}, {1, 1});
+    row("margins of one column are refused", QByteArray("\x1b[?69h\x1b[1;5H\x1b[4;4s123456"),
+        {"    123456"}, {9, 0}, "margins");
+    row("DECSTR resets the margins", margins + "\x1b[!p\x1b[1;5H123456",
+        {"    123456"}, {9, 0});
+    row("RIS resets the margins", margins + "\x1b" "c\x1b[1;5H123456",
+        {"    123456"}, {9, 0});
+    row("DECALN and the margins", margins + "\x1b#8\x1b[1;5H\rX",
+        {"XEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"}, {1, 0}, "margins");
+    row("tab stops at the right margin", margins + "\x1b[1;4H\t\tX",
+        {"      X"}, {6, 0}, "margins");
+    row("tab right of the margins", margins + "\x1b[1;8H\tX",
+        {"      X"}, {6, 0}, "margins");
+    row("CNL to the left margin", margins + "\x1b[1;5H\x1b[EX",
+        {"", "  X"}, {3, 1}, "margins");
+    row("reverse wrap within the margins", margins + "\x1b[?45h\x1b[2;3H\bX",
+        {"      X"}, {6, 0}, "margins");
+    row("DECSTBM homes to the margins in origin mode", margins + "\x1b[?6h\x1b[2;3rX",
+        {"", "  X"}, {3, 1}, "origin margins");
+    row("a wide character cut by the left margin when scrolling",
+        QByteArray("a\xe4\xb8\xad" "defghij\r\nklmnopqrst\x1b[?69h\x1b[3;7s\x1b[S"),
+        {"a mnopqhij", "kl     rst"}, {0, 0}, "margins");
+    row("EL ignores the margins", filled + margins + "\x1b[1;4H\x1b[K",
+        {"abc", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 0}, "margins");
+    row("ECH ignores the margins", filled + margins + "\x1b[1;6H\x1b[4X",
+        {"abcde    j", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {5, 0}, "margins");
+    row("CBT goes past the left margin", margins + "\x1b[1;7H\x1b[3ZX",
+        {"X"}, {1, 0}, "margins");
+    row("CBT in origin mode stops at the left margin", margins + "\x1b[?6h\x1b[1;5H\x1b[3ZX",
+        {"  X"}, {3, 0}, "origin margins");
+    row("CHT in origin mode stops at the right margin", margins + "\x1b[?6h\x1b[1;1H\x1b[3IX",
+        {"      X"}, {6, 0}, "origin margins");
+    row("CBT left of the margins", QByteArray("\x1b[?69h\x1b[5;9s\x1b[1;4H\x1b[ZX"),
+        {"X"}, {1, 0}, "margins");
+    // Where xterm 379 lets the cursor out of the margins in origin mode, or leaves half a wide
+    // character, the core keeps them whole: its row names say what xterm does.
+    row("DECRC in origin mode within margins set since (xterm: left of them, at column 5)",
+        margins + "\x1b[?6h\x1b[1;3H\x1b" "7\x1b[6;8s\x1b" "8X", {"     X"}, {6, 0},
+        "origin margins");
+    row("DECRC in origin mode within a region set since (xterm: above it, on row 1)",
+        margins + "\x1b[?6h\x1b[1;3H\x1b" "7\x1b[2;3r\x1b" "8X", {"", "    X"}, {5, 1},
+        "origin margins");
+    row("ICH of two with a wide character across the right margin (xterm keeps its right half)",
+        "abcdef\xe4\xb8\xadij" + margins + "\x1b[1;4H\x1b[2@", {"abc  de ij"}, {3, 0}, "margins");
+    row("DCH with a wide character across the right margin (xterm keeps its left half)",
+        "abcdef\xe4\xb8\xadij" + margins + "\x1b[1;4H\x1b[P", {"abcef   ij"}, {3, 0}, "margins");
+    row("IL with a count past the region", filled + margins + region + "\x1b[2;4H\x1b[5L",
+        {"abcdefghij", "kl     rst", "uv     BCD", "EFGHIJKL"}, {2, 1}, "margins");
+    row("SD in a region", filled + margins + region + "\x1b[T",
+        {"abcdefghij", "kl     rst", "uvmnopqBCD", "EFGHIJKL"}, {0, 0}, "margins");
+    row("insert mode right of the margins", filled + margins + "\x1b[4h\x1b[1;9HX",
+        {"abcdefghXj", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {9, 0}, "insert margins");
+    row("LNM goes to the left margin", filled + margins + "\x1b[20h\x1b[1;5H\nX",
+        {"abcdefghij", "klXnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {3, 1}, "newline margins");
+    row("a wide character across the right margin, scrolled",
+        QByteArray("abcdefghij\r\nklmnop\xe4\xb8\xadst\x1b[?69h\x1b[3;7s\x1b[2;4H\x1b[M"),
+        {"abcdefghij", "kl      st"}, {2, 1}, "margins");
+    row("ICH with a wide character at the right margin",
+        QByteArray("abcde\xe4\xb8\xadhij\x1b[?69h\x1b[3;7s\x1b[1;4H\x1b[@"),
+        {"abc de hij"}, {3, 0}, "margins");
+    row("DECSLRM with no parameters", margins + "\x1b[s\x1b[1;5H123456",
+        {"    123456"}, {9, 0}, "margins");
+    row("DECSLRM in origin mode homes to the new margins",
+        QByteArray("\x1b[?69h\x1b[?6h\x1b[4;8sX"),
+        {"   X"}, {4, 0}, "origin margins");
+    row("RI at the top left of the margins", filled + margins + "\x1b[1;1H\x1bMX",
+        {"Xbcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKL"}, {1, 0}, "margins");
+    row("a wide character across the right margin, scrolled into (xterm keeps a blank after it)",
+        QByteArray("abcdefghij\r\nklmnop\xe4\xb8\xadst\x1b[?69h\x1b[3;7s\x1b[1;4H\x1b[L"),
+        {"ab     hij", "klcdefg st", "  mnop"}, {2, 0}, "margins");
 
     // Output that crashed or hung the host before.
     row("17 parameters", "\x1b[0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16mX", {"X"}, {1, 0});
@@ -586,6 +768,9 @@ void tst_TerminalCore::resize_data()
     QTest::newRow("tab stops set by HTS, narrower")
         << stops << QList<QSize>{{6, 4}} << QByteArray("\ta\tb") << QStringList{"    ab"}
         << QPoint(5, 0);
+    QTest::newRow("a resize resets the left and right margins, as the region")
+        << QByteArray("\x1b[?69h\x1b[3;7s") << QList<QSize>{{12, 4}}
+        << QByteArray("\x1b[1;5H123456\x1b[?6h\x1b[HX") << QStringList{"X   123456"} << QPoint(1, 0);
     QTest::newRow("tab stops set by HTS, narrower and wider again")
         << stops << QList<QSize>{{6, 2}, {10, 4}} << QByteArray("\ta\tb")
         << QStringList{"    a   b"} << QPoint(9, 0);
@@ -727,6 +912,39 @@ void tst_TerminalCore::emojiClusters()
         QCOMPARE(rows.join(QLatin1Char('/')), cells);
         QCOMPARE(screen.cursor(), cursor);
         checkInvariants(screen);
+    }
+}
+
+// Which lines go on on the next one, as a selection and a resize read them: only a line
+// written to the screen's edges, not one wrapped within the left and right margins.
+void tst_TerminalCore::lineWraps_data()
+{
+    QTest::addColumn<QByteArray>("stream"); // on a 4x10 screen
+    QTest::addColumn<QList<bool>>("wraps"); // of each line of the screen
+
+    QTest::newRow("autowrap") << QByteArray("0123456789abcdefghijk")
+                              << QList<bool>{true, true, false, false};
+    QTest::newRow("at the right margin")
+        << QByteArray("\x1b[?69h\x1b[3;7s0123456789") << QList<bool>{false, false, false, false};
+    QTest::newRow("at the screen's edge, right of the margins")
+        << QByteArray("\x1b[?69h\x1b[3;7s\x1b[1;9H0123") << QList<bool>{false, false, false, false};
+    QTest::newRow("at the screen's edge, from the left margin at the first column")
+        << QByteArray("\x1b[?69h\x1b[1;7s\x1b[1;9H0123") << QList<bool>{true, false, false, false};
+    QTest::newRow("margins of the whole width")
+        << QByteArray("\x1b[?69h\x1b[1;10s0123456789ab") << QList<bool>{true, false, false, false};
+}
+
+void tst_TerminalCore::lineWraps()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<bool>, wraps);
+    for (const bool pieces : {false, true}) {
+        Screen screen(4, 10);
+        feed(screen, stream, pieces);
+        QList<bool> shown;
+        for (int line = 0; line < screen.rows(); ++line)
+            shown << screen.lineWraps(line);
+        QCOMPARE(shown, wraps);
     }
 }
 
@@ -1045,9 +1263,16 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("DECRQSS page size")
         << QByteArray("\x1bP$qt\x1b\\\x1bP$q$|\x1b\\\x1bP$q*|\x1b\\")
         << QByteArray("\x1bP1$r4t\x1b\\\x1bP1$r10$|\x1b\\\x1bP1$r4*|\x1b\\");
-    QTest::newRow("DECRQSS left and right margins: none to tell")
-        << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\")
-        << QByteArray("\x1bP0$r\x1b\\\x1bP0$r\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, at first, set and reset with DECLRMM")
+        << QByteArray("\x1bP$qs\x1b\\\x1b[?69h\x1b[2;5s\x1bP$qs\x1b\\\x1b[?69l\x1bP$qs\x1b\\")
+        << QByteArray("\x1bP1$r1;10s\x1b\\\x1bP1$r2;5s\x1b\\\x1bP1$r1;10s\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, the right one past the screen")
+        << QByteArray("\x1b[?69h\x1b[5;99s\x1bP$qs\x1b\\") << QByteArray("\x1bP1$r5;10s\x1b\\");
+    QTest::newRow("DECRQSS left and right margins, not set without DECLRMM")
+        << QByteArray("\x1b[2;5s\x1bP$qs\x1b\\") << QByteArray("\x1bP1$r1;10s\x1b\\");
+    QTest::newRow("CPR and DECXCPR in origin mode count from the margins")
+        << QByteArray("\x1b[?69h\x1b[3;7s\x1b[?6h\x1b[2;2H\x1b[6n\x1b[?6n")
+        << QByteArray("\x1b[2;2R\x1b[?2;2;1R");
     QTest::newRow("DECRQSS protection")
         << QByteArray("\x1b[1\"q\x1bP$q\"q\x1b\\\x1b[2\"q\x1bP$q\"q\x1b\\")
         << QByteArray("\x1bP1$r1\"q\x1b\\\x1bP1$r0\"q\x1b\\");
@@ -1180,7 +1405,7 @@ void tst_TerminalCore::modeReports_data()
     row("alternate screen", "?47", 2, 1, 2);
     row("DECNKM", "?66", 2, 1, 2);
     row("DECBKM", "?67", 2, 1, 2);
-    row("DECLRMM, no margins yet (xterm: 2 1 2)", "?69", 0, 0, 0);
+    row("DECLRMM", "?69", 2, 1, 2);
     row("DECNCSM, unknown as to xterm", "?95", 0, 0, 0);
     row("normal tracking", "?1000", 2, 1, 2);
     row("button-event tracking", "?1002", 2, 1, 2);
@@ -1363,9 +1588,15 @@ void tst_TerminalCore::scrollback()
     QCOMPARE(screen.text(-1, 0, 10), QStringLiteral("a"));
     screen.write(QByteArray("\x1b[r\x1b[2;3r\x1b[3;1H\n\x1b[r\x1b[H\x1b[M"));
     QCOMPARE(screen.scrollbackLines(), 1);
+    // Nor lines scrolled within the left and right margins, but for margins of the whole width.
+    screen.write(QByteArray("\x1b[?69h\x1b[2;9s\x1b[3;5H\n\x1b[S"));
+    QCOMPARE(screen.scrollbackLines(), 1);
+    screen.write(QByteArray("\x1b[s\x1b[3;5Hxy\n"));
+    QCOMPARE(screen.scrollbackLines(), 2);
+    screen.write(QByteArray("\x1b[?69l"));
     // The alternate screen keeps none.
     screen.write(QByteArray("\x1b[?1049h1\r\n2\r\n3\r\n4\r\n5\x1b[?1049l"));
-    QCOMPARE(screen.scrollbackLines(), 1);
+    QCOMPARE(screen.scrollbackLines(), 2);
 }
 
 void tst_TerminalCore::titleAndClipboard()

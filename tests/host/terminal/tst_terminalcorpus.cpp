@@ -6,7 +6,8 @@
 
 // Our screen against an independent emulator's on the same recorded streams (data/corpus:
 // vttest's screens and real programs). Where xterm and that emulator differ, we follow xterm:
-// those streams are listed below with the reason, and expected to differ.
+// those streams are listed below with the reason, and expected to differ. A stream of a feature
+// that emulator lacks (the left and right margins) holds xterm's own screen (data/README.md).
 class tst_TerminalCorpus : public QObject
 {
     Q_OBJECT

@@ -14,6 +14,8 @@ private slots:
     void erase();
     void scroll_data();
     void scroll();
+    void scrollColumns_data();
+    void scrollColumns();
     void copyRect_data();
     void copyRect();
     void resize_data();
@@ -28,7 +30,8 @@ namespace {
 
 using Cell = TerminalGrid::Cell;
 
-// Rows of text, one character a cell; '#' is a cell with a background colour and no character.
+// Rows of text, one character a cell; '#' is a cell with a background colour and no character,
+// "<>" a wide character.
 void fill(TerminalGrid &grid, const QStringList &lines)
 {
     for (int r = 0; r < lines.size() && r < grid.rows(); ++r) {
@@ -37,8 +40,15 @@ void fill(TerminalGrid &grid, const QStringList &lines)
         for (int c = 0; c < line.size() && c < grid.columns(); ++c) {
             Cell &cell = row.cells[size_t(c)];
             cell = Cell();
-            if (line.at(c) == QLatin1Char('#'))
+            if (line.at(c) == QLatin1Char('#')) {
                 cell.background.kind = TerminalColour::Indexed;
+            } else if (line.at(c) == QLatin1Char('<')) {
+                cell.ch = U'W';
+                cell.wide = true;
+            } else if (line.at(c) == QLatin1Char('>')) {
+                cell.ch = Cell::WideTail;
+                cell.wide = true;
+            }
             else if (line.at(c) != QLatin1Char(' '))
                 cell.ch = line.at(c).unicode();
         }
@@ -51,7 +61,12 @@ QString lineText(const TerminalGrid::Row *row)
     QString text;
     for (int c = 0; row && c < row->used; ++c) {
         const Cell &cell = row->cells[size_t(c)];
-        text += cell.ch ? QChar(char16_t(cell.ch)) : !cell.isBlank() ? QLatin1Char('#') : QLatin1Char(' ');
+        if (cell.ch == Cell::WideTail)
+            text += QLatin1Char('>');
+        else if (cell.wide)
+            text += QLatin1Char('<');
+        else
+            text += cell.ch ? QChar(char16_t(cell.ch)) : !cell.isBlank() ? QLatin1Char('#') : QLatin1Char(' ');
     }
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
@@ -171,6 +186,61 @@ void tst_TerminalGrid::scroll()
     for (int r = 0; r < grid.rows(); ++r) {
         if (lineText(grid.line(r)).isEmpty())
             QCOMPARE(grid.row(r).used, 0);
+    }
+}
+
+// A rectangle of the screen scrolled, as within left and right margins: the cells left and
+// right of it stay, and nothing goes to the scrollback.
+void tst_TerminalGrid::scrollColumns_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QRect>("rectangle");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("coloured"); // the blanks left behind have a background
+    QTest::addColumn<QStringList>("lines"); // the scrollback, then the screen
+
+    const auto row = [](const char *name, const QStringList &before, const QRect &rectangle,
+                        int count, bool coloured, const QStringList &lines) {
+        QTest::newRow(name) << before << rectangle << count << coloured << lines;
+    };
+    row("inside, up", abcd, {1, 1, 2, 3}, 1, false, {"aaaa", "bccb", "cddc", "d  d"});
+    row("inside, down by two", abcd, {1, 1, 2, 3}, -2, false, {"aaaa", "b  b", "c  c", "dbbd"});
+    row("by more than its height", abcd, {1, 1, 2, 3}, 9, false, {"aaaa", "b  b", "c  c", "d  d"});
+    row("from the top row, up: no scrollback", abcd, {1, 0, 2, 4}, 1, false,
+        {"abba", "bccb", "cddc", "d  d"});
+    row("coloured blanks", abcd, {1, 0, 2, 4}, 1, true, {"abba", "bccb", "cddc", "d##d"});
+    row("past the right edge is cut", abcd, {2, 0, 9, 4}, 1, false, {"aabb", "bbcc", "ccdd", "dd"});
+    row("left of the screen is cut", abcd, {-2, 0, 4, 2}, 1, false, {"bbaa", "  bb", "cccc", "dddd"});
+    row("outside the screen", abcd, {0, 5, 4, 2}, 1, false, abcd);
+    row("no columns", abcd, {2, 0, 0, 4}, 1, false, abcd);
+    row("a wide character cut by the left edge is blanked", {"<>aa", "bbbb", "cccc", "dddd"},
+        {1, 0, 3, 2}, 1, false, {" bbb", "b", "cccc", "dddd"});
+    row("a wide character cut by the right edge is blanked", {"aa<>", "bbbb", "cccc", "dddd"},
+        {0, 0, 3, 2}, 1, false, {"bbb", "   b", "cccc", "dddd"});
+    row("a wide character inside moves whole", {"a<>a", "bbbb", "cccc", "dddd"}, {1, 0, 2, 2}, -1,
+        false, {"a  a", "b<>b", "cccc", "dddd"});
+}
+
+void tst_TerminalGrid::scrollColumns()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QRect, rectangle);
+    QFETCH(int, count);
+    QFETCH(bool, coloured);
+    QFETCH(QStringList, lines);
+    TerminalGrid grid(4, 4);
+    fill(grid, before);
+    Cell blank;
+    if (coloured)
+        blank.background.kind = TerminalColour::Indexed;
+    grid.scrollColumns(rectangle.top(), rectangle.top() + rectangle.height(), rectangle.left(),
+                       rectangle.left() + rectangle.width(), count, blank);
+    QCOMPARE(allLines(grid), lines);
+    // Whatever holds text or colour is within the cells a row uses.
+    for (int r = 0; r < grid.rows(); ++r) {
+        const TerminalGrid::Row &row = grid.row(r);
+        for (int c = row.used; c < grid.columns(); ++c)
+            QVERIFY2(row.cells[size_t(c)].isBlank(), "a cell past the used ones");
     }
 }
 
