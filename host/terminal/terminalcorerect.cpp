@@ -31,6 +31,8 @@ TerminalGrid::Rect TerminalCore::editBounds() const
     if (cursor.origin) {
         bounds.top = scrollTop;
         bounds.bottom = scrollBottom;
+        bounds.left = marginLeft;
+        bounds.right = marginRight;
     }
     return bounds;
 }
@@ -74,7 +76,7 @@ bool TerminalCore::rectangleCsi(const VtParams &params, char intermediate, char 
     } else if (intermediate == '\'' && (final == '}' || final == '~')) {
         shiftRegion(cursor.column, final == '}' ? n : -n); // DECIC, DECDC
     } else if (intermediate == ' ' && (final == '@' || final == 'A')) {
-        shiftRegion(0, final == 'A' ? n : -n); // SL, SR
+        shiftRegion(marginLeft, final == 'A' ? n : -n); // SL, SR
     } else {
         return false;
     }
@@ -139,32 +141,34 @@ void TerminalCore::changeRectangle(const VtParams &params, bool reverse)
 
 // The region's rows from column left on move right (count > 0) or left; nothing when the
 // cursor is outside the region, as for IL and DL.
+// The region's text within the margins, from column left on; as xterm, nothing moves while the
+// cursor is outside them.
 void TerminalCore::shiftRegion(int left, int count)
 {
-    if (!insideRegion())
+    if (!insideRegion() || !insideMargins())
         return;
-    cells.shiftColumns({scrollTop, left, scrollBottom, cells.columns()}, count, cursor.pen);
+    cells.shiftColumns({scrollTop, left, scrollBottom, marginRight}, count, cursor.pen);
 }
 
 // DECBI and DECFI: the cursor moves one column, or at the edge the region's text moves under
 // it; a pending wrap stays pending then, as in xterm.
 void TerminalCore::backIndex()
 {
-    if (cursor.column > 0) {
+    if (cursor.column == marginLeft) {
+        shiftRegion(marginLeft, 1);
+    } else if (cursor.column > 0) {
         --cursor.column;
         cursor.pendingWrap = false;
-    } else {
-        shiftRegion(0, 1);
     }
 }
 
 void TerminalCore::forwardIndex()
 {
-    if (cursor.column < cells.columns() - 1) {
+    if (cursor.column == marginRight - 1) {
+        shiftRegion(marginLeft, -1);
+    } else if (cursor.column < cells.columns() - 1) {
         ++cursor.column;
         cursor.pendingWrap = false;
-    } else {
-        shiftRegion(0, -1);
     }
 }
 

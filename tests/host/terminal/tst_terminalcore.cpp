@@ -468,6 +468,30 @@ void tst_TerminalCore::screen_data()
             {"abcdefghij", "klmnopqrst", "uvwxyz0123", "X56789ABCD"}, {1, 3});
     fullRow("DECFI at the right edge shifts the region left", "\x1b[2;3r\x1b[2;10H\x1b" "9X",
             {"abcdefghij", "lmnopqrstX", "vwxyz0123", "456789ABCD"}, {9, 1});
+    // The same within left and right margins, here columns 3 to 7.
+    const QByteArray inMargins = "\x1b[?69h\x1b[3;7s";
+    fullRow("DECIC shifts up to the right margin", inMargins + "\x1b[2;4H\x1b['}",
+            {"abc defhij", "klm noprst", "uvw xyz123", "456 789BCD"}, {3, 1}, "margins");
+    fullRow("DECDC pulls from the right margin", inMargins + "\x1b[2;4H\x1b['~",
+            {"abcefg hij", "klmopq rst", "uvwyz0 123", "45689A BCD"}, {3, 1}, "margins");
+    fullRow("DECIC right of the margins does nothing", inMargins + "\x1b[2;9H\x1b['}",
+            fullLines, {8, 1}, "margins");
+    fullRow("SL within the margins", inMargins + "\x1b[2;4H\x1b[ @",
+            {"abdefg hij", "klnopq rst", "uvxyz0 123", "45789A BCD"}, {3, 1}, "margins");
+    fullRow("SR within the margins", inMargins + "\x1b[2;4H\x1b[ A",
+            {"ab cdefhij", "kl mnoprst", "uv wxyz123", "45 6789BCD"}, {3, 1}, "margins");
+    fullRow("DECBI at the left margin shifts the margins' text right",
+            inMargins + "\x1b[2;3H\x1b" "6",
+            {"ab cdefhij", "kl mnoprst", "uv wxyz123", "45 6789BCD"}, {2, 1}, "margins");
+    fullRow("DECBI left of the left margin moves the cursor", inMargins + "\x1b[2;2H\x1b" "6",
+            fullLines, {0, 1}, "margins");
+    fullRow("DECFI at the right margin shifts the margins' text left",
+            inMargins + "\x1b[2;7H\x1b" "9",
+            {"abdefg hij", "klnopq rst", "uvxyz0 123", "45789A BCD"}, {6, 1}, "margins");
+    fullRow("DECFRA in origin mode counts from the margins",
+            inMargins + "\x1b[?6h\x1b[88;1;1;9;9$x",
+            {"abXXXXXhij", "klXXXXXrst", "uvXXXXX123", "45XXXXXBCD"}, {2, 0},
+            "origin margins");
     fullRow("DECFI elsewhere moves the cursor right", "\x1b[2;5H\x1b" "9X",
             {"abcdefghij", "klmnoXqrst", "uvwxyz0123", "456789ABCD"}, {6, 1});
     fullRow("DECFI keeps a pending wrap", "x\x1b[1;10Hy\x1b" "9X",
