@@ -101,9 +101,10 @@ public:
              std::string_view payload) override;
 
 private:
-    // DA1: xterm's level (VT420) with the features of it the core has: selective erase (6)
-    // and ANSI colour (22).
-    static constexpr char PrimaryAttributes[] = "\x1b[?64;6;22c";
+    // DA1: xterm's level (VT420) with the features of it the core has: selective erase (6),
+    // horizontal scrolling (21: the left and right margins), ANSI colour (22) and rectangular
+    // editing (28).
+    static constexpr char PrimaryAttributes[] = "\x1b[?64;6;21;22;28c";
 
     // Which character set each of G0-G3 is; 'B' ASCII, '0' DEC line drawing, 'A' British.
     struct Charsets

@@ -1163,11 +1163,11 @@ void tst_TerminalCore::replies_data()
 
     // The answers are xterm 379's unless a row says otherwise. DA: xterm's level, VT420,
     // with only the features of it the core has (xterm also says 1, 2, 9, 15-18, 21, 28).
-    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?64;6;22c");
-    QTest::newRow("DA with its parameter") << QByteArray("\x1b[0c") << QByteArray("\x1b[?64;6;22c");
+    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?64;6;21;22;28c");
+    QTest::newRow("DA with its parameter") << QByteArray("\x1b[0c") << QByteArray("\x1b[?64;6;21;22;28c");
     QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>41;379;0c");
     QTest::newRow("tertiary DA") << QByteArray("\x1b[=c") << QByteArray("\x1bP!|00000000\x1b\\");
-    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?64;6;22c");
+    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?64;6;21;22;28c");
     QTest::newRow("DSR") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
     QTest::newRow("CPR") << QByteArray("ab\x1b[6n") << QByteArray("\x1b[1;3R");
     QTest::newRow("CPR in origin mode") << QByteArray("\x1b[2;3r\x1b[?6h\x1b[2;2H\x1b[6n")
