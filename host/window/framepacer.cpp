@@ -1,7 +1,6 @@
 #include "framepacer.h"
 
 #include <QBackingStore>
-#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,12 +14,8 @@ constexpr int SettleMilliseconds = 1;
 
 } // namespace
 
-FramePacer::FramePacer(QWidget *viewport, int margin, std::function<PaintedPage()> readPage,
-                       std::function<void(QPainter &, const QRegion &)> paint)
-    : viewport(viewport),
-      margin(margin),
-      readPage(std::move(readPage)),
-      paint(std::move(paint))
+FramePacer::FramePacer(QWidget *viewport, int margin, std::function<PaintedPage()> readPage)
+    : viewport(viewport), margin(margin), readPage(std::move(readPage))
 {
     settleTimer.setSingleShot(true);
     settleTimer.setInterval(SettleMilliseconds);
@@ -56,15 +51,17 @@ void FramePacer::frame()
     frameShows = std::make_unique<PaintedPage>(readPage());
     const QRegion changed = changedSincePaint(*frameShows);
     if (!changed.isEmpty()) {
-        // A whole page goes the toolkit's way, which also follows a resize of the window.
-        if (changed == QRegion(viewport->rect()) || !paintAtOnce(changed))
-            viewport->repaint(changed);
+        // Through the toolkit, which paints only an exposed window, keeps what it could not
+        // paint for the next expose, and flushes what it painted whatever other windows the
+        // application has: painting straight into the backing store was faster by a tenth of
+        // an echo, but its flush stopped reaching the screen once a help window had opened.
+        viewport->repaint(changed);
         settleTimer.start();
     }
     frameShows.reset();
 }
 
-// The window's backing store when a paint may begin on it past the toolkit: only while the
+// The window's backing store when the wait below may begin a paint on it: only while the
 // platform says the window is exposed, and the store has the window's size and a paint device
 // (before the first expose Qt 5's store has none, and ending a paint then crashes). Null
 // otherwise, and the toolkit's repaint, which keeps what it cannot paint for the next expose,
@@ -92,29 +89,6 @@ void FramePacer::settlePainted()
     const QRect area(viewport->mapTo(viewport->window(), QPoint()), viewport->size());
     store->beginPaint(area);
     store->endPaint();
-}
-
-// Straight into the window's backing store and on to the window system, past the toolkit's
-// walk over the widget tree, which costs more than the few cells of an echo: the view is
-// opaque and nothing of ours lies over it. False when the window cannot be painted so.
-bool FramePacer::paintAtOnce(const QRegion &area)
-{
-    QBackingStore *store = readyBackingStore();
-    if (!store || !viewport->isVisible() || !viewport->children().isEmpty())
-        return false;
-    QWidget *top = viewport->window();
-    const QPoint at = viewport->mapTo(top, QPoint());
-    const QRegion onWindow = area.translated(at);
-    store->beginPaint(onWindow);
-    {
-        QPainter painter(store->paintDevice());
-        painter.setClipRegion(onWindow);
-        painter.translate(at);
-        paint(painter, area);
-    }
-    store->endPaint();
-    store->flush(onWindow, top->windowHandle());
-    return true;
 }
 
 // Where a change to a row's columns [first, second) shows, with room either side for ink that

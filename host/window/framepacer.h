@@ -26,10 +26,8 @@ public:
     // Cells either side of a change that are repainted with it, for ink that leaves its cell.
     static constexpr int InkRoomColumns = 2;
 
-    // readPage: what a paint would show now, read once a frame. paint: paints an area of the
-    // viewport onto the window.
-    FramePacer(QWidget *viewport, int margin, std::function<PaintedPage()> readPage,
-               std::function<void(QPainter &, const QRegion &)> paint);
+    // readPage: what a paint would show now, read once a frame.
+    FramePacer(QWidget *viewport, int margin, std::function<PaintedPage()> readPage);
     ~FramePacer() override;
 
     void setCellSize(QSize size) { cell = size; }
@@ -53,14 +51,12 @@ private:
     void frame();
     QBackingStore *readyBackingStore() const;
     void settlePainted();
-    bool paintAtOnce(const QRegion &area);
     QRect changeBand(const PaintedPage &page, int row, const QPair<int, int> &columns,
                      int roomLines) const;
 
     QWidget *const viewport;
     const int margin;
     const std::function<PaintedPage()> readPage;
-    const std::function<void(QPainter &, const QRegion &)> paint;
     QSize cell{1, 1};
     QTimer frameTimer;
     QTimer settleTimer;

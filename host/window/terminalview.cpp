@@ -46,8 +46,7 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
           [this] {
               syncScrollBar();
               return shownPage();
-          },
-          [this](QPainter &painter, const QRegion &area) { paintArea(painter, area, true); })
+          })
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setFocusPolicy(Qt::StrongFocus);

@@ -59,8 +59,7 @@ struct PacerFixture
                      [this] {
                          ++framesRead;
                          return next;
-                     },
-                     [](QPainter &, const QRegion &) {}};
+                     }};
 };
 
 } // namespace
