@@ -12,6 +12,7 @@
 #include "windowset.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -116,6 +117,24 @@ TerminalOptions terminalOptions(const HostOptions &options)
     return terminal;
 }
 
+// Whether the process may end at once when its last window closed, skipping the toolkit's and
+// the windows' teardown (threads joined, windows destroyed on the server): milliseconds after
+// the program's end that nothing needs. Not while a settings save is still on its way, nor
+// while the host owns the clipboard, which the toolkit's teardown hands to a clipboard manager;
+// under a sanitizer the orderly end lets it check for leaks.
+bool mayEndAtOnce(const WindowSet &windows)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return !windows.holdsUnsavedSettings() && !(clipboard && clipboard->ownsClipboard());
+}
+
 int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostOptions &options,
               QCoreApplication &app)
 {
@@ -125,7 +144,13 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
     if (!options.windowClass.isEmpty())
         QCoreApplication::setApplicationName(options.windowClass);
     WindowSet windows(plugin, settingsFile, options.features, nextWindowOptions(options));
-    QObject::connect(&windows, &WindowSet::lastWindowClosed, &app, &QCoreApplication::quit);
+    QObject::connect(&windows, &WindowSet::lastWindowClosed, &app, [&windows] {
+        if (mayEndAtOnce(windows)) {
+            std::fflush(nullptr);
+            std::_Exit(windows.exitStatus());
+        }
+        QCoreApplication::quit();
+    });
     HostWindow &window = *windows.openFirst(terminalOptions(options));
     if (!options.windowClass.isEmpty()) {
         window.winId();

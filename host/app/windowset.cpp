@@ -43,6 +43,16 @@ HostWindow *WindowSet::make(const TerminalOptions &terminal)
     return window;
 }
 
+bool WindowSet::holdsUnsavedSettings() const
+{
+    const auto unsaved = [](HostWindow *window) {
+        return window && window->holdsUnsavedSettings();
+    };
+    return std::any_of(open.begin(), open.end(), unsaved)
+           || std::any_of(closing.begin(), closing.end(),
+                          [&](const QPointer<HostWindow> &window) { return unsaved(window); });
+}
+
 void WindowSet::onClosed(HostWindow *window)
 {
     const auto found = std::find(open.begin(), open.end(), window);

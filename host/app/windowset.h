@@ -32,6 +32,9 @@ public:
     // What the host exits with: the first window's (the program the command line named), as
     // the README's rule gives it, whenever that window closed; 0 while it is open.
     int exitStatus() const { return status; }
+    // Whether a window, open or closed but not yet deleted, holds a settings save that is not
+    // in the file yet.
+    bool holdsUnsavedSettings() const;
 
 signals:
     void lastWindowClosed();

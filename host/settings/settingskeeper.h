@@ -46,6 +46,9 @@ public:
     // written elements from now on. Saves started before one ends are written together.
     void saveTool(TVRE::ToolInterface *tool, Report report);
     void saveElements(const SettingsNode &written, Report report);
+    // Whether a save started here is not in the file yet: on its way, waiting for a lock, or
+    // failed (the keeper's end tries it once more).
+    bool holdsUnsaved() const { return !unreceived.isEmpty(); }
     // Follows the file from now on: reloaded when another program or host saves it.
     void follow();
 

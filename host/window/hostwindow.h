@@ -85,6 +85,8 @@ public:
     // What the host exits with: the program's status, 128 + N after signal N as shells say it,
     // 0 when the window closed first.
     int exitStatus() const { return status; }
+    // Whether a settings save of the window's is not in the file yet.
+    bool holdsUnsavedSettings() const { return store.holdsUnsaved(); }
     // The display name of the last click's action in the status bar, "-" for none, "to the
     // program" for a click the program took.
     QString shownAction() const;

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // A program that ends with status when it reads a line.
@@ -50,6 +52,8 @@ private slots:
     void lastWindowEndsTheHost_data();
     void lastWindowEndsTheHost();
     void quitClosesEveryWindow();
+    void unsavedSettingsHoldTheHost_data();
+    void unsavedSettingsHoldTheHost();
 };
 
 void tst_WindowSet::initTestCase()
@@ -163,6 +167,39 @@ void tst_WindowSet::quitClosesEveryWindow()
     question->button(QMessageBox::Close)->click();
     QTRY_COMPARE(last.count(), 1);
     QVERIFY(windows.windows().empty());
+}
+
+void tst_WindowSet::unsavedSettingsHoldTheHost_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("the window still open") << false;
+    QTest::newRow("the window closed, not yet deleted") << true;
+}
+
+// The host ends at once after its last window only when every window's settings are in the
+// file: a save that waits for another program's lock holds it, open window or closed.
+void tst_WindowSet::unsavedSettingsHoldTheHost()
+{
+    QFETCH(bool, closed);
+    WindowSet windows(plugin, settingsPath, TVRE::AllHostFeatures, running(endsOnReturn(5)));
+    HostWindow *window = windows.openFirst(running(endsOnReturn(7)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(windows.holdsUnsavedSettings(), false);
+    const QString lockPath = settingsPath + QStringLiteral(".lock");
+    QVERIFY(HostTest::writeFile(lockPath, QByteArray::number(qint64(::getpid())) + "\nother\n"
+                                              + QSysInfo::machineHostName().toUtf8() + '\n'));
+    window->resetToDefaults();
+    QVERIFY2(windows.holdsUnsavedSettings(), "a save waiting for the lock was not seen");
+    QPointer<HostWindow> watched(window);
+    if (closed) {
+        window->close();
+        QVERIFY(watched); // deleted back in the event loop
+        QVERIFY(windows.windows().empty());
+        QVERIFY2(windows.holdsUnsavedSettings(), "a closed window's save was not seen");
+    }
+    QVERIFY(QFile::remove(lockPath));
+    QTRY_VERIFY(!windows.holdsUnsavedSettings());
 }
 
 QTEST_MAIN(tst_WindowSet)

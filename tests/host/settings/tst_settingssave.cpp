@@ -616,6 +616,7 @@ void tst_SettingsSave::saveWaitsOffTheCaller()
 
     keeper.saveElements(hostElement(4), SettingsKeeper::Report::ToUser);
     QCOMPARE(keeper.root().children.value(1), (SettingsNode{"Host", true, 4, {}}));
+    QVERIFY2(keeper.holdsUnsaved(), "a save held up is taken for one in the file");
     if (holdUp == QLatin1String("lock")) {
         QCOMPARE(HostTest::readFile(settingsPath), OtherProgramFile);
         QVERIFY(QFile::remove(lockPath));
@@ -627,6 +628,7 @@ void tst_SettingsSave::saveWaitsOffTheCaller()
     QTRY_COMPARE(saved.count(), 1);
     QCOMPARE(saved.at(0).at(0).value<SettingsKeeper::Report>(), SettingsKeeper::Report::ToUser);
     QVERIFY2(notSaved.isEmpty(), qPrintable(notSaved.value(0).value(0).toString()));
+    QVERIFY2(!keeper.holdsUnsaved(), "a save that landed is still taken for one on its way");
     SettingsStore reread(settingsPath);
     QVERIFY2(reread.read(SettingsStore::BadFile::Leave), qPrintable(reread.problem()));
     QCOMPARE(reread.root(), keeper.root());
@@ -654,6 +656,8 @@ void tst_SettingsSave::lockHeldForGood()
              qPrintable(notSaved.at(0).at(0).toString()));
     QCOMPARE(notSaved.at(0).at(1).value<SettingsKeeper::Report>(), SettingsKeeper::Report::Quietly);
     QVERIFY(!QFile::exists(settingsPath));
+    // The keeper's end tries it once more, so the host may not end without it.
+    QVERIFY2(keeper.holdsUnsaved(), "a save that was not saved is taken for one in the file");
 
     QVERIFY(QFile::remove(lockPath));
     SettingsNode other;
@@ -665,6 +669,7 @@ void tst_SettingsSave::lockHeldForGood()
     QCOMPARE(reread.root().children,
              (QList<SettingsNode>{{"Host", true, 4, {}}, {"Other", true, 9, {}}}));
     QCOMPARE(notSaved.count(), 1);
+    QVERIFY(!keeper.holdsUnsaved());
 }
 
 // Another program saves while this save waits for the lock: what the keeper shows takes the
