@@ -111,6 +111,9 @@ def open_dialog(connection, window, item, title):
         return None
     xwindows.settled_pixels(menu, time.monotonic() + 2, quiet=0.1)
     items = runs_of_text(xwindows.pixels(menu), False, 0, 0)
+    if len(items) <= item:
+        print(f"  menu: {len(items)} items", file=sys.stderr)
+        return None
     place = menu.get_geometry()
     latency.drain(connection, 0.05)
     start = time.perf_counter()
