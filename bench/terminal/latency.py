@@ -38,7 +38,8 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK
+from Xlib import X, XK, Xatom
+from Xlib.protocol import event as Xevent
 from Xlib.ext import damage, xtest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -60,17 +61,21 @@ def is_damage(event):
     return type(event).__name__ == "DamageNotify"
 
 
-def drain(connection, quiet, longest=2.0):
-    """Takes every event until none came for quiet seconds (or for longest at most); whether any
-    was damage."""
+def drain(connection, quiet, longest=2.0, other=None):
+    """Takes every event until no damage came for quiet seconds (or for longest at most);
+    whether any was damage. other(event) takes every other event."""
     damaged = False
     deadline = time.perf_counter() + quiet
     give_up = time.perf_counter() + longest
     while time.perf_counter() < give_up:
-        while connection.pending_events():
-            if is_damage(connection.next_event()):
+        # A window that never stops reporting ends this at give_up too.
+        while connection.pending_events() and time.perf_counter() < give_up:
+            event = connection.next_event()
+            if is_damage(event):
                 damaged = True
                 deadline = time.perf_counter() + quiet
+            elif other:
+                other(event)
         left = deadline - time.perf_counter()
         if left <= 0:
             return damaged
@@ -78,13 +83,17 @@ def drain(connection, quiet, longest=2.0):
     return damaged
 
 
-def first_damage(connection, limit):
-    """Seconds until the next damage report, None when none came within limit."""
+def first_damage(connection, limit, counts=is_damage, other=None):
+    """Seconds until the next damage report that counts, None when none came within limit;
+    other(event) takes every other event."""
     start = time.perf_counter()
     while True:
         while connection.pending_events():
-            if is_damage(connection.next_event()):
+            event = connection.next_event()
+            if counts(event):
                 return time.perf_counter() - start
+            if other:
+                other(event)
         left = start + limit - time.perf_counter()
         if left <= 0:
             return None
@@ -119,6 +128,11 @@ def typing_window(terminal, text, server, scratch):
         drain(connection, 0.3)
         yield process, connection, connection.keysym_to_keycode(XK.string_to_keysym("a"))
     finally:
+        # After keys that drew nothing the server may still hold `a` down and repeat it into
+        # the next window; let go of it before leaving.
+        xtest.fake_input(connection, X.KeyRelease,
+                         connection.keysym_to_keycode(XK.string_to_keysym("a")))
+        connection.sync()
         connection.close()
         terminalbench.end_group(process)
         process.wait()
@@ -155,6 +169,34 @@ CLICK_TEXT = "; ".join(["printf 'some words on line %s to select\\n' " + str(n)
                         for n in range(1, 13)]) + "; exec cat"
 
 
+class TextArea:
+    """The text area of a terminal's window, found in its pixels (xwindows.text_area), and which
+    damage reports fall into it: a report's rectangle is its own window's, moved by where that
+    window lies in the top-level one."""
+
+    def __init__(self, window):
+        self.rectangle = xwindows.text_area(xwindows.pixels(window))
+        self.offsets = {}
+        for each in windows_under(window):
+            place = window.translate_coords(each, 0, 0)
+            self.offsets[each.id] = (place.x, place.y)
+
+    def pixels(self, window):
+        shot = xwindows.pixels(window)
+        if shot is None or self.rectangle is None:
+            return shot
+        return xwindows.crop(shot, self.rectangle)
+
+    def damaged(self, event):
+        if not is_damage(event) or self.rectangle is None:
+            return False
+        dx, dy = self.offsets.get(event.drawable.id, (0, 0))
+        x, y, width, height = self.rectangle
+        area = event.area
+        return (area.x + dx < x + width and x < area.x + dx + area.width and
+                area.y + dy < y + height and y < area.y + dy + area.height)
+
+
 def press(connection, chord, down):
     keysym, button = chord
     if keysym and down:
@@ -169,14 +211,16 @@ def press(connection, chord, down):
 
 def click_session(terminal, chord, clicks, server, scratch, rng):
     """Latencies (seconds, None for a miss) of presses that select, into a fresh window of text,
-    each after a press that cleared the last selection; and how many of them changed the
-    window's pixels at all (the check that the damage timed was the selection's)."""
+    each after a press that cleared the last selection, to the first damage inside the text area;
+    and how many of them changed the text area's pixels at all (the check that the damage timed
+    was the selection's)."""
     with typing_window(terminal, CLICK_TEXT, server, scratch) as opened:
         if opened is None:
             return [], 0
         _, connection, _ = opened
         window = xwindows.top_level(connection)
         geometry = window.get_geometry()
+        text = TextArea(window)
         latencies, changed = [], 0
         for index in range(clicks + 1):
             # Both inside the lines of text in every terminal's window, menu bars included.
@@ -187,7 +231,7 @@ def click_session(terminal, chord, clicks, server, scratch, rng):
             connection.flush()
             # Longer than a double click's time, so that the next press is a click of its own.
             drain(connection, 0.3 + rng.random() * 0.02)
-            before = xwindows.pixels(window)
+            before = text.pixels(window)
             if chord[0]:
                 xtest.fake_input(connection, X.KeyPress,
                                  connection.keysym_to_keycode(XK.string_to_keysym(chord[0])))
@@ -197,14 +241,82 @@ def click_session(terminal, chord, clicks, server, scratch, rng):
             drain(connection, 0.02)
             xtest.fake_input(connection, X.ButtonPress, chord[1])
             connection.flush()
-            latency = first_damage(connection, LIMIT)
+            latency = first_damage(connection, LIMIT, text.damaged)
             press(connection, (chord[0], chord[1]), False)
             drain(connection, 0.05)
             if index == 0:
                 continue  # the first press of a window pays for a first paint of its kind
             latencies.append(latency)
-            changed += xwindows.pixels(window) != before
+            changed += text.pixels(window) != before
         return latencies, changed
+
+
+PASTED = "pasted words "
+
+
+class PrimaryOwner:
+    """Owns PRIMARY on the benchmark's connection and hands out PASTED as UTF8_STRING, STRING or
+    TEXT to every terminal that asks (answer() takes each event while the benchmark waits)."""
+
+    def __init__(self, connection):
+        self.connection = connection
+        self.window = connection.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        atom = connection.intern_atom
+        self.targets = atom("TARGETS")
+        self.texts = [atom("UTF8_STRING"), Xatom.STRING, atom("TEXT")]
+        self.window.set_selection_owner(Xatom.PRIMARY, X.CurrentTime)
+        connection.sync()
+        self.requests = 0
+
+    def answer(self, event):
+        if event.type != X.SelectionRequest:
+            return
+        self.requests += 1
+        target_property = event.property or event.target
+        if event.target == self.targets:
+            event.requestor.change_property(target_property, Xatom.ATOM, 32,
+                                            [self.targets] + self.texts)
+        elif event.target in self.texts:
+            event.requestor.change_property(target_property, event.target, 8, PASTED.encode())
+        else:
+            target_property = X.NONE
+        event.requestor.send_event(Xevent.SelectionNotify(
+            time=event.time, requestor=event.requestor, selection=event.selection,
+            target=event.target, property=target_property), event_mask=0)
+        self.connection.flush()
+
+
+def paste_session(terminal, clicks, server, scratch, rng):
+    """Latencies (seconds, None for a miss) of Middle clicks (the press and release sent
+    together) into a fresh window running `cat`, each pasting PRIMARY, which the benchmark owns,
+    to the first damage inside the text area; how many changed the text area's pixels; and
+    how many selection requests the terminal made."""
+    with typing_window(terminal, "exec cat", server, scratch) as opened:
+        if opened is None:
+            return [], 0, 0
+        _, connection, _ = opened
+        window = xwindows.top_level(connection)
+        geometry = window.get_geometry()
+        text = TextArea(window)
+        owner = PrimaryOwner(connection)
+        latencies, changed = [], 0
+        for index in range(clicks + 1):
+            # Clicks far apart in turn, so that no two make a double click.
+            xtest.fake_input(connection, X.MotionNotify, x=geometry.x + 200 + 200 * (index % 2),
+                             y=geometry.y + 120 + 100 * (index % 2))
+            drain(connection, 0.05 + rng.random() * 0.02, other=owner.answer)
+            before = text.pixels(window)
+            drain(connection, 0.02, other=owner.answer)  # what the shot made xterm report
+            xtest.fake_input(connection, X.ButtonPress, 2)
+            xtest.fake_input(connection, X.ButtonRelease, 2)
+            connection.flush()
+            latency = first_damage(connection, LIMIT, text.damaged, owner.answer)
+            drain(connection, 0.05, other=owner.answer)  # the paste's drawing over
+            if index == 0:
+                continue  # the first paste of a window pays for a first paint of its kind
+            latencies.append(latency)
+            changed += text.pixels(window) != before
+        return latencies, changed, owner.requests
 
 
 def chosen_terminals(host_specs, peers):
@@ -221,6 +333,31 @@ def chosen_terminals(host_specs, peers):
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def click_table(terminals, first, latencies, changed, what):
+    """The table of one kind of click: per terminal the median with p10..p90 and min..max, the
+    first's median over this one's, and how many changed the text area."""
+    print(f"| terminal | {what} | median | p10..p90 | min..max | {first} / this | "
+          f"{what} that changed the text area |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    medians = {}
+    for terminal in terminals:
+        drawn = [t * 1e3 for t in latencies[terminal.name] if t is not None]
+        if drawn:
+            medians[terminal.name] = statistics.median(drawn)
+    for terminal in terminals:
+        drawn = [t * 1e3 for t in latencies[terminal.name] if t is not None]
+        misses = len(latencies[terminal.name]) - len(drawn)
+        if not drawn:
+            print(f"| {terminal.name} | 0 | failed | | | | {changed[terminal.name]} |")
+            continue
+        ratio = "" if terminal.name == first or first not in medians else \
+            f"{medians[first] / medians[terminal.name]:.2f}"
+        print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
+              f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
+              f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
+              f"{changed[terminal.name]} of {len(latencies[terminal.name])} |")
 
 
 def main():
@@ -248,6 +385,9 @@ def main():
     clicking = [t for t in terminals if t.host or t.name in SELECTING_PRESS] if args.clicks else []
     clicked = {t.name: [] for t in clicking}
     changed = {t.name: 0 for t in clicking}
+    pasted = {t.name: [] for t in clicking}
+    paste_changed = {t.name: 0 for t in clicking}
+    paste_requests = {t.name: 0 for t in clicking}
     load_start = os.getloadavg()
     try:
         for index in range(rounds):
@@ -271,6 +411,14 @@ def main():
                     drawn = [t for t in got if t is not None]
                     print(f"  {terminal.name}: clicks median {statistics.median(drawn) * 1e3:.2f} ms"
                           if drawn else f"  {terminal.name}: no click drawn", file=sys.stderr)
+                    got, moved, asked = paste_session(terminal, args.per_round // 2, server,
+                                                      scratch, rng)
+                    pasted[terminal.name] += got
+                    paste_changed[terminal.name] += moved
+                    paste_requests[terminal.name] += asked
+                    drawn = [t for t in got if t is not None]
+                    print(f"  {terminal.name}: pastes median {statistics.median(drawn) * 1e3:.2f} ms"
+                          if drawn else f"  {terminal.name}: no paste drawn", file=sys.stderr)
     finally:
         server.stop()
         shutil.rmtree(scratch, ignore_errors=True)
@@ -303,31 +451,19 @@ def main():
               f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
               f"{drew} of {len(control)} |")
     if clicking:
-        print(f"\nPress to first damage: a press that selects (the host: Shift+Left, xterm: the "
-              f"right button, each extending from a left click at another cell that cleared the "
-              f"last selection), {args.per_round // 2} presses per window\n")
-        print(f"| terminal | presses | median | p10..p90 | min..max | {first} / this | "
-              "presses that changed the window |")
-        print("|---|---:|---:|---:|---:|---:|---:|")
-        click_medians = {}
-        for terminal in clicking:
-            drawn = [t * 1e3 for t in clicked[terminal.name] if t is not None]
-            if drawn:
-                click_medians[terminal.name] = statistics.median(drawn)
-        for terminal in clicking:
-            drawn = [t * 1e3 for t in clicked[terminal.name] if t is not None]
-            misses = len(clicked[terminal.name]) - len(drawn)
-            if not drawn:
-                print(f"| {terminal.name} | 0 | failed | | | | {changed[terminal.name]} |")
-                continue
-            ratio = "" if terminal.name == first or first not in click_medians else \
-                f"{click_medians[first] / click_medians[terminal.name]:.2f}"
-            print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
-                  f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
-                  f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
-                  f"{changed[terminal.name]} of {len(clicked[terminal.name])} |")
+        print(f"\nPress to the first damage inside the text area: a press that selects (the host: "
+              f"Shift+Left, xterm: the right button, each extending from a left click at another "
+              f"cell that cleared the last selection), {args.per_round // 2} presses per window\n")
+        click_table(clicking, first, clicked, changed, "presses")
+        print(f"\nMiddle click to the first damage inside the text area: the press and release "
+              f"sent together into `cat`, pasting PRIMARY (`{PASTED}`, owned by the benchmark, "
+              f"which answers the terminal's requests), {args.per_round // 2} clicks per window; "
+              f"selection requests made: " + ", ".join(f"{t.name} {paste_requests[t.name]}"
+                                                       for t in clicking) + "\n")
+        click_table(clicking, first, pasted, paste_changed, "clicks")
     complete = all(echoed[t.name] and None not in echoed[t.name] for t in terminals) and \
-        all(clicked[t.name] and None not in clicked[t.name] for t in clicking)
+        all(clicked[t.name] and None not in clicked[t.name] for t in clicking) and \
+        all(pasted[t.name] and None not in pasted[t.name] for t in clicking)
     return 0 if complete else 1
 
 

@@ -1,5 +1,6 @@
 """The X side of the terminal benchmark: a private Xvfb, the terminal's window, its pixels."""
 
+import collections
 import os
 import subprocess
 import time
@@ -114,3 +115,47 @@ def save_ppm(path, shot):
     with open(path, "wb") as f:
         f.write(b"P6 %d %d 255\n" % (width, height))
         f.write(bytes(rgb))
+
+
+def longest_run(flags):
+    """(start, length) of the longest run of true flags; (0, 0) when there is none."""
+    best, start = (0, 0), None
+    for index, flag in enumerate(list(flags) + [False]):
+        if flag and start is None:
+            start = index
+        elif not flag and start is not None:
+            if index - start > best[1]:
+                best = (start, index - start)
+            start = None
+    return best
+
+
+def text_area(shot, share=0.25):
+    """(x, y, width, height) of a terminal's text area in a pixels() shot of its window: the
+    terminal's background is the window's most common colour, and the text area the longest band
+    of rows, then of columns within it, where at least share of the pixels have that colour (menu
+    bars, status bars, scroll bars and frames have almost none). None for an empty shot."""
+    width, height, data = shot
+    if not width or not height:
+        return None
+    colours = memoryview(data).cast("I")
+    row = len(colours) // height
+    background = collections.Counter(colours[::7]).most_common(1)[0][0]
+    rows = [colours[y * row:y * row + width].tolist().count(background) >= share * width
+            for y in range(height)]
+    top, tall = longest_run(rows)
+    counts = [0] * width
+    for y in range(top, top + tall):
+        for x, colour in enumerate(colours[y * row:y * row + width].tolist()):
+            counts[x] += colour == background
+    left, wide = longest_run(count >= share * tall for count in counts)
+    return left, top, wide, tall
+
+
+def crop(shot, rectangle):
+    """The raw pixels of a rectangle (x, y, width, height) of a pixels() shot."""
+    width, height, data = shot
+    x, y, wide, tall = rectangle
+    row = len(data) // height if height else 0
+    return b"".join(data[(y + line) * row + 4 * x:(y + line) * row + 4 * (x + wide)]
+                    for line in range(tall) if y + line < height)
