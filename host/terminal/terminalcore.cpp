@@ -135,6 +135,7 @@ void TerminalCore::printNarrow(const char32_t *chars, size_t count)
         count -= size_t(take);
         if (end < width) {
             cursor.column = end;
+            afterPrint = {cursor.row, cursor.column, false};
             continue;
         }
         cursor.column = width - 1;
@@ -145,6 +146,7 @@ void TerminalCore::printNarrow(const char32_t *chars, size_t count)
             row.cells[size_t(width - 1)].ch = chars[count - 1];
             count = 0;
         }
+        afterPrint = {cursor.row, cursor.column, cursor.pendingWrap};
     }
 }
 
@@ -209,12 +211,17 @@ void TerminalCore::putWide(char32_t c, int width)
         cursor.column = columns - 1;
         cursor.pendingWrap = mode.autowrap;
     }
+    afterPrint = {cursor.row, cursor.column, cursor.pendingWrap};
 }
 
 // A combining character goes with the one printed before it, also when that one filled the
 // last column and the cursor waits there to wrap.
 void TerminalCore::addMark(char32_t mark)
 {
+    // After a cursor move it has no character to go with, and xterm drops it.
+    if (cursor.row != afterPrint.row || cursor.column != afterPrint.column
+        || cursor.pendingWrap != afterPrint.pendingWrap)
+        return;
     int column = cursor.pendingWrap ? cursor.column : cursor.column - 1;
     if (column < 0)
         return;
@@ -305,6 +312,7 @@ void TerminalCore::tab(int count)
 void TerminalCore::execute(unsigned char control)
 {
     lastGraphic = 0;
+    afterPrint.row = -1;
     changed();
     switch (control) {
     case 0x07:
@@ -371,7 +379,12 @@ void TerminalCore::executeC1(unsigned char control)
 void TerminalCore::esc(const VtIntermediates &intermediates, char final)
 {
     lastGraphic = 0;
+    afterPrint.row = -1;
     changed();
+    if (mode.input.vt52) {
+        vt52Escape(final);
+        return;
+    }
     const std::string_view bytes = intermediates.bytes();
     if (intermediates.none()) {
         switch (final) {
@@ -408,7 +421,10 @@ void TerminalCore::resetState(bool full)
     scrollBottom = rows;
     singleShift = -1;
     lastGraphic = 0;
+    afterPrint.row = -1;
+    parser.setVt52(false);
     if (full) {
+        level = 4;
         if (cells.alternate()) {
             cells.erase(0, rows, 0, columns, Cell(), false);
             cells.setAlternate(false);

@@ -88,6 +88,10 @@ public:
     void osc(std::string_view payload, bool endedByBell) override;
     void dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
              std::string_view payload) override;
+    void cursorAddress(int row, int column) override;
+
+    // The conformance level DECSCL chose: 1 (VT100) to 4 (VT420, xterm's); 0 in VT52 mode.
+    int conformanceLevel() const { return level; }
 
 private:
     // DA1: xterm's level (VT420) with the features of it the core has: selective erase (6)
@@ -174,6 +178,11 @@ private:
     void switchScreen(bool alternateOn, bool clear);
     void setCursorStyle(int style);
 
+    // terminalcorevt52.cpp: VT52 mode and the conformance levels.
+    void vt52Escape(char final);
+    void setVt52(bool on);
+    void selectConformance(const VtParams &params);
+
     // terminalcorestrings.cpp: OSC and DCS strings and replies.
     void reply(const QByteArray &bytes);
     void setTitle(std::string_view text);
@@ -198,6 +207,16 @@ private:
     int singleShift = -1;
     // The primary screen's cursor rows while the alternate screen is shown (for resizes).
     TerminalGrid::Cursors hiddenCursors;
+
+    int level = 4;
+    // Where the last printed character left the cursor: a combining mark goes on that
+    // character only while the cursor is still there, as in xterm.
+    struct
+    {
+        int row = -1;
+        int column = -1;
+        bool pendingWrap = false;
+    } afterPrint;
 
     // The private modes XTSAVE saved, at most one each.
     std::vector<SavedMode> savedModes;

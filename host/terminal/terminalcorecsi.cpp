@@ -99,6 +99,8 @@ void TerminalCore::dispatchIntermediateCsi(const VtParams &params, char intermed
             cursor.pen.attributes &= quint16(~Cell::Protected);
     } else if (intermediate == '!' && final == 'p') {
         resetState(false);
+    } else if (intermediate == '"' && final == 'p') {
+        selectConformance(params);
     } else if (intermediate == '$' && final == 'p') {
         reportMode(params.at(0), false);
     }

@@ -109,7 +109,13 @@ const TerminalCore::ModeEntry *TerminalCore::findMode(int number, bool dec)
 
         // DEC private modes.
         Entry::forInput(1, true, &InputModes::applicationCursorKeys), // DECCKM
-        Entry::fixedAs(2, true, PermanentlySet), // DECANM: no VT52 mode
+        Entry::custom(
+            2, [](const TerminalCore &t, int) { return !t.mode.input.vt52; }, // DECANM
+            [](TerminalCore &t, int, bool on) {
+                // Only reset counts: in VT52 mode no CSI is taken, ESC < leaves it.
+                if (!on)
+                    t.setVt52(true);
+            }),
         Entry::custom(
             3, // DECCOLM: the window keeps its width, so it is never 132 columns
             [](const TerminalCore &, int) { return false; },

@@ -92,6 +92,15 @@ public:
         string(payload);
     }
 
+    void cursorAddress(int row, int column) override
+    {
+        FUZZ_CHECK(row >= -32 && row <= 223 && column >= -32 && column <= 223,
+                   "ESC Y at %d %d", row, column);
+        start('Y');
+        log += char(row + 32);
+        log += char(column + 32);
+    }
+
 private:
     void start(char kind)
     {

@@ -90,6 +90,7 @@ QString modes(const Screen &screen)
     flag(m.cursorShape == TerminalCore::CursorShape::Underline, "underline");
     flag(m.cursorShape == TerminalCore::CursorShape::Bar, "bar");
     flag(m.cursorBlinks, "blink");
+    flag(m.input.vt52, "vt52");
     return on.join(QLatin1Char(' '));
 }
 
@@ -200,6 +201,12 @@ void tst_TerminalCore::screen_data()
         {QString::fromUtf8("o\xcc\x82\xcc\x81!")}, {2, 0});
     row("a mark after a character in the last column stays with it", "012345678e\xcc\x81",
         {QString::fromUtf8("012345678e\xcc\x81")}, {9, 0});
+    row("a mark after a cursor move is dropped (xterm)", "xy\x1b[D\xcc\x81z", {"xz"}, {2, 0});
+    row("a mark after CR and CUF is dropped, not put on the left", "xy\r\x1b[2C\xcc\x81z",
+        {"xyz"}, {3, 0});
+    row("a mark after a control is dropped", "x\x08\x1b[C\xcc\x81", {"x"}, {1, 0});
+    row("a mark after SGR still goes on the character", "e\x1b[1m\xcc\x81",
+        {QString::fromUtf8("e\xcc\x81")}, {1, 0});
     row("C1 controls written as UTF-8 are dropped", "It\xc2\x92s", {"Its"}, {3, 0});
     row("a C1 control as UTF-8 in insert mode", "\x1b[4h\xc2\x98" "a", {"a"}, {1, 0}, "insert");
 
@@ -338,6 +345,29 @@ void tst_TerminalCore::screen_data()
     row("DECCOLM, when allowed, clears and homes (the width stays)",
         "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
     row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
+    row("DECSCL is a soft reset", "\x1b[?1h\x1b[4h\x1b[2;3r\x1b[3;3H\x1b[62\"pX",
+        {"", "", "  X"}, {3, 2});
+    row("DECSCL at a level above xterm's does nothing", "\x1b[4h\x1b[65\"pX", {"X"}, {1, 0},
+        "insert");
+
+    // VT52 mode, as xterm 379 takes it.
+    row("VT52 cursor moves", "\x1b[?2l\x1b" "B\x1b" "C\x1b" "CX\x1b" "A\x1b" "DY\x1b" "HZ",
+        {"Z Y", "  X"}, {1, 0}, "vt52");
+    row("VT52 direct cursor address", "\x1b[?2l\x1bY\"%X", {"", "", "     X"}, {6, 2}, "vt52");
+    row("VT52 address outside the screen clamps", "\x1b[?2l\x1bY\x3f\x7fX\x1bY\x01\x02Y",
+        {"Y", "", "", "         X"}, {1, 0}, "vt52");
+    row("VT52 erases", "abc\r\ndef\r\nghi\x1b[?2l\x1bY!!\x1bJ\x1bY  \x1b" "K",
+        {"", "d"}, {0, 0}, "vt52");
+    row("VT52 reverse line feed scrolls at the top", "a\x1b[?2l\x1bH\x1bI" "b",
+        {"b", "a"}, {1, 0}, "vt52");
+    row("VT52 graphics", "\x1b[?2l\x1b" "Fq\x1bGq", {QString::fromUtf8("\u2500q")}, {2, 0},
+        "vt52");
+    row("VT52 keypad modes", "\x1b[?2l\x1b=", {}, {0, 0}, "keypad vt52");
+    row("VT52 takes no CSI", "\x1b[?2l\x1b[2J", {"2J"}, {2, 0}, "vt52");
+    row("VT52 ignores ANSI-only escapes", "ab\x1b[?2l\x1b" "7\x1b" "c\x1b" "D", {"ab"}, {1, 0},
+        "vt52");
+    row("ESC < leaves VT52 mode", "\x1b[?2l\x1b<\x1b[2;2HX", {"", " X"}, {2, 1});
+    row("VT52 mode drops the character sets", "\x1b(0\x1b[?2l\x1b<q", {"q"}, {1, 0});
     row("DECALN", "\x1b[2;3r\x1b#8", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
         {0, 0});
 
@@ -656,6 +686,21 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("a full reset restores the colours")
         << QByteArray("\x1b]4;1;#ff0000\x07\x1b]11;#040506\x07\x1b" "c\x1b]4;1;?\x07\x1b]11;?\x07")
         << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    QTest::newRow("DECRQSS DECSCL at each level")
+        << QByteArray("\x1bP$q\"p\x1b\\\x1b[62;1\"p\x1bP$q\"p\x1b\\\x1b[63;2\"p\x1bP$q\"p\x1b\\"
+                      "\x1b[65\"p\x1bP$q\"p\x1b\\")
+        << QByteArray("\x1bP1$r64;1\"p\x1b\\\x1bP1$r62;1\"p\x1b\\\x1bP1$r63;1\"p\x1b\\"
+                      "\x1bP1$r63;1\"p\x1b\\");
+    QTest::newRow("DECSCL at VT100 level is not reported, the rest is")
+        << QByteArray("\x1b[61\"p\x1bP$q\"p\x1b\\\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0m\x1b\\");
+    QTest::newRow("out of VT52 mode at VT100 level; a full reset is VT420 again")
+        << QByteArray("\x1b[?2l\x1b<\x1bP$q\"p\x1b\\\x1b" "c\x1bP$q\"p\x1b\\")
+        << QByteArray("\x1bP1$r64;1\"p\x1b\\");
+    QTest::newRow("VT52 identify")
+        << QByteArray("\x1b[?2l\x1bZ\x1b[c") << QByteArray("\x1b/Z");
+    QTest::newRow("DECANM: set, then no reply in VT52 mode, then set again")
+        << QByteArray("\x1b[?2$p\x1b[?2h\x1b[?2$p\x1b[?2l\x1b[?2$p\x1b<\x1b[?2$p")
+        << QByteArray("\x1b[?2;1$y\x1b[?2;1$y\x1b[?2;1$y");
     QTest::newRow("the window is never reported")
         << QByteArray("\x1b[18t\x1b[19t\x1b[14t\x1b[13t\x1b[11t\x1b[15t") << QByteArray();
     QTest::newRow("the title is never reported") << QByteArray("\x1b]2;x\x07\x1b[21t\x1b[20t")
@@ -734,7 +779,6 @@ void tst_TerminalCore::modeReports_data()
     row("ANSI, unknown", "34", 0, 0, 0);
     // DEC private modes.
     row("DECCKM", "?1", 2, 1, 2);
-    row("DECANM, no VT52 mode (xterm: 1, then VT52)", "?2", 3, 3, 3);
     row("DECCOLM, not allowed", "?3", 2, 2, 2);
     row("DECSCLM, jump scrolling only (xterm: 2 1 2)", "?4", 4, 4, 4);
     row("DECSCNM", "?5", 2, 1, 2);
