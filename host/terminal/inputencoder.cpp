@@ -239,10 +239,11 @@ std::string keyBytes(Key key, int modifiers, const InputModes &modes)
 {
     const std::string_view cursorPrefix = modes.applicationCursorKeys ? Ss3 : Csi;
     const int code = int(key);
-    // VT52 mode: ESC and the letter, without modifiers, for the cursor keys and PF1 to PF4.
+    // VT52 mode: ESC and the letter, without modifiers, for the cursor keys, Home and PF1 to
+    // PF4, as xterm sends them; the other keys as in ANSI mode.
     if (modes.vt52) {
         const char final = key == Key::Up ? 'A' : key == Key::Down ? 'B' : key == Key::Right ? 'C'
-                           : key == Key::Left ? 'D' : 0;
+                           : key == Key::Left ? 'D' : key == Key::Home ? 'H' : 0;
         if (final)
             return std::string("\x1b") + final;
         if (code >= int(Key::Function1) && code <= int(Key::Function1) + 3)
