@@ -410,6 +410,12 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
 
 void TerminalCore::resetState(bool full)
 {
+    // As xterm, a full reset takes 132 columns back to 80.
+    if (full && columns132 && mode.allowColumnSwitch) {
+        resize(cells.rows(), 80);
+        events.columns = 80;
+    }
+    columns132 = columns132 && !full;
     const int rows = cells.rows();
     const int columns = cells.columns();
     const Cursor kept = cursor;

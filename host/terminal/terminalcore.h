@@ -54,6 +54,7 @@ public:
         bool bell = false;
         quint8 clipboard = 0; // the ClipboardTarget bits written
         bool replies = false;
+        int columns = 0; // DECCOLM switched the screen to this many columns
     };
 
     TerminalCore(int rows, int columns);
@@ -178,10 +179,11 @@ private:
     void switchScreen(bool alternateOn, bool clear);
     void setCursorStyle(int style);
 
-    // terminalcorevt52.cpp: VT52 mode and the conformance levels.
+    // terminalcorelevels.cpp: VT52 mode, the conformance levels and 132 columns.
     void vt52Escape(char final);
     void setVt52(bool on);
     void selectConformance(const VtParams &params);
+    void switchColumns(bool wide);
 
     // terminalcorestrings.cpp: OSC and DCS strings and replies.
     void reply(const QByteArray &bytes);
@@ -209,6 +211,7 @@ private:
     TerminalGrid::Cursors hiddenCursors;
 
     int level = 4;
+    bool columns132 = false; // DECCOLM, as DECRQM tells it
     // Where the last printed character left the cursor: a combining mark goes on that
     // character only while the cursor is still there, as in xterm.
     struct

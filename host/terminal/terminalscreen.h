@@ -140,6 +140,8 @@ signals:
     // By setSelection(); output that clears the selection says changed().
     void selectionChanged();
     void bell();
+    // The program switched the screen to this many columns (DECCOLM): the window may follow.
+    void columnsSwitched(int columns);
     // Answers to the program's queries wait in pendingReplies().
     void repliesPending();
     // The program put text on the selections of targets (ClipboardTarget bits); empty text

@@ -201,7 +201,7 @@ void tst_TerminalCore::screen_data()
         {QString::fromUtf8("o\xcc\x82\xcc\x81!")}, {2, 0});
     row("a mark after a character in the last column stays with it", "012345678e\xcc\x81",
         {QString::fromUtf8("012345678e\xcc\x81")}, {9, 0});
-    row("a mark after a cursor move is dropped (xterm)", "xy\x1b[D\xcc\x81z", {"xz"}, {2, 0});
+    row("a mark after a cursor move is dropped (xterm)", "xy\x1b[D\xcc\x81", {"xy"}, {1, 0});
     row("a mark after CR and CUF is dropped, not put on the left", "xy\r\x1b[2C\xcc\x81z",
         {"xyz"}, {3, 0});
     row("a mark after a control is dropped", "x\x08\x1b[C\xcc\x81", {"x"}, {1, 0});
@@ -342,8 +342,12 @@ void tst_TerminalCore::screen_data()
     row("DECSTR keeps the reports the program asked for, not the keys' modes",
         "\x1b[?1000;1006;1004;2004h\x1b[?1;66h\x1b[20h\x1b[!p", {}, {0, 0},
         "paste focus mouse=1000 sgr");
-    row("DECCOLM, when allowed, clears and homes (the width stays)",
-        "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
+    row("DECCOLM, when allowed, clears and homes", "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX",
+        {"X"}, {1, 0});
+    row("DECCOLM off the right edge of 132 columns",
+        "\x1b[?40h\x1b[?3h\x1b[1;132HX\x1b[?3lY\x1b[1;99HZ", {"Y                                                                              Z"}, {79, 0});
+    row("RIS goes back to 80 columns", "\x1b[?40h\x1b[?3h\x1b" "c\x1b[1;99HZ",
+        {"                                                                               Z"}, {79, 0});
     row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
     row("DECSCL is a soft reset", "\x1b[?1h\x1b[4h\x1b[2;3r\x1b[3;3H\x1b[62\"pX",
         {"", "", "  X"}, {3, 2});
@@ -691,6 +695,10 @@ void tst_TerminalCore::replies_data()
                       "\x1b[65\"p\x1bP$q\"p\x1b\\")
         << QByteArray("\x1bP1$r64;1\"p\x1b\\\x1bP1$r62;1\"p\x1b\\\x1bP1$r63;1\"p\x1b\\"
                       "\x1bP1$r63;1\"p\x1b\\");
+    QTest::newRow("DECCOLM as DECRQM tells it, 132 columns only when allowed")
+        << QByteArray("\x1b[?3h\x1b[?3$p\x1b[?40h\x1b[?3h\x1b[?3$p\x1b[?40l\x1b[?3l\x1b[?3$p"
+                      "\x1b[?40h\x1b[?3l\x1b[?3$p\x1b[?3h\x1b" "c\x1b[?3$p")
+        << QByteArray("\x1b[?3;2$y\x1b[?3;1$y\x1b[?3;1$y\x1b[?3;2$y\x1b[?3;2$y");
     QTest::newRow("DECSCL at VT100 level is not reported, the rest is")
         << QByteArray("\x1b[61\"p\x1bP$q\"p\x1b\\\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0m\x1b\\");
     QTest::newRow("out of VT52 mode at VT100 level; a full reset is VT420 again")

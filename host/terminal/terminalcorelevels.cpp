@@ -60,3 +60,22 @@ void TerminalCore::selectConformance(const VtParams &params)
     resetState(false);
     level = asked;
 }
+
+// DECCOLM, when mode 40 allows it, as xterm: 132 or 80 columns (also from another width), the
+// screen cleared, no region, the cursor home. The window is asked to follow. xterm 379 has no
+// DECNCSM (mode 95) to keep the screen, and neither has the core.
+void TerminalCore::switchColumns(bool wide)
+{
+    if (!mode.allowColumnSwitch)
+        return;
+    const int columns = wide ? 132 : 80;
+    columns132 = wide;
+    if (columns != cells.columns()) {
+        resize(cells.rows(), columns);
+        events.columns = columns;
+    }
+    cells.erase(0, cells.rows(), 0, cells.columns(), Cell(), false);
+    scrollTop = 0;
+    scrollBottom = cells.rows();
+    moveTo(0, 0);
+}
