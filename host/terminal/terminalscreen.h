@@ -108,6 +108,9 @@ public:
 
     Rgb defaultForeground() const { return core.palette().defaultForeground(); }
     Rgb defaultBackground() const { return core.palette().defaultBackground(); }
+    // The cursor's colour, when the program chose one (OSC 12): else the cursor swaps colours.
+    bool cursorColourSet() const { return core.palette().cursorColourSet(); }
+    Rgb cursorColour() const { return core.palette().cursorColour(); }
     Rgb rgb(const Colour &colour, bool foreground) const
     {
         return core.palette().rgb(colour, foreground);

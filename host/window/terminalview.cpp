@@ -137,6 +137,7 @@ PaintedPage TerminalView::shownPage() const
     page.cursorShape = int(screen->cursorShape());
     page.focused = hasFocus() && input->isEnabled();
     page.blinkHidden = blinkHidden;
+    page.cursorColour = screen->cursorColourSet() ? screen->cursorColour() : 0;
     for (int i = 0; i < 256; ++i) {
         TerminalScreen::Colour indexed;
         indexed.kind = TerminalScreen::Colour::Indexed;
