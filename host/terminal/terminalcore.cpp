@@ -1,26 +1,6 @@
 #include "terminalcore.h"
 #include "charwidth.h"
-
-namespace {
-
-// The DEC Special Graphics set, for 0x5f to 0x7e.
-constexpr char16_t lineDrawing[] = {
-    u' ',    u'\u25c6', u'\u2592', u'\u2409', u'\u240c', u'\u240d', u'\u240a', u'\u00b0',
-    u'\u00b1', u'\u2424', u'\u240b', u'\u2518', u'\u2510', u'\u250c', u'\u2514', u'\u253c',
-    u'\u23ba', u'\u23bb', u'\u2500', u'\u23bc', u'\u23bd', u'\u251c', u'\u2524', u'\u2534',
-    u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
-};
-
-char32_t fromCharset(char set, char32_t c)
-{
-    if (set == '0' && c >= 0x5f && c <= 0x7e)
-        return lineDrawing[c - 0x5f];
-    if (set == 'A' && c == '#')
-        return 0xa3;
-    return c;
-}
-
-} // namespace
+#include "terminalcharsets.h"
 
 TerminalCore::TerminalCore(int rows, int columns) : cells(rows, columns)
 {
@@ -154,7 +134,7 @@ void TerminalCore::printSlow(char32_t c)
 {
     const int set = singleShift >= 0 ? singleShift : cursor.charsets.shifted;
     singleShift = -1;
-    c = fromCharset(cursor.charsets.designated[size_t(set)], c);
+    c = TerminalCharsets::map(cursor.charsets.designated[size_t(set)], c);
     const int width = characterWidth(c);
     if (width == 0) {
         addMark(c);
@@ -397,13 +377,12 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
         case 'o': cursor.charsets.shifted = 3; break;
         default: break;
         }
-    } else if (bytes.size() == 1 && intermediates.marker() == 0) {
-        const char kind = bytes[0];
-        if (kind >= '(' && kind <= '+')
-            cursor.charsets.designated[size_t(kind - '(')] = final == '0' || final == 'A' ? final : 'B';
-        else if (kind >= '-' && kind <= '/')
-            cursor.charsets.designated[size_t(kind - ',')] = 'B';
-        else if (kind == '#' && final == '8')
+    } else if (intermediates.marker() == 0) {
+        char set = 'B';
+        const int which = TerminalCharsets::designation(bytes, final, &set);
+        if (which >= 0)
+            cursor.charsets.designated[size_t(which)] = set;
+        else if (bytes == "#" && final == '8')
             alignmentTest();
     }
 }

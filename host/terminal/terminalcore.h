@@ -99,7 +99,7 @@ private:
     // and ANSI colour (22).
     static constexpr char PrimaryAttributes[] = "\x1b[?64;6;22c";
 
-    // Which character set each of G0-G3 is; 'B' ASCII, '0' DEC line drawing, 'A' British.
+    // Which character set each of G0-G3 is, by TerminalCharsets' codes.
     struct Charsets
     {
         std::array<char, 4> designated{{'B', 'B', 'B', 'B'}};

@@ -284,6 +284,18 @@ void tst_TerminalCore::screen_data()
     row("SO and SI switch between G0 and G1", "\x1b)0a\x0eq\x0fq",
         {QString::fromUtf8("a\xe2\x94\x80q")}, {3, 0});
     row("the British set", "\x1b(A#", {QString::fromUtf8("\xc2\xa3")}, {1, 0});
+    // As xterm 379 shows them in UTF-8 mode, national sets off.
+    row("a national set stays ASCII, in G0 and G1", "\x1b(K[\x1b)R\x0e{\x1b(B\x0f", {"[{"},
+        {2, 0});
+    row("a two-byte national set stays ASCII", "\x1b(%6#\x1b(\"4$\x1b(B", {"#$"}, {2, 0});
+    row("DEC supplemental", "\x1b(< #@}^\x1b(B", {QString::fromUtf8("\xc2\xa0\xc2\xa3\xc3\x80\xc3\xbf\xe2\xb8\xae")},
+        {5, 0});
+    row("DEC supplemental by ESC ( % 5", "\x1b(%5w\x1b(B", {QString::fromUtf8("\xc5\x93")}, {1, 0});
+    row("DEC technical", "\x1b(> a~#\x1b(B", {QString::fromUtf8(" \xce\xb1\xe2\x86\x93\xe2\x94\x80")},
+        {4, 0});
+    row("a 96-character set is Latin-1, whichever", "\x1b-A\x0e#\x1b-F~a\x0f",
+        {QString::fromUtf8("\xc2\xa3\xc3\xbe\xc3\xa1")}, {3, 0});
+    row("no 96-character set goes into G0", "\x1b,A#", {"#"}, {1, 0});
     row("ESC 7 and ESC 8 keep the character sets", "\x1b" "7\x1b(0\x1b" "8q", {"q"}, {1, 0});
     row("1049 keeps the character sets", "\x1b[?1049h\x1b(0\x1b[?1049lq", {"q"}, {1, 0});
     row("the shift is saved with the cursor", "\x1b)0\x1b" "7\x0e\x1b" "8q", {"q"}, {1, 0});
