@@ -10,6 +10,14 @@ constexpr char16_t lineDrawing[] = {
     u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
 };
 
+// VT52's graphics, for 0x5f to 0x7e, as xterm 379 shows them: blanks where it shows none.
+constexpr char16_t vt52Graphics[] = {
+    u' ',      u' ',      u'\u25ae', u'\u215f', u' ',      u' ',      u' ',      u'\u00b0',
+    u'\u00b1', u'\u2192', u'\u2026', u'\u00f7', u'\u2193', u'\u23ba', u'\u23ba', u'\u23bb',
+    u'\u23bb', u'\u23bc', u'\u23bc', u'\u23bd', u'\u23bd', u'\u2080', u'\u2081', u'\u2082',
+    u'\u2083', u'\u2084', u'\u2085', u'\u2086', u'\u2087', u'\u2088', u'\u2089', u'\u00b6',
+};
+
 // DEC Supplemental Graphic, for 0x20 to 0x7e, as xterm 379 shows it.
 constexpr char16_t supplemental[] = {
     u'\u00a0', u'\u00a1', u'\u00a2', u'\u00a3', u'\u2e2e', u'\u00a5', u'\u2e2e', u'\u00a7',
@@ -72,6 +80,8 @@ char32_t map(char set, char32_t c)
     switch (set) {
     case '0':
         return c >= 0x5f && c <= 0x7e ? char32_t(lineDrawing[c - 0x5f]) : c;
+    case 'V':
+        return c >= 0x5f && c <= 0x7e ? char32_t(vt52Graphics[c - 0x5f]) : c;
     case 'A':
         return c == '#' ? char32_t(0xa3) : c;
     case '<':

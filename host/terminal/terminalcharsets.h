@@ -9,7 +9,7 @@
 namespace TerminalCharsets {
 
 // The sets by the code the core keeps: 'B' ASCII, '0' DEC line drawing, 'A' British,
-// '<' DEC supplemental, '>' DEC technical, 'L' ISO Latin-1.
+// '<' DEC supplemental, '>' DEC technical, 'L' ISO Latin-1, 'V' VT52's graphics.
 // The set an ESC with these intermediates and final designates, and into which of G0-G3;
 // -1 for an escape that designates nothing.
 int designation(std::string_view intermediates, char final, char *set);

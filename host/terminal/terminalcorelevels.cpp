@@ -9,7 +9,7 @@ void TerminalCore::vt52Escape(char final)
     case 'B': moveBy(1, 0); break;
     case 'C': moveBy(0, 1); break;
     case 'D': cursorBack(1); break;
-    case 'F': cursor.charsets.designated[0] = '0'; break; // graphics
+    case 'F': cursor.charsets.designated[0] = 'V'; break; // graphics
     case 'G': cursor.charsets.designated[0] = 'B'; break;
     case 'H': moveTo(0, 0); break;
     case 'I': reverseIndex(); break;

@@ -376,8 +376,8 @@ void tst_TerminalCore::screen_data()
         {"", "d"}, {0, 0}, "vt52");
     row("VT52 reverse line feed scrolls at the top", "a\x1b[?2l\x1bH\x1bI" "b",
         {"b", "a"}, {1, 0}, "vt52");
-    row("VT52 graphics", "\x1b[?2l\x1b" "Fq\x1bGq", {QString::fromUtf8("\u2500q")}, {2, 0},
-        "vt52");
+    row("VT52 graphics, as xterm shows them", "\x1b[?2l\x1b" "F^_afq~\x1bGq",
+        {QString::fromUtf8("^ \u25ae\u00b0\u23bc\u00b6q")}, {7, 0}, "vt52");
     row("VT52 keypad modes", "\x1b[?2l\x1b=", {}, {0, 0}, "keypad vt52");
     row("VT52 takes no CSI", "\x1b[?2l\x1b[2J", {"2J"}, {2, 0}, "vt52");
     row("VT52 ignores ANSI-only escapes", "ab\x1b[?2l\x1b" "7\x1b" "c\x1b" "D", {"ab"}, {1, 0},
