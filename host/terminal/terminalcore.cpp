@@ -30,6 +30,7 @@ void TerminalCore::resize(int rows, int columns)
     columns = std::clamp(columns, 1, TerminalGrid::MaximumSize);
     if (rows == cells.rows() && columns == cells.columns())
         return;
+    lastPrinted.row = -1;
     const bool onAlternate = cells.alternate();
     hiddenCursors.shown = cursor.row;
     const int shift = cells.resize(rows, columns, hiddenCursors);
@@ -111,11 +112,11 @@ void TerminalCore::printNarrow(const char32_t *chars, size_t count)
         }
         row.used = std::max(row.used, end);
         cells.damage(cursor.row, cursor.row);
+        lastPrinted = {cursor.row, end - 1};
         chars += take;
         count -= size_t(take);
         if (end < width) {
             cursor.column = end;
-            afterPrint = {cursor.row, cursor.column, false};
             continue;
         }
         cursor.column = width - 1;
@@ -126,7 +127,6 @@ void TerminalCore::printNarrow(const char32_t *chars, size_t count)
             row.cells[size_t(width - 1)].ch = chars[count - 1];
             count = 0;
         }
-        afterPrint = {cursor.row, cursor.column, cursor.pendingWrap};
     }
 }
 
@@ -185,34 +185,31 @@ void TerminalCore::putWide(char32_t c, int width)
     }
     row.used = std::max(row.used, column + width);
     cells.damage(cursor.row, cursor.row);
+    lastPrinted = {cursor.row, column};
     if (column + width < columns) {
         cursor.column = column + width;
     } else {
         cursor.column = columns - 1;
         cursor.pendingWrap = mode.autowrap;
     }
-    afterPrint = {cursor.row, cursor.column, cursor.pendingWrap};
 }
 
 // A combining character goes with the one printed before it, also when that one filled the
-// last column and the cursor waits there to wrap.
+// last column and the cursor waits there to wrap. After a cursor move xterm puts it on the
+// character under the cursor, and drops it where there is none.
 void TerminalCore::addMark(char32_t mark)
 {
-    // After a cursor move it has no character to go with, and xterm drops it.
-    if (cursor.row != afterPrint.row || cursor.column != afterPrint.column
-        || cursor.pendingWrap != afterPrint.pendingWrap)
-        return;
-    int column = cursor.pendingWrap ? cursor.column : cursor.column - 1;
-    if (column < 0)
-        return;
-    TerminalGrid::Row &row = cells.row(cursor.row);
-    if (row.cells[size_t(column)].ch == Cell::WideTail && column > 0)
+    const bool moved = lastPrinted.row < 0;
+    const int row = moved ? cursor.row : lastPrinted.row;
+    int column = moved ? cursor.column : lastPrinted.column;
+    TerminalGrid::Row &line = cells.row(row);
+    if (line.cells[size_t(column)].ch == Cell::WideTail && column > 0)
         --column;
-    Cell &cell = row.cells[size_t(column)];
+    Cell &cell = line.cells[size_t(column)];
     if (cell.ch == 0 || cell.ch == Cell::WideTail)
         return;
     cell.combining = cells.addMark(cell.combining, mark);
-    cells.damage(cursor.row, cursor.row);
+    cells.damage(row, row);
 }
 
 // Writing over either half of a wide character blanks the other half.
@@ -292,7 +289,9 @@ void TerminalCore::tab(int count)
 void TerminalCore::execute(unsigned char control)
 {
     lastGraphic = 0;
-    afterPrint.row = -1;
+    // What moves the cursor; xterm's BEL, tab and shifts leave a mark its character.
+    if (control != 0x07 && control != 0x09 && control != 0x0e && control != 0x0f)
+        lastPrinted.row = -1;
     changed();
     switch (control) {
     case 0x07:
@@ -359,7 +358,6 @@ void TerminalCore::executeC1(unsigned char control)
 void TerminalCore::esc(const VtIntermediates &intermediates, char final)
 {
     lastGraphic = 0;
-    afterPrint.row = -1;
     changed();
     if (mode.input.vt52) {
         vt52Escape(final);
@@ -369,7 +367,7 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
     if (intermediates.none()) {
         switch (final) {
         case '7': saveCursor(); break;
-        case '8': restoreCursor(); break;
+        case '8': restoreCursor(); lastPrinted.row = -1; break;
         case '=': mode.input.applicationKeypad = true; break;
         case '>': mode.input.applicationKeypad = false; break;
         case 'c': resetState(true); break;
@@ -383,7 +381,7 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
         if (which >= 0)
             cursor.charsets.designated[size_t(which)] = set;
         else if (bytes == "#" && final == '8')
-            alignmentTest();
+            alignmentTest(), lastPrinted.row = -1;
     }
 }
 
@@ -406,7 +404,7 @@ void TerminalCore::resetState(bool full)
     scrollBottom = rows;
     singleShift = -1;
     lastGraphic = 0;
-    afterPrint.row = -1;
+    lastPrinted.row = -1;
     parser.setVt52(false);
     if (full) {
         level = 4;

@@ -212,14 +212,13 @@ private:
 
     int level = 4;
     bool columns132 = false; // DECCOLM, as DECRQM tells it
-    // Where the last printed character left the cursor: a combining mark goes on that
-    // character only while the cursor is still there, as in xterm.
+    // The cell of the last character printed, row -1 once the cursor moved: a combining mark
+    // goes on that character, else on the one under the cursor, as in xterm.
     struct
     {
         int row = -1;
         int column = -1;
-        bool pendingWrap = false;
-    } afterPrint;
+    } lastPrinted;
 
     // The private modes XTSAVE saved, at most one each.
     std::vector<SavedMode> savedModes;

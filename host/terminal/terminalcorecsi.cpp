@@ -15,6 +15,11 @@ void TerminalCore::csi(const VtParams &params, const VtIntermediates &intermedia
     // A repeat repeats only a character printed right before it.
     if (final != 'b' || !intermediates.none())
         lastGraphic = 0;
+    // What moves the cursor or erases takes a combining mark off the last character printed;
+    // in xterm SGR and the modes do not.
+    if (intermediates.none()
+        && std::string_view("@ABCDEFGHJKLMPSTXZ`adefrsu").find(final) != std::string_view::npos)
+        lastPrinted.row = -1;
 }
 
 void TerminalCore::dispatchCsi(const VtParams &params, char final)

@@ -4,6 +4,8 @@
 // one byte (ESC Y and two), which the parser takes as such while the mode is on.
 void TerminalCore::vt52Escape(char final)
 {
+    if (std::string_view("ABCDHIJK").find(final) != std::string_view::npos)
+        lastPrinted.row = -1;
     switch (final) {
     case 'A': moveBy(-1, 0); break;
     case 'B': moveBy(1, 0); break;
@@ -27,7 +29,7 @@ void TerminalCore::vt52Escape(char final)
 void TerminalCore::cursorAddress(int row, int column)
 {
     lastGraphic = 0;
-    afterPrint.row = -1;
+    lastPrinted.row = -1;
     changed();
     if (mode.input.vt52)
         moveTo(row, column);

@@ -201,12 +201,25 @@ void tst_TerminalCore::screen_data()
         {QString::fromUtf8("o\xcc\x82\xcc\x81!")}, {2, 0});
     row("a mark after a character in the last column stays with it", "012345678e\xcc\x81",
         {QString::fromUtf8("012345678e\xcc\x81")}, {9, 0});
-    row("a mark after a cursor move is dropped (xterm)", "xy\x1b[D\xcc\x81", {"xy"}, {1, 0});
-    row("a mark after CR and CUF is dropped, not put on the left", "xy\r\x1b[2C\xcc\x81z",
-        {"xyz"}, {3, 0});
-    row("a mark after a control is dropped", "x\x08\x1b[C\xcc\x81", {"x"}, {1, 0});
-    row("a mark after SGR still goes on the character", "e\x1b[1m\xcc\x81",
+    // After a cursor move a mark goes on the character under the cursor, or nowhere (xterm).
+    row("a mark after CUB goes under the cursor", "xyz\x1b[2D\xcc\x81",
+        {QString::fromUtf8("xy\xcc\x81z")}, {1, 0});
+    row("a mark after CR goes under the cursor", "xy\r\xcc\x81", {QString::fromUtf8("x\xcc\x81y")},
+        {0, 0});
+    row("a mark after CR and CUF to a blank is dropped", "xy\r\x1b[2C\xcc\x81z", {"xyz"},
+        {3, 0});
+    row("a mark after CUB and CUF back is dropped", "xy\x1b[D\x1b[C\xcc\x81", {"xy"}, {2, 0});
+    row("a mark after EL is dropped", "xy\x1b[K\xcc\x81", {"xy"}, {2, 0});
+    row("a mark after DECRC goes under the cursor", "ab\x1b" "7cd\x1b" "8\xcc\x81",
+        {QString::fromUtf8("abc\xcc\x81" "d")}, {2, 0});
+    row("a mark after a mode goes on the character", "ab\x1b[?25l\xcc\x81",
+        {QString::fromUtf8("ab\xcc\x81")}, {2, 0}, "hidden");
+    row("a mark after a tab goes on the character", "x\t\xcc\x81", {QString::fromUtf8("x\xcc\x81")},
+        {8, 0});
+    row("a mark after SGR goes on the character", "e\x1b[1m\xcc\x81",
         {QString::fromUtf8("e\xcc\x81")}, {1, 0});
+    row("a mark after a wide character and BEL goes on it", "\xe4\xb8\xad\x07\xcc\x81",
+        {QString::fromUtf8("\xe4\xb8\xad\xcc\x81")}, {2, 0});
     row("C1 controls written as UTF-8 are dropped", "It\xc2\x92s", {"Its"}, {3, 0});
     row("a C1 control as UTF-8 in insert mode", "\x1b[4h\xc2\x98" "a", {"a"}, {1, 0}, "insert");
 
