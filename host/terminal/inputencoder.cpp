@@ -69,6 +69,8 @@ std::string keypadBytes(char numeric, char application, int modifiers, const Inp
 {
     if (!modes.applicationKeypad)
         return std::string(1, numeric);
+    if (modes.vt52)
+        return std::string("\x1b?") + application;
     std::string out(Ss3);
     if (modifiers & ModifierMask)
         out += std::to_string(modifierParameter(modifiers));
@@ -237,6 +239,16 @@ std::string keyBytes(Key key, int modifiers, const InputModes &modes)
 {
     const std::string_view cursorPrefix = modes.applicationCursorKeys ? Ss3 : Csi;
     const int code = int(key);
+    // VT52 mode: ESC and the letter, without modifiers, for the cursor keys, Home and PF1 to
+    // PF4, as xterm sends them; the other keys as in ANSI mode.
+    if (modes.vt52) {
+        const char final = key == Key::Up ? 'A' : key == Key::Down ? 'B' : key == Key::Right ? 'C'
+                           : key == Key::Left ? 'D' : key == Key::Home ? 'H' : 0;
+        if (final)
+            return std::string("\x1b") + final;
+        if (code >= int(Key::Function1) && code <= int(Key::Function1) + 3)
+            return std::string("\x1b") + char('P' + code - int(Key::Function1));
+    }
     if (code >= int(Key::Function1) && code <= int(Key::Function35)) {
         const int n = code - int(Key::Function1) + 1;
         if (n <= 4)

@@ -71,6 +71,7 @@ struct InputModes
     bool focusEvents = false; // 1004
     bool bracketedPaste = false; // 2004
     bool newline = false; // LNM: LF also returns, Return sends CR LF
+    bool vt52 = false; // DECANM reset: the keys send VT52's sequences
 };
 
 // A button or motion event at a cell, column and row counted from 0.

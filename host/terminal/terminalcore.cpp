@@ -1,26 +1,6 @@
 #include "terminalcore.h"
 #include "charwidth.h"
-
-namespace {
-
-// The DEC Special Graphics set, for 0x5f to 0x7e.
-constexpr char16_t lineDrawing[] = {
-    u' ',    u'\u25c6', u'\u2592', u'\u2409', u'\u240c', u'\u240d', u'\u240a', u'\u00b0',
-    u'\u00b1', u'\u2424', u'\u240b', u'\u2518', u'\u2510', u'\u250c', u'\u2514', u'\u253c',
-    u'\u23ba', u'\u23bb', u'\u2500', u'\u23bc', u'\u23bd', u'\u251c', u'\u2524', u'\u2534',
-    u'\u252c', u'\u2502', u'\u2264', u'\u2265', u'\u03c0', u'\u2260', u'\u00a3', u'\u00b7',
-};
-
-char32_t fromCharset(char set, char32_t c)
-{
-    if (set == '0' && c >= 0x5f && c <= 0x7e)
-        return lineDrawing[c - 0x5f];
-    if (set == 'A' && c == '#')
-        return 0xa3;
-    return c;
-}
-
-} // namespace
+#include "terminalcharsets.h"
 
 TerminalCore::TerminalCore(int rows, int columns) : cells(rows, columns)
 {
@@ -50,6 +30,7 @@ void TerminalCore::resize(int rows, int columns)
     columns = std::clamp(columns, 1, TerminalGrid::MaximumSize);
     if (rows == cells.rows() && columns == cells.columns())
         return;
+    lastPrinted.row = -1;
     const bool onAlternate = cells.alternate();
     hiddenCursors.shown = cursor.row;
     if (!onAlternate) {
@@ -148,6 +129,7 @@ void TerminalCore::printNarrow(const char32_t *chars, size_t count)
         }
         row.used = std::max(row.used, end);
         cells.damage(cursor.row, cursor.row);
+        lastPrinted = {cursor.row, end - 1};
         chars += take;
         count -= size_t(take);
         if (end < width) {
@@ -169,7 +151,7 @@ void TerminalCore::printSlow(char32_t c)
 {
     const int set = singleShift >= 0 ? singleShift : cursor.charsets.shifted;
     singleShift = -1;
-    c = fromCharset(cursor.charsets.designated[size_t(set)], c);
+    c = TerminalCharsets::map(cursor.charsets.designated[size_t(set)], c);
     if (joinCluster(c))
         return;
     const int width = characterWidth(c);
@@ -223,6 +205,7 @@ void TerminalCore::putWide(char32_t c, int width)
     }
     row.used = std::max(row.used, column + width);
     cells.damage(cursor.row, cursor.row);
+    lastPrinted = {cursor.row, column};
     if (column + width < columns) {
         cursor.column = column + width;
     } else {
@@ -232,20 +215,21 @@ void TerminalCore::putWide(char32_t c, int width)
 }
 
 // A combining character goes with the one printed before it, also when that one filled the
-// last column and the cursor waits there to wrap.
+// last column and the cursor waits there to wrap. After a cursor move xterm puts it on the
+// character under the cursor, and drops it where there is none.
 void TerminalCore::addMark(char32_t mark)
 {
-    int column = cursor.pendingWrap ? cursor.column : cursor.column - 1;
-    if (column < 0)
-        return;
-    TerminalGrid::Row &row = cells.row(cursor.row);
-    if (row.cells[size_t(column)].ch == Cell::WideTail && column > 0)
+    const bool moved = lastPrinted.row < 0;
+    const int row = moved ? cursor.row : lastPrinted.row;
+    int column = moved ? cursor.column : lastPrinted.column;
+    TerminalGrid::Row &line = cells.row(row);
+    if (line.cells[size_t(column)].ch == Cell::WideTail && column > 0)
         --column;
-    Cell &cell = row.cells[size_t(column)];
+    Cell &cell = line.cells[size_t(column)];
     if (cell.ch == 0 || cell.ch == Cell::WideTail)
         return;
     cell.combining = cells.addMark(cell.combining, mark);
-    cells.damage(cursor.row, cursor.row);
+    cells.damage(row, row);
 }
 
 // Writing over either half of a wide character blanks the other half.
@@ -339,6 +323,9 @@ void TerminalCore::tab(int count)
 void TerminalCore::execute(unsigned char control)
 {
     lastGraphic = 0;
+    // What moves the cursor; xterm's BEL, tab and shifts leave a mark its character.
+    if (control != 0x07 && control != 0x09 && control != 0x0e && control != 0x0f)
+        lastPrinted.row = -1;
     changed();
     switch (control) {
     case 0x07:
@@ -411,13 +398,17 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
 {
     lastGraphic = 0;
     changed();
+    if (mode.input.vt52) {
+        vt52Escape(final);
+        return;
+    }
     const std::string_view bytes = intermediates.bytes();
     if (intermediates.none()) {
         switch (final) {
-        case '6': backIndex(); break;
+        case '6': backIndex(); lastPrinted.row = -1; break;
         case '7': saveCursor(); break;
-        case '8': restoreCursor(); break;
-        case '9': forwardIndex(); break;
+        case '8': restoreCursor(); lastPrinted.row = -1; break;
+        case '9': forwardIndex(); lastPrinted.row = -1; break;
         case '=': mode.input.applicationKeypad = true; break;
         case '>': mode.input.applicationKeypad = false; break;
         case 'c': resetState(true); break;
@@ -425,19 +416,24 @@ void TerminalCore::esc(const VtIntermediates &intermediates, char final)
         case 'o': cursor.charsets.shifted = 3; break;
         default: break;
         }
-    } else if (bytes.size() == 1 && intermediates.marker() == 0) {
-        const char kind = bytes[0];
-        if (kind >= '(' && kind <= '+')
-            cursor.charsets.designated[size_t(kind - '(')] = final == '0' || final == 'A' ? final : 'B';
-        else if (kind >= '-' && kind <= '/')
-            cursor.charsets.designated[size_t(kind - ',')] = 'B';
-        else if (kind == '#' && final == '8')
-            alignmentTest();
+    } else if (intermediates.marker() == 0) {
+        char set = 'B';
+        const int which = TerminalCharsets::designation(bytes, final, &set);
+        if (which >= 0)
+            cursor.charsets.designated[size_t(which)] = set;
+        else if (bytes == "#" && final == '8')
+            alignmentTest(), lastPrinted.row = -1;
     }
 }
 
 void TerminalCore::resetState(bool full)
 {
+    // As xterm, a full reset takes 132 columns back to 80.
+    if (full && columns132 && mode.allowColumnSwitch) {
+        resize(cells.rows(), 80);
+        events.columns = 80;
+    }
+    columns132 = columns132 && !full;
     const int rows = cells.rows();
     const int columns = cells.columns();
     const Cursor kept = cursor;
@@ -450,8 +446,11 @@ void TerminalCore::resetState(bool full)
     resetMargins();
     singleShift = -1;
     lastGraphic = 0;
+    lastPrinted.row = -1;
+    parser.setVt52(false);
     if (full) {
         attributeRectangle = false; // a soft reset keeps it, as in xterm
+        level = 4;
         if (cells.alternate()) {
             cells.erase(0, rows, 0, columns, Cell(), false);
             cells.setAlternate(false);

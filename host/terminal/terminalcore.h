@@ -55,6 +55,7 @@ public:
         bool bell = false;
         quint8 clipboard = 0; // the ClipboardTarget bits written
         bool replies = false;
+        int columns = 0; // DECCOLM switched the screen to this many columns
     };
 
     TerminalCore(int rows, int columns);
@@ -99,14 +100,18 @@ public:
     void osc(std::string_view payload, bool endedByBell) override;
     void dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
              std::string_view payload) override;
+    void cursorAddress(int row, int column) override;
+
+    // The conformance level DECSCL chose: 1 (VT100) to 4 (VT420, xterm's); 0 in VT52 mode.
+    int conformanceLevel() const { return level; }
 
 private:
-    // DA1: xterm's level (VT420) with the features of it the core has: selective erase (6),
-    // horizontal scrolling (21: the left and right margins), ANSI colour (22) and rectangular
-    // editing (28).
-    static constexpr char PrimaryAttributes[] = "\x1b[?64;6;21;22;28c";
+    // DA1: xterm's level (VT420) with the features of it the core has: 132 columns (1),
+    // selective erase (6), horizontal scrolling (21: the left and right margins), ANSI colour
+    // (22) and rectangular editing (28).
+    static constexpr char PrimaryAttributes[] = "\x1b[?64;1;6;21;22;28c";
 
-    // Which character set each of G0-G3 is; 'B' ASCII, '0' DEC line drawing, 'A' British.
+    // Which character set each of G0-G3 is, by TerminalCharsets' codes.
     struct Charsets
     {
         std::array<char, 4> designated{{'B', 'B', 'B', 'B'}};
@@ -212,6 +217,11 @@ private:
     void forwardIndex();
     void eraseSpared(int top, int bottom, int left, int right, bool selective);
     void protect(quint16 attribute);
+    // terminalcorelevels.cpp: VT52 mode, the conformance levels and 132 columns.
+    void vt52Escape(char final);
+    void setVt52(bool on);
+    void selectConformance(const VtParams &params);
+    void switchColumns(bool wide);
 
     // terminalcorestrings.cpp: OSC and DCS strings and replies.
     void reply(const QByteArray &bytes);
@@ -244,6 +254,16 @@ private:
     int singleShift = -1;
     // The primary screen's cursor rows while the alternate screen is shown (for resizes).
     TerminalGrid::Cursors hiddenCursors;
+
+    int level = 4;
+    bool columns132 = false; // DECCOLM, as DECRQM tells it
+    // The cell of the last character printed, row -1 once the cursor moved: a combining mark
+    // goes on that character, else on the one under the cursor, as in xterm.
+    struct
+    {
+        int row = -1;
+        int column = -1;
+    } lastPrinted;
 
     // The private modes XTSAVE saved, at most one each.
     std::vector<SavedMode> savedModes;

@@ -15,6 +15,11 @@ void TerminalCore::csi(const VtParams &params, const VtIntermediates &intermedia
     // A repeat repeats only a character printed right before it.
     if (final != 'b' || !intermediates.none())
         lastGraphic = 0;
+    // What moves the cursor or erases takes a combining mark off the last character printed;
+    // in xterm SGR and the modes do not.
+    if (intermediates.none()
+        && std::string_view("@ABCDEFGHJKLMPSTXZ`adefrsu").find(final) != std::string_view::npos)
+        lastPrinted.row = -1;
 }
 
 void TerminalCore::dispatchCsi(const VtParams &params, char final)
@@ -103,6 +108,8 @@ void TerminalCore::dispatchIntermediateCsi(const VtParams &params, char intermed
         protect(params.at(0) == 1 ? Cell::Protected : 0);
     } else if (intermediate == '!' && final == 'p') {
         resetState(false);
+    } else if (intermediate == '"' && final == 'p') {
+        selectConformance(params);
     } else if (intermediate == '$' && final == 'p') {
         reportMode(params.at(0), false);
     }

@@ -109,21 +109,16 @@ const TerminalCore::ModeEntry *TerminalCore::findMode(int number, bool dec)
 
         // DEC private modes.
         Entry::forInput(1, true, &InputModes::applicationCursorKeys), // DECCKM
-        Entry::fixedAs(2, true, PermanentlySet), // DECANM: no VT52 mode
         Entry::custom(
-            3, // DECCOLM: the window keeps its width, so it is never 132 columns
-            [](const TerminalCore &, int) { return false; },
-            [](TerminalCore &t, int, bool) {
-                // The rest of the switch, as xterm does it when allowed: a clear screen, no
-                // margins, the cursor home.
-                if (!t.mode.allowColumnSwitch)
-                    return;
-                t.cells.erase(0, t.cells.rows(), 0, t.cells.columns(), Cell(), false);
-                t.scrollTop = 0;
-                t.scrollBottom = t.cells.rows();
-                t.resetMargins();
-                t.moveTo(0, 0);
+            2, [](const TerminalCore &t, int) { return !t.mode.input.vt52; }, // DECANM
+            [](TerminalCore &t, int, bool on) {
+                // Only reset counts: in VT52 mode no CSI is taken, ESC < leaves it.
+                if (!on)
+                    t.setVt52(true);
             }),
+        Entry::custom(
+            3, [](const TerminalCore &t, int) { return t.columns132; }, // DECCOLM
+            [](TerminalCore &t, int, bool on) { t.switchColumns(on); }),
         Entry::fixedAs(4, true, PermanentlyReset), // DECSCLM: jump scrolling only
         Entry::plain(5, true, &Modes::reverseVideo), // DECSCNM
         Entry::custom(

@@ -75,8 +75,10 @@ void TerminalCore::requestSetting(std::string_view setting)
         value = QByteArray::number(shape + (mode.cursorBlinks ? 0 : 1)) + " q";
     } else if (setting == "\"q") { // DECSCA
         value = (cursor.pen.attributes & Cell::Protected) ? "1\"q" : "0\"q";
-    } else if (setting == "\"p") { // DECSCL: xterm's level, VT420, with 7-bit controls
-        value = "64;1\"p";
+    } else if (setting == "\"p") { // DECSCL, with 7-bit controls; a VT100 has no DECRQSS for it
+        if (level < 2)
+            return;
+        value = QByteArray::number(60 + level) + ";1\"p";
     } else if (setting == "t") { // DECSLPP
         value = QByteArray::number(cells.rows()) + 't';
     } else if (setting == "$|") { // DECSCPP

@@ -279,6 +279,11 @@ bool namedColour(std::string_view text, Rgb *colour)
 
 } // namespace
 
+bool TerminalPalette::cursorColourSet() const
+{
+    return cursorColour() != firstDynamic(CursorColour);
+}
+
 TerminalPalette::TerminalPalette() : palette(firstPalette()), special(firstSpecial())
 {
     for (int which = FirstDynamic; which <= LastDynamic; ++which)

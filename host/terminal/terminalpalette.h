@@ -27,6 +27,8 @@ public:
     Rgb defaultBackground() const { return dynamic[1]; }
     Rgb colour(int index) const { return palette[size_t(index & 0xff)]; }
     Rgb cursorColour() const { return dynamic[CursorColour - FirstDynamic]; }
+    // Whether the cursor's colour is another than it started as (OSC 12, until OSC 112).
+    bool cursorColourSet() const;
     Rgb rgb(const TerminalColour &colour, bool foreground) const;
 
     // OSC 4, 5, 10-19, 104, 105 or 110-119 (command), text what follows its number. Each

@@ -38,6 +38,8 @@ void TerminalScreen::flushSignals()
         emit titleChanged(core.title());
     if (events.bell)
         emit bell();
+    if (events.columns)
+        emit columnsSwitched(events.columns);
     if (events.changed)
         emit changed();
 }

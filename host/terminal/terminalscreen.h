@@ -110,6 +110,9 @@ public:
 
     Rgb defaultForeground() const { return core.palette().defaultForeground(); }
     Rgb defaultBackground() const { return core.palette().defaultBackground(); }
+    // The cursor's colour, when the program chose one (OSC 12): else the cursor swaps colours.
+    bool cursorColourSet() const { return core.palette().cursorColourSet(); }
+    Rgb cursorColour() const { return core.palette().cursorColour(); }
     Rgb rgb(const Colour &colour, bool foreground) const
     {
         return core.palette().rgb(colour, foreground);
@@ -142,6 +145,8 @@ signals:
     // By setSelection(); output that clears the selection says changed().
     void selectionChanged();
     void bell();
+    // The program switched the screen to this many columns (DECCOLM): the window may follow.
+    void columnsSwitched(int columns);
     // Answers to the program's queries wait in pendingReplies().
     void repliesPending();
     // The program put text on the selections of targets (ClipboardTarget bits); empty text

@@ -89,8 +89,14 @@ QString TerminalSelection::text(const TerminalGrid &grid) const
         // A line the terminal wrapped goes on without a break, blanks at its end included.
         const bool runsOn = selectionMode == Mode::Stream && lineWraps(grid, at);
         const int length = runsOn ? count : writtenLength(cells, count);
-        for (int column = range.first; column < qMin(range.second, length); ++column)
-            joined += cellText(cells[column], grid.marks());
+        for (int column = range.first; column < qMin(range.second, length); ++column) {
+            const TerminalCell &cell = cells[column];
+            // Concealed text is copied as blanks, one for each character, as xterm does.
+            if ((cell.attributes & TerminalCell::Concealed) && cell.ch != TerminalCell::WideTail)
+                joined += QLatin1Char(' ');
+            else
+                joined += cellText(cell, grid.marks());
+        }
         // A stream that ends past the end of its last line's text takes in the line break,
         // as xterm's does.
         if (!runsOn && (line < last || (selectionMode == Mode::Stream && range.second > length)))

@@ -250,6 +250,17 @@ void VtParser::parameterByte(unsigned char byte)
 // cancel), then the state's own table.
 void VtParser::sequenceByte(unsigned char byte)
 {
+    // As xterm, the coordinates of ESC Y are any two bytes, controls and ESC included.
+    if (state == State::Vt52Row) {
+        vt52Row = int(byte) - 32;
+        state = State::Vt52Column;
+        return;
+    }
+    if (state == State::Vt52Column) {
+        state = State::Ground;
+        handler.cursorAddress(vt52Row, int(byte) - 32);
+        return;
+    }
     if (byte == Escape) {
         enterEscape();
         return;
@@ -294,6 +305,13 @@ void VtParser::escapeByte(unsigned char byte)
 {
     if (byte < 0x20) {
         execute(byte);
+    } else if (vt52 && byte < Delete) {
+        if (byte == 'Y') {
+            state = State::Vt52Row;
+            return;
+        }
+        state = State::Ground;
+        handler.esc(intermediates, char(byte));
     } else if (byte < 0x30) {
         collect(byte);
         state = State::EscapeIntermediate;

@@ -89,6 +89,8 @@ public:
     virtual void osc(std::string_view payload, bool endedByBell) = 0;
     virtual void dcs(const VtParams &params, const VtIntermediates &intermediates, char final,
                      std::string_view payload) = 0;
+    // VT52's ESC Y: the two bytes after it less 32 each, unchecked (negative for a control).
+    virtual void cursorAddress(int row, int column) = 0;
 };
 
 class VtParser
@@ -104,6 +106,8 @@ public:
     void feed(const char *bytes, std::size_t size) { feed(std::string_view(bytes, size)); }
     // Back to the ground state, dropping any unfinished sequence or character.
     void reset();
+    // VT52 mode: ESC and one byte is the whole sequence (no CSI, OSC or DCS), ESC Y takes two.
+    void setVt52(bool on) { vt52 = on; }
 
 private:
     enum class State : unsigned char {
@@ -121,6 +125,8 @@ private:
         DcsIgnore,
         OscString,
         IgnoredString,
+        Vt52Row,
+        Vt52Column,
     };
 
     const unsigned char *printRun(const unsigned char *next, const unsigned char *end);
@@ -165,4 +171,6 @@ private:
     char dcsFinal = 0;
     std::string text;
     bool textDropped = false;
+    bool vt52 = false;
+    int vt52Row = 0;
 };

@@ -6,7 +6,7 @@
 // so selected text stays as readable as it was. With the focus the cursor is a block, one more
 // swap; without it, or on selected text, whose colours are swapped already, it is an outline in
 // the colour of the text it is on. A cursor the program shaped as an underline or a bar swaps
-// nothing.
+// nothing. A cursor colour the program set fills the block.
 CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &cell,
                     const CellPlace &place)
 {
@@ -26,6 +26,10 @@ CellStyle cellStyle(const TerminalScreen &screen, const TerminalScreen::Cell &ce
     if (found ? cursorBlock
               : (ownReverse != screen.reverseVideo()) != (place.selected != cursorBlock))
         std::swap(style.foreground, style.background);
+    // A block in the colour the program gave the cursor, as xterm paints it, the text on it in
+    // the colour it had on the cell.
+    if (cursorBlock && screen.cursorColourSet())
+        style.background = screen.cursorColour();
     style.cursorOutline = place.cursor && !focusedCursor;
     style.cursorUnderline = focusedCursor && shape == Shape::Underline;
     style.cursorBar = focusedCursor && shape == Shape::Bar;

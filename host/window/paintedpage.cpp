@@ -57,5 +57,6 @@ bool PaintedPage::sameFrame(const PaintedPage &other) const
     return offset == other.offset && columns == other.columns
            && reverseVideo == other.reverseVideo && cursorShape == other.cursorShape
            && focused == other.focused && blinkHidden == other.blinkHidden
+           && cursorColour == other.cursorColour
            && colours == other.colours && lines.size() == other.lines.size();
 }

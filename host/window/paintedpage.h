@@ -29,6 +29,7 @@ struct PaintedPage
     int cursorShape = 0;
     bool focused = false;
     bool blinkHidden = false;
+    quint32 cursorColour = 0; // the one the program set, else 0
     std::array<quint32, 258> colours = {}; // the palette, then the default colours
     std::vector<PaintedLine> lines;
     bool sameFrame(const PaintedPage &other) const;

@@ -63,6 +63,7 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
     updateMetrics();
 
     connect(screen, &TerminalScreen::changed, &pacer, &FramePacer::schedule);
+    connect(screen, &TerminalScreen::columnsSwitched, this, &TerminalView::followColumns);
     connect(screen, &TerminalScreen::selectionChanged, viewport(),
             [this] { viewport()->update(); });
     connect(input, &TerminalInput::typed, this, &TerminalView::scrollToBottom);
@@ -97,6 +98,19 @@ void TerminalView::fitGrid()
     emit gridResized(rows, columns);
 }
 
+// DECCOLM changed the grid's width: the program is told at once, and the window takes the
+// width that shows it. A maximized or full-screen window keeps its size and clips the grid,
+// until its next resize fits the grid to it again.
+void TerminalView::followColumns(int columns)
+{
+    emit gridResized(screen->rows(), columns);
+    QWidget *top = window();
+    if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    top->resize(top->width() + columns * cell.width() + 2 * Margin - viewport()->width(),
+                top->height());
+}
+
 QSize TerminalView::sizeHint() const
 {
     const int frame = 2 * frameWidth();
@@ -122,6 +136,7 @@ PaintedPage TerminalView::shownPage() const
     page.cursorShape = int(screen->cursorShape());
     page.focused = hasFocus() && input->isEnabled();
     page.blinkHidden = blinkHidden;
+    page.cursorColour = screen->cursorColourSet() ? screen->cursorColour() : 0;
     for (int i = 0; i < 256; ++i) {
         TerminalScreen::Colour indexed;
         indexed.kind = TerminalScreen::Colour::Indexed;

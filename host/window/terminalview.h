@@ -82,6 +82,7 @@ protected:
 private:
     void updateMetrics();
     void fitGrid();
+    void followColumns(int columns);
     void paintArea(QPainter &painter, const QRegion &area, bool onWindow);
     void syncScrollBar();
     PaintedPage shownPage() const;

@@ -8,7 +8,8 @@
 // length seed the piece lengths). Byte 1 from 0xE0 to 0xFE repeats the middle of the stream
 // 2^(byte1 - 0xE0) times, up to a little past the DCS cap in all, and 0xFF repeats it up to a
 // little past the OSC cap: that is how a short input reaches the caps. (Long streams are slow
-// to check, so the longest take a value of their own.) Bytes 2 and 3 are the lengths of the
+// to check, so the longest take a value of their own.) Byte 1 from 0xD0 to 0xDF parses the
+// stream in VT52 mode instead. Bytes 2 and 3 are the lengths of the
 // stream's prefix and middle. The stream is the rest.
 
 #include "fuzzsupport.h"
@@ -35,6 +36,7 @@ void put32(std::string &log, std::uint32_t value)
 class CheckingHandler : public VtHandler
 {
 public:
+    explicit CheckingHandler(bool vt52) : vt52(vt52) {}
     std::string log;
 
     void print(const char32_t *chars, std::size_t count) override
@@ -69,9 +71,13 @@ public:
     void esc(const VtIntermediates &intermediates, char final) override
     {
         FUZZ_CHECK(intermediates.marker() == 0, "ESC with a private marker");
-        FUZZ_CHECK(final >= 0x30 && final <= 0x7e, "ESC final %#x", unsigned(final));
+        // In VT52 mode ESC and any one byte is the sequence, and ESC Y comes as an address.
+        FUZZ_CHECK(vt52 ? intermediates.bytes().empty() && final >= 0x20 && final <= 0x7e
+                            && final != 'Y'
+                        : final >= 0x30 && final <= 0x7e,
+                   "ESC final %#x", unsigned(final));
         // ESC Fe without intermediates is a C1 control, handed on by execute().
-        FUZZ_CHECK(!intermediates.bytes().empty() || final < 0x40 || final > 0x5f,
+        FUZZ_CHECK(vt52 || !intermediates.bytes().empty() || final < 0x40 || final > 0x5f,
                    "ESC %c came as an escape", final);
         start('E');
         checkIntermediates(intermediates);
@@ -92,7 +98,19 @@ public:
         string(payload);
     }
 
+    void cursorAddress(int row, int column) override
+    {
+        FUZZ_CHECK(vt52, "ESC Y as an address outside VT52 mode");
+        FUZZ_CHECK(row >= -32 && row <= 223 && column >= -32 && column <= 223,
+                   "ESC Y at %d %d", row, column);
+        start('Y');
+        log += char(row + 32);
+        log += char(column + 32);
+    }
+
 private:
+    const bool vt52;
+
     void start(char kind)
     {
         lastWasPrint = false;
@@ -152,10 +170,12 @@ std::uint32_t nextRandom(std::uint32_t &state)
     return state;
 }
 
-std::string parsed(std::string_view stream, std::size_t longestPiece, std::uint32_t seed)
+std::string parsed(std::string_view stream, std::size_t longestPiece, std::uint32_t seed,
+                   bool vt52)
 {
-    CheckingHandler handler;
+    CheckingHandler handler(vt52);
     VtParser parser(handler);
+    parser.setVt52(vt52);
     std::uint32_t state = seed | 1u;
     for (std::size_t at = 0; at < stream.size();) {
         const std::size_t piece =
@@ -176,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const unsigned repeat = input.byte();
     const std::size_t repeats = repeat >= 0xe0 ? std::size_t(1) << (repeat - 0xe0) : 0;
     const std::size_t longest = repeat == 0xff ? LongestStream : LongStream;
+    const bool vt52 = repeat >= 0xd0 && repeat < 0xe0;
     std::size_t prefixLength = input.byte();
     std::size_t middleLength = input.byte();
     const std::size_t header = size < 4 ? size : 4;
@@ -197,12 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         stream += body.substr(prefixLength + middleLength);
     }
 
-    const std::string whole = parsed(stream, 0, 0);
+    const std::string whole = parsed(stream, 0, 0, vt52);
     const std::size_t longestPiece = 1 + (cuts & 63);
     const std::uint32_t seed = (std::uint32_t(cuts) << 24) ^ std::uint32_t(size);
-    FUZZ_CHECK(parsed(stream, longestPiece, seed) == whole,
+    FUZZ_CHECK(parsed(stream, longestPiece, seed, vt52) == whole,
                "cut into pieces of up to %zu bytes, the calls differ", longestPiece);
     if (stream.size() <= LongestBytewise)
-        FUZZ_CHECK(parsed(stream, 1, 0) == whole, "a byte at a time, the calls differ");
+        FUZZ_CHECK(parsed(stream, 1, 0, vt52) == whole, "a byte at a time, the calls differ");
     return 0;
 }

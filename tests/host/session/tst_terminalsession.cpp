@@ -110,7 +110,7 @@ void TerminalSessionTest::repliesReachTheProgram_data()
     QTest::addColumn<QByteArray>("reply");
 
     QTest::newRow("primary device attributes") << QByteArray("\x1b[c")
-                                               << QByteArray("\x1b[?64;6;21;22;28c");
+                                               << QByteArray("\x1b[?64;1;6;21;22;28c");
     QTest::newRow("secondary device attributes") << QByteArray("\x1b[>c")
                                                  << QByteArray("\x1b[>41;379;0c");
     QTest::newRow("status report") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");

@@ -17,6 +17,8 @@ private slots:
     void newlineMode();
     void functionKeys_data();
     void functionKeys();
+    void vt52Keys_data();
+    void vt52Keys();
     void keypad_data();
     void keypad();
     void characters_data();
@@ -263,6 +265,48 @@ void tst_InputEncoder::functionKeys()
         modes.applicationKeypad = application;
         QCOMPARE(bytesOf(InputEncoder::keyBytes(functionKey(number), modifiers, modes)), bytes);
     }
+}
+
+// In VT52 mode, as xterm 379 sends them: modifiers are dropped, the cursor keys' and the
+// keypad's modes change nothing but the keypad's own keys.
+void tst_InputEncoder::vt52Keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("application"); // DECKPAM and DECCKM
+    QTest::addColumn<QByteArray>("bytes");
+
+    const auto row = [](const char *name, Key key, int modifiers, bool application,
+                        const QByteArray &bytes) {
+        QTest::newRow(name) << int(key) << modifiers << application << bytes;
+    };
+    row("Up", Key::Up, 0, false, "\x1b" "A");
+    row("Down", Key::Down, 0, false, "\x1b" "B");
+    row("Right", Key::Right, 0, false, "\x1b" "C");
+    row("Left", Key::Left, 0, false, "\x1b" "D");
+    row("Home", Key::Home, 0, false, "\x1bH");
+    row("application Up", Key::Up, 0, true, "\x1b" "A");
+    row("Shift+Up", Key::Up, shift, false, "\x1b" "A");
+    row("F1", functionKey(1), 0, false, "\x1bP");
+    row("Control+F1", functionKey(1), control, true, "\x1bP");
+    row("F4", functionKey(4), 0, false, "\x1bS");
+    row("F5 as in ANSI mode", functionKey(5), 0, false, "\x1b[15~");
+    row("numeric 1", Key(int(Key::Keypad0) + 1), 0, false, "1");
+    row("application 1", Key(int(Key::Keypad0) + 1), 0, true, "\x1b?q");
+    row("application -", Key::KeypadMinus, 0, true, "\x1b?m");
+    row("application Enter", Key::KeypadEnter, 0, true, "\x1b?M");
+}
+
+void tst_InputEncoder::vt52Keys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, application);
+    QFETCH(QByteArray, bytes);
+    InputModes modes;
+    modes.vt52 = true;
+    modes.applicationKeypad = modes.applicationCursorKeys = application;
+    QCOMPARE(bytesOf(InputEncoder::keyBytes(Key(key), modifiers, modes)), bytes);
 }
 
 void tst_InputEncoder::keypad_data()

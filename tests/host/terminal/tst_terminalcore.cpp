@@ -123,6 +123,7 @@ QString modes(const Screen &screen)
     flag(m.cursorShape == TerminalCore::CursorShape::Bar, "bar");
     flag(m.cursorBlinks, "blink");
     flag(m.leftRightMargins, "margins");
+    flag(m.input.vt52, "vt52");
     return on.join(QLatin1Char(' '));
 }
 
@@ -240,6 +241,25 @@ void tst_TerminalCore::screen_data()
         {QString::fromUtf8("o\xcc\x82\xcc\x81!")}, {2, 0});
     row("a mark after a character in the last column stays with it", "012345678e\xcc\x81",
         {QString::fromUtf8("012345678e\xcc\x81")}, {9, 0});
+    // After a cursor move a mark goes on the character under the cursor, or nowhere (xterm).
+    row("a mark after CUB goes under the cursor", "xyz\x1b[2D\xcc\x81",
+        {QString::fromUtf8("xy\xcc\x81z")}, {1, 0});
+    row("a mark after CR goes under the cursor", "xy\r\xcc\x81", {QString::fromUtf8("x\xcc\x81y")},
+        {0, 0});
+    row("a mark after CR and CUF to a blank is dropped", "xy\r\x1b[2C\xcc\x81z", {"xyz"},
+        {3, 0});
+    row("a mark after CUB and CUF back is dropped", "xy\x1b[D\x1b[C\xcc\x81", {"xy"}, {2, 0});
+    row("a mark after EL is dropped", "xy\x1b[K\xcc\x81", {"xy"}, {2, 0});
+    row("a mark after DECRC goes under the cursor", "ab\x1b" "7cd\x1b" "8\xcc\x81",
+        {QString::fromUtf8("abc\xcc\x81" "d")}, {2, 0});
+    row("a mark after a mode goes on the character", "ab\x1b[?25l\xcc\x81",
+        {QString::fromUtf8("ab\xcc\x81")}, {2, 0}, "hidden");
+    row("a mark after a tab goes on the character", "x\t\xcc\x81", {QString::fromUtf8("x\xcc\x81")},
+        {8, 0});
+    row("a mark after SGR goes on the character", "e\x1b[1m\xcc\x81",
+        {QString::fromUtf8("e\xcc\x81")}, {1, 0});
+    row("a mark after a wide character and BEL goes on it", "\xe4\xb8\xad\x07\xcc\x81",
+        {QString::fromUtf8("\xe4\xb8\xad\xcc\x81")}, {2, 0});
     row("C1 controls written as UTF-8 are dropped", "It\xc2\x92s", {"Its"}, {3, 0});
     row("a C1 control as UTF-8 in insert mode", "\x1b[4h\xc2\x98" "a", {"a"}, {1, 0}, "insert");
 
@@ -317,6 +337,18 @@ void tst_TerminalCore::screen_data()
     row("SO and SI switch between G0 and G1", "\x1b)0a\x0eq\x0fq",
         {QString::fromUtf8("a\xe2\x94\x80q")}, {3, 0});
     row("the British set", "\x1b(A#", {QString::fromUtf8("\xc2\xa3")}, {1, 0});
+    // As xterm 379 shows them in UTF-8 mode, national sets off.
+    row("a national set stays ASCII, in G0 and G1", "\x1b(K[\x1b)R\x0e{\x1b(B\x0f", {"[{"},
+        {2, 0});
+    row("a two-byte national set stays ASCII", "\x1b(%6#\x1b(\"4$\x1b(B", {"#$"}, {2, 0});
+    row("DEC supplemental", "\x1b(< #@}^\x1b(B", {QString::fromUtf8("\xc2\xa0\xc2\xa3\xc3\x80\xc3\xbf\xe2\xb8\xae")},
+        {5, 0});
+    row("DEC supplemental by ESC ( % 5", "\x1b(%5w\x1b(B", {QString::fromUtf8("\xc5\x93")}, {1, 0});
+    row("DEC technical", "\x1b(> a~#\x1b(B", {QString::fromUtf8(" \xce\xb1\xe2\x86\x93\xe2\x94\x80")},
+        {4, 0});
+    row("a 96-character set is Latin-1, whichever", "\x1b-A\x0e#\x1b-F~a\x0f",
+        {QString::fromUtf8("\xc2\xa3\xc3\xbe\xc3\xa1")}, {3, 0});
+    row("no 96-character set goes into G0", "\x1b,A#", {"#"}, {1, 0});
     row("ESC 7 and ESC 8 keep the character sets", "\x1b" "7\x1b(0\x1b" "8q", {"q"}, {1, 0});
     row("1049 keeps the character sets", "\x1b[?1049h\x1b(0\x1b[?1049lq", {"q"}, {1, 0});
     row("the shift is saved with the cursor", "\x1b)0\x1b" "7\x0e\x1b" "8q", {"q"}, {1, 0});
@@ -504,11 +536,39 @@ void tst_TerminalCore::screen_data()
     row("DECSTR keeps the reports the program asked for, not the keys' modes",
         "\x1b[?1000;1006;1004;2004h\x1b[?1;66h\x1b[20h\x1b[!p", {}, {0, 0},
         "paste focus mouse=1000 sgr");
-    row("DECCOLM, when allowed, clears and homes (the width stays)",
-        "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX", {"X"}, {1, 0});
+    row("DECCOLM, when allowed, clears and homes", "ab\x1b[2;3r\x1b[2;2H\x1b[?40h\x1b[?3hX",
+        {"X"}, {1, 0});
+    row("DECCOLM off the right edge of 132 columns",
+        "\x1b[?40h\x1b[?3h\x1b[1;132HX\x1b[?3lY\x1b[1;99HZ", {"Y                                                                              Z"}, {79, 0});
+    row("RIS goes back to 80 columns", "\x1b[?40h\x1b[?3h\x1b" "c\x1b[1;99HZ",
+        {"                                                                               Z"}, {79, 0});
     row("DECCOLM not allowed does nothing", "ab\x1b[?3hX", {"abX"}, {3, 0});
+    // To 132 columns: the text runs on past the old right margin and the screen's old edge.
     row("DECCOLM, when allowed, resets the left and right margins",
-        "\x1b[?69h\x1b[3;7s\x1b[?40h\x1b[?3h\x1b[1;5H123456", {"    123456"}, {9, 0}, "margins");
+        "\x1b[?69h\x1b[3;7s\x1b[?40h\x1b[?3h\x1b[1;5H123456", {"    123456"}, {10, 0}, "margins");
+    row("DECSCL is a soft reset", "\x1b[?1h\x1b[4h\x1b[2;3r\x1b[3;3H\x1b[62\"pX",
+        {"", "", "  X"}, {3, 2});
+    row("DECSCL at a level above xterm's does nothing", "\x1b[4h\x1b[65\"pX", {"X"}, {1, 0},
+        "insert");
+
+    // VT52 mode, as xterm 379 takes it.
+    row("VT52 cursor moves", "\x1b[?2l\x1b" "B\x1b" "C\x1b" "CX\x1b" "A\x1b" "DY\x1b" "HZ",
+        {"Z Y", "  X"}, {1, 0}, "vt52");
+    row("VT52 direct cursor address", "\x1b[?2l\x1bY\"%X", {"", "", "     X"}, {6, 2}, "vt52");
+    row("VT52 address outside the screen clamps", "\x1b[?2l\x1bY\x3f\x7fX\x1bY\x01\x02Y",
+        {"Y", "", "", "         X"}, {1, 0}, "vt52");
+    row("VT52 erases", "abc\r\ndef\r\nghi\x1b[?2l\x1bY!!\x1bJ\x1bY  \x1b" "K",
+        {"", "d"}, {0, 0}, "vt52");
+    row("VT52 reverse line feed scrolls at the top", "a\x1b[?2l\x1bH\x1bI" "b",
+        {"b", "a"}, {1, 0}, "vt52");
+    row("VT52 graphics, as xterm shows them", "\x1b[?2l\x1b" "F^_afq~\x1bGq",
+        {QString::fromUtf8("^ \u25ae\u00b0\u23bc\u00b6q")}, {7, 0}, "vt52");
+    row("VT52 keypad modes", "\x1b[?2l\x1b=", {}, {0, 0}, "keypad vt52");
+    row("VT52 takes no CSI", "\x1b[?2l\x1b[2J", {"2J"}, {2, 0}, "vt52");
+    row("VT52 ignores ANSI-only escapes", "ab\x1b[?2l\x1b" "7\x1b" "c\x1b" "D", {"ab"}, {1, 0},
+        "vt52");
+    row("ESC < leaves VT52 mode", "\x1b[?2l\x1b<\x1b[2;2HX", {"", " X"}, {2, 1});
+    row("VT52 mode drops the character sets", "\x1b(0\x1b[?2l\x1b<q", {"q"}, {1, 0});
     row("DECALN", "\x1b[2;3r\x1b#8", {"EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE", "EEEEEEEEEE"},
         {0, 0});
 
@@ -1163,11 +1223,11 @@ void tst_TerminalCore::replies_data()
 
     // The answers are xterm 379's unless a row says otherwise. DA: xterm's level, VT420,
     // with only the features of it the core has (xterm also says 1, 2, 9, 15-18, 21, 28).
-    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?64;6;21;22;28c");
-    QTest::newRow("DA with its parameter") << QByteArray("\x1b[0c") << QByteArray("\x1b[?64;6;21;22;28c");
+    QTest::newRow("DA") << QByteArray("\x1b[c") << QByteArray("\x1b[?64;1;6;21;22;28c");
+    QTest::newRow("DA with its parameter") << QByteArray("\x1b[0c") << QByteArray("\x1b[?64;1;6;21;22;28c");
     QTest::newRow("secondary DA") << QByteArray("\x1b[>c") << QByteArray("\x1b[>41;379;0c");
     QTest::newRow("tertiary DA") << QByteArray("\x1b[=c") << QByteArray("\x1bP!|00000000\x1b\\");
-    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?64;6;21;22;28c");
+    QTest::newRow("DECID") << QByteArray("\x1bZ") << QByteArray("\x1b[?64;1;6;21;22;28c");
     QTest::newRow("DSR") << QByteArray("\x1b[5n") << QByteArray("\x1b[0n");
     QTest::newRow("CPR") << QByteArray("ab\x1b[6n") << QByteArray("\x1b[1;3R");
     QTest::newRow("CPR in origin mode") << QByteArray("\x1b[2;3r\x1b[?6h\x1b[2;2H\x1b[6n")
@@ -1331,6 +1391,25 @@ void tst_TerminalCore::replies_data()
     QTest::newRow("a full reset restores the colours")
         << QByteArray("\x1b]4;1;#ff0000\x07\x1b]11;#040506\x07\x1b" "c\x1b]4;1;?\x07\x1b]11;?\x07")
         << QByteArray("\x1b]4;1;rgb:cdcd/3131/3131\x07\x1b]11;rgb:1c1c/1c1c/1c1c\x07");
+    QTest::newRow("DECRQSS DECSCL at each level")
+        << QByteArray("\x1bP$q\"p\x1b\\\x1b[62;1\"p\x1bP$q\"p\x1b\\\x1b[63;2\"p\x1bP$q\"p\x1b\\"
+                      "\x1b[65\"p\x1bP$q\"p\x1b\\")
+        << QByteArray("\x1bP1$r64;1\"p\x1b\\\x1bP1$r62;1\"p\x1b\\\x1bP1$r63;1\"p\x1b\\"
+                      "\x1bP1$r63;1\"p\x1b\\");
+    QTest::newRow("DECCOLM as DECRQM tells it, 132 columns only when allowed")
+        << QByteArray("\x1b[?3h\x1b[?3$p\x1b[?40h\x1b[?3h\x1b[?3$p\x1b[?40l\x1b[?3l\x1b[?3$p"
+                      "\x1b[?40h\x1b[?3l\x1b[?3$p\x1b[?3h\x1b" "c\x1b[?3$p")
+        << QByteArray("\x1b[?3;2$y\x1b[?3;1$y\x1b[?3;1$y\x1b[?3;2$y\x1b[?3;2$y");
+    QTest::newRow("DECSCL at VT100 level is not reported, the rest is")
+        << QByteArray("\x1b[61\"p\x1bP$q\"p\x1b\\\x1bP$qm\x1b\\") << QByteArray("\x1bP1$r0m\x1b\\");
+    QTest::newRow("out of VT52 mode at VT100 level; a full reset is VT420 again")
+        << QByteArray("\x1b[?2l\x1b<\x1bP$q\"p\x1b\\\x1b" "c\x1bP$q\"p\x1b\\")
+        << QByteArray("\x1bP1$r64;1\"p\x1b\\");
+    QTest::newRow("VT52 identify")
+        << QByteArray("\x1b[?2l\x1bZ\x1b[c") << QByteArray("\x1b/Z");
+    QTest::newRow("DECANM: set, then no reply in VT52 mode, then set again")
+        << QByteArray("\x1b[?2$p\x1b[?2h\x1b[?2$p\x1b[?2l\x1b[?2$p\x1b<\x1b[?2$p")
+        << QByteArray("\x1b[?2;1$y\x1b[?2;1$y\x1b[?2;1$y");
     QTest::newRow("the window is never reported")
         << QByteArray("\x1b[18t\x1b[19t\x1b[14t\x1b[13t\x1b[11t\x1b[15t") << QByteArray();
     QTest::newRow("the title is never reported") << QByteArray("\x1b]2;x\x07\x1b[21t\x1b[20t")
@@ -1409,7 +1488,6 @@ void tst_TerminalCore::modeReports_data()
     row("ANSI, unknown", "34", 0, 0, 0);
     // DEC private modes.
     row("DECCKM", "?1", 2, 1, 2);
-    row("DECANM, no VT52 mode (xterm: 1, then VT52)", "?2", 3, 3, 3);
     row("DECCOLM, not allowed", "?3", 2, 2, 2);
     row("DECSCLM, jump scrolling only (xterm: 2 1 2)", "?4", 4, 4, 4);
     row("DECSCNM", "?5", 2, 1, 2);

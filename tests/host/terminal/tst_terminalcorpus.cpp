@@ -6,8 +6,9 @@
 
 // Our screen against an independent emulator's on the same recorded streams (data/corpus:
 // vttest's screens and real programs). Where xterm and that emulator differ, we follow xterm:
-// those streams are listed below with the reason, and expected to differ. A stream of a feature
-// that emulator lacks (the left and right margins) holds xterm's own screen (data/README.md).
+// those streams are listed below with the reason, and expected to differ. Where the emulator
+// lacks the feature altogether (VT52 mode, the left and right margins), xterm 379's own screen
+// judges the stream (data/corpus-xterm, made by make_xterm_screens.py, and data/README.md).
 class tst_TerminalCorpus : public QObject
 {
     Q_OBJECT
@@ -95,13 +96,6 @@ const QList<Disagreement> &disagreements()
         {"insert mode: pyte keeps the character pushed past the last column; vttest itself asks "
          "for AB",
          {"vttest-8-04"}},
-        {"DECCOLM: pyte switches to 132 columns; the window keeps its width (xterm would resize "
-         "it) and only clears the screen",
-         {"vttest-1-02", "vttest-1-04", "vttest-2-03", "vttest-2-05", "vttest-8-08",
-          "vttest-8-09", "vttest-8-10", "vttest-8-11", "vttest-8-12", "vttest-9.5-01",
-          "vttest-9.8-04", "vttest-9.8-05", "vttest-9.8-06"}},
-        {"VT52 mode: xterm has it, neither pyte nor we do, and the two fall out of it differently",
-         {"vttest-7-*"}},
     };
     return list;
 }
@@ -129,8 +123,11 @@ void tst_TerminalCorpus::screen_data()
     QVERIFY2(streams.size() >= 100, qPrintable(corpus.path()));
     for (const QString &stream : streams) {
         const QString name = stream.chopped(6);
+        const QString byXterm =
+            corpus.filePath(QStringLiteral("../corpus-xterm/") + name + QStringLiteral(".screen"));
         QTest::newRow(qPrintable(name))
-            << corpus.filePath(stream) << corpus.filePath(name + QStringLiteral(".screen"));
+            << corpus.filePath(stream)
+            << (QFile::exists(byXterm) ? byXterm : corpus.filePath(name + QStringLiteral(".screen")));
     }
 }
 
@@ -146,12 +143,14 @@ void tst_TerminalCorpus::screen()
     screen.write(input.readAll());
     QStringList lines;
     for (int row = 0; row < 24; ++row)
-        lines << screen.text(row, 0, 80);
+        lines << screen.text(row, 0, screen.columns());
     const QString name = QFileInfo(bytes).completeBaseName();
-    if (const char *reason = disagreement(name))
-        QEXPECT_FAIL("", reason, Abort);
+    const bool byXterm = expected.contains(QLatin1String("corpus-xterm"));
+    if (const char *reason = byXterm ? nullptr : disagreement(name))
+        if (qEnvironmentVariableIsEmpty("SHOWALL")) QEXPECT_FAIL("", reason, Abort);
     QCOMPARE(lines, screenFile.lines);
     QCOMPARE(screen.cursor(), screenFile.cursor);
+    QCOMPARE(screen.columns(), screenFile.columns);
 }
 
 QTEST_GUILESS_MAIN(tst_TerminalCorpus)

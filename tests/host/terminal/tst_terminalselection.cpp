@@ -172,6 +172,11 @@ void tst_TerminalSelection::writtenText_data()
         << QByteArray("a\t") << int(Stream) << QPoint(0, 0) << QPoint(10, 0) << "a\n";
     QTest::newRow("rectangle: spaces kept, no break")
         << QByteArray("ab  ") << int(Rect) << QPoint(0, 0) << QPoint(9, 0) << "ab  ";
+    QTest::newRow("concealed text: blanks, as xterm copies it")
+        << QByteArray("a\x1b[8mb\xcc\x81\xe4\xb8\xad\x1b[28mc") << int(Stream) << QPoint(0, 0)
+        << QPoint(9, 0) << "a  c\n";
+    QTest::newRow("concealed text at the end: blanks kept")
+        << QByteArray("a\x1b[8mbc") << int(Rect) << QPoint(0, 0) << QPoint(9, 0) << "a  ";
     QTest::newRow("line: spaces kept, and the break")
         << QByteArray("ab  ") << int(Line) << QPoint(1, 0) << QPoint() << "ab  \n";
     QTest::newRow("line filling its row to the last column: and the break")

@@ -100,16 +100,21 @@ public:
         }
         return text + '"';
     }
+    void cursorAddress(int row, int column) override
+    {
+        calls << QStringLiteral("address %1 %2").arg(row).arg(column);
+    }
     static QString latin1(std::string_view bytes)
     {
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
 };
 
-QStringList parsedInPieces(const QByteArray &input, const QList<qsizetype> &cuts)
+QStringList parsedInPieces(const QByteArray &input, const QList<qsizetype> &cuts, bool vt52)
 {
     RecordingHandler handler;
     VtParser parser(handler);
+    parser.setVt52(vt52);
     qsizetype start = 0;
     for (const qsizetype cut : cuts) {
         parser.feed(input.constData() + start, std::size_t(cut - start));
@@ -121,19 +126,19 @@ QStringList parsedInPieces(const QByteArray &input, const QList<qsizetype> &cuts
 
 // Feeds input whole, a byte at a time, cut in two at every point (short inputs) and cut at
 // random points, and compares each with the expected calls.
-void checkEverySplit(const QByteArray &input, const QStringList &expected)
+void checkEverySplit(const QByteArray &input, const QStringList &expected, bool vt52 = false)
 {
-    QCOMPARE(parsedInPieces(input, {}), expected);
+    QCOMPARE(parsedInPieces(input, {}, vt52), expected);
 
     QList<qsizetype> everyByte;
     for (qsizetype i = 1; i < input.size(); ++i)
         everyByte << i;
-    const QStringList bytewise = parsedInPieces(input, everyByte);
+    const QStringList bytewise = parsedInPieces(input, everyByte, vt52);
     QVERIFY2(bytewise == expected, qPrintable("byte by byte: " + bytewise.join(" | ")));
 
     if (input.size() <= 256) {
         for (qsizetype cut = 1; cut < input.size(); ++cut) {
-            const QStringList halves = parsedInPieces(input, {cut});
+            const QStringList halves = parsedInPieces(input, {cut}, vt52);
             QVERIFY2(halves == expected,
                      qPrintable(QStringLiteral("cut at %1: ").arg(cut) + halves.join(" | ")));
         }
@@ -148,7 +153,7 @@ void checkEverySplit(const QByteArray &input, const QStringList &expected)
                 break;
             cuts << at;
         }
-        const QStringList pieces = parsedInPieces(input, cuts);
+        const QStringList pieces = parsedInPieces(input, cuts, vt52);
         QVERIFY2(pieces == expected, qPrintable("random cuts: " + pieces.join(" | ")));
     }
 }
@@ -185,6 +190,8 @@ private slots:
     void csi();
     void esc_data();
     void esc();
+    void vt52_data();
+    void vt52();
     void strings_data();
     void strings();
     void utf8_data();
@@ -327,6 +334,33 @@ void tst_VtParser::esc_data()
     addRow("DEL inside an escape is ignored", "\x1b\x7f" "7", {"esc \"\" 7"});
     addRow("a non-ASCII character ends an escape and goes with it", "\x1b\xc3\xa9J", {"print J"});
     addRow("ESC at the end, text after it", "ab\x1b", {"print ab"});
+}
+
+// In VT52 mode ESC and one byte is the whole sequence, and ESC Y takes any two bytes after it.
+void tst_VtParser::vt52_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("expected");
+
+    addRow("cursor moves", "\x1b" "A\x1b" "B\x1b" "C\x1b" "D", {"esc \"\" A", "esc \"\" B", "esc \"\" C", "esc \"\" D"});
+    addRow("ESC H is home, not HTS", "\x1bH", {"esc \"\" H"});
+    addRow("ESC [ starts no CSI", "\x1b[2J", {"esc \"\" [", "print 2J"});
+    addRow("ESC ] starts no OSC", "\x1b]0;t\x07", {"esc \"\" ]", "print 0;t", "execute 07"});
+    addRow("ESC P starts no DCS", "\x1bPq", {"esc \"\" P", "print q"});
+    addRow("ESC ( takes no intermediate", "\x1b(0", {"esc \"\" (", "print 0"});
+    addRow("ESC Y row column", "\x1bY%(x", {"address 5 8", "print x"});
+    addRow("ESC Y with controls as coordinates", "\x1bY\x01\x1b" "A", {"address -31 -5", "print A"});
+    addRow("ESC Y with high bytes", "\x1bY\xff\x80", {"address 223 96"});
+    addRow("controls inside an escape run", "\x1b\rA", {"execute 0d", "esc \"\" A"});
+    addRow("ESC Y cut short by nothing waits", "\x1bY ", {});
+    addRow("text around", "a\x1bY  b", {"print a", "address 0 0", "print b"});
+}
+
+void tst_VtParser::vt52()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, expected);
+    checkEverySplit(input, expected, true);
 }
 
 void tst_VtParser::strings_data()
@@ -534,7 +568,7 @@ void tst_VtParser::recordedStreams_data()
 void tst_VtParser::recordedStreams()
 {
     QFETCH(QByteArray, input);
-    checkEverySplit(input, parsedInPieces(input, {}));
+    checkEverySplit(input, parsedInPieces(input, {}, false));
 }
 
 void tst_VtParser::printRunsAreBoundedAndHandedOnAtOnce()

@@ -72,6 +72,20 @@ void tst_CellStyle::style_data()
                                                     << false << 0 << false << false;
     QTest::newRow("cursor with the focus on reverse: a block")
         << reverse << false << true << true << fg << bg << false << 0 << false << false;
+    const QByteArray cursorColour("\x1b]12;#102030\x07");
+    QTest::newRow("cursor with the focus in the program's colour")
+        << cursorColour << false << true << true << bg << 0xff102030u << false << 0 << false
+        << false;
+    QTest::newRow("cursor in the program's colour on reverse")
+        << cursorColour + reverse << false << true << true << fg << 0xff102030u << false << 0
+        << false << false;
+    QTest::newRow("cursor colour reset")
+        << cursorColour + "\x1b]112\x07" << false << true << true << bg << fg << false << 0
+        << false << false;
+    QTest::newRow("cursor colour, not on the cell") << cursorColour << false << false << true
+                                                    << fg << bg << false << 0 << false << false;
+    QTest::newRow("cursor colour without the focus: an outline as before")
+        << cursorColour << false << true << false << fg << bg << true << 0 << false << false;
     QTest::newRow("cursor without the focus: an outline")
         << plain << false << true << false << fg << bg << true << 0 << false << false;
     QTest::newRow("cursor on the selection: an outline")

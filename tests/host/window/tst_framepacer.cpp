@@ -123,6 +123,9 @@ void tst_FramePacer::changedSincePaint_data()
     PaintedPage blinked = same;
     blinked.blinkHidden = true;
     QTest::newRow("the blink's phase") << blinked << whole;
+    PaintedPage cursorColoured = same;
+    cursorColoured.cursorColour = 0xff102030u;
+    QTest::newRow("the cursor's colour") << cursorColoured << whole;
     PaintedPage shorter = same;
     shorter.lines.pop_back();
     QTest::newRow("a line fewer") << shorter << whole;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QScreen>
 #include <QSet>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
 
@@ -176,6 +177,8 @@ private slots:
     void linesJoin_data();
     void linesJoin();
     void blinkingText();
+    void columnSwitch_data();
+    void columnSwitch();
     void shownAfterOutput_data();
     void shownAfterOutput();
 };
@@ -619,6 +622,67 @@ void tst_TerminalView::blinkingText()
     QVERIFY2(!inkIn(image, steady, page).isEmpty(), "text that does not blink hidden");
     QTRY_VERIFY_WITH_TIMEOUT(!inkIn(image = shot(view), blinking, page).isEmpty(), 3000);
     QVERIFY2(!uniform(image, filled, fill), "the text on the fill not shown again");
+}
+
+void tst_TerminalView::columnSwitch_data()
+{
+    QTest::addColumn<bool>("inWindow"); // else the view is a window of its own
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("a view alone") << false << false;
+    QTest::newRow("in a window") << true << false;
+    QTest::newRow("in a maximized window: clipped") << true << true;
+}
+
+// DECCOLM (mode 40 allowing it): the program is told of 132 columns and of 80 again, and the
+// window takes the width that shows them, unless it is maximized: then the grid is clipped
+// until the window's next resize.
+void tst_TerminalView::columnSwitch()
+{
+    QFETCH(bool, inWindow);
+    QFETCH(bool, maximized);
+    QWidget window; // outlives the fixture's view
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    TerminalScreen &screen = fixture.screen;
+    view.resize(400, 300);
+    if (inWindow) {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&view);
+        window.resize(400, 300);
+    }
+    QWidget *top = view.window();
+    if (maximized)
+        top->showMaximized();
+    else
+        top->show();
+    QVERIFY(QTest::qWaitForWindowExposed(top));
+    QTRY_VERIFY(!maximized || top->isMaximized());
+    const QSize before = top->size();
+    QSignalSpy told(&view, &TerminalView::gridResized);
+    const auto columnsShown = [&view] {
+        return (view.viewport()->width() - 2 * TerminalView::Margin) / view.cellSize().width();
+    };
+
+    screen.write("\x1b[?40h\x1b[?3h");
+    QCOMPARE(screen.columns(), 132);
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(told.first().at(1).toInt(), 132);
+    if (maximized) {
+        QCOMPARE(top->size(), before);
+        QVERIFY(columnsShown() < 132);
+    } else {
+        QTRY_COMPARE(columnsShown(), 132);
+        QCOMPARE(screen.columns(), 132);
+    }
+    told.clear();
+    screen.write("\x1b[?3l");
+    QCOMPARE(screen.columns(), 80);
+    QCOMPARE(told.last().at(1).toInt(), 80);
+    if (!maximized)
+        QTRY_COMPARE(columnsShown(), 80);
+    else
+        QCOMPARE(top->size(), before);
 }
 
 // What else repaints the view after each step is written and before its frame.
