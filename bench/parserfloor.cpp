@@ -95,6 +95,7 @@ public:
     void esc(const VtIntermediates &, char) override {}
     void osc(std::string_view, bool) override {}
     void dcs(const VtParams &, const VtIntermediates &, char, std::string_view) override {}
+    void cursorAddress(int, int) override {}
 };
 
 struct Emulation
