@@ -105,9 +105,13 @@ void HostWindow::buildEditMenu(QMenu *edit)
     addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
                [this] { executor->pasteFrom(QClipboard::Selection); });
     edit->addSeparator();
-    // The link under the last click or the pointer.
-    addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
-    addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
+    // The link under the last click or the pointer; without one there is nothing to do.
+    QAction *copyLink = addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
+    QAction *openLink = addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
+    for (QAction *action : {copyLink, openLink}) {
+        action->setEnabled(linkOpener->currentLink().has_value());
+        connect(linkOpener, &LinkOpener::currentAvailable, action, &QAction::setEnabled);
+    }
     addCommand(edit, tr("Select Last &Output"), {}, [this] {
         executor->selectLastOutput();
         // Its start brought into view when it is not shown.
