@@ -16,8 +16,10 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <utility>
@@ -143,6 +145,26 @@ void HostWindow::buildViewMenu(QMenu *view)
     connect(logCommand, &QAction::toggled, logBox, &QWidget::setVisible);
     mouseBindingsCommand = addCommand(view, tr("&Mouse Bindings"), {}, [this] {
         MouseBindingsWindow *shown = mouseBindings();
+        // The first time over this window's middle, as a dialog opens; then where it was left.
+        if (!shown->isVisible() && !shown->testAttribute(Qt::WA_Moved)) {
+            // At the size it shows with: its layout may grow it first.
+            shown->layout()->activate();
+            // Its frame, not there before it first shows, as wide as this window's.
+            const QRect outer = frameGeometry();
+            const QRect inner = geometry();
+            QRect placed = shown->geometry().marginsAdded(
+                QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+            placed.moveCenter(frameGeometry().center());
+            if (const QScreen *on = QWidget::screen()) {
+                const QRect room = on->availableGeometry();
+                placed.moveRight(qMin(placed.right(), room.right()));
+                placed.moveBottom(qMin(placed.bottom(), room.bottom()));
+                placed.moveLeft(qMax(placed.left(), room.left()));
+                placed.moveTop(qMax(placed.top(), room.top()));
+            }
+            shown->move(placed.topLeft());
+        }
         shown->show();
         shown->raise();
         shown->activateWindow();
