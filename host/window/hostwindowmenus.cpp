@@ -276,9 +276,14 @@ void HostWindow::showMouseOwner()
         mouseOwnerLabel->setVisible(false);
         return;
     }
-    mouseOwnerLabel->setText(bit ? tr("The program has the mouse: %1+click for the bindings")
-                                       .arg(HostCodes::modifierName(bit))
-                                 : tr("The program has the mouse"));
+    // Short, so a message still has room beside it at the window's first size; the full
+    // words in its tooltip.
+    const QString modifier = HostCodes::modifierName(bit);
+    mouseOwnerLabel->setText(bit ? tr("%1+click: bindings").arg(modifier)
+                                 : tr("Mouse: program only"));
+    mouseOwnerLabel->setToolTip(
+        bit ? tr("The program has the mouse: %1+click for the bindings").arg(modifier)
+            : tr("The program has the mouse"));
     mouseOwnerLabel->setVisible(true);
 }
 
