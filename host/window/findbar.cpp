@@ -219,10 +219,20 @@ void FindBar::search(bool show)
     current = found.matches.empty() ? -1 : qMax(0, int(after - found.matches.begin()) - 1);
     view->setFound(&found.matches);
     marks->update();
-    if (show && current >= 0)
+    if (show && current >= 0) {
         showMatch(current);
-    else
-        showStatus();
+        return;
+    }
+    // A search that found nothing leaves no earlier match selected, as if it were one; a
+    // selection the user made since stays.
+    if (current < 0 && selectedMatch) {
+        const TerminalSelection shown = screen->selection();
+        if (shown.mode() == selectedMatch->mode() && shown.anchor() == selectedMatch->anchor()
+            && shown.extent() == selectedMatch->extent())
+            screen->setSelection(TerminalSelection());
+        selectedMatch.reset();
+    }
+    showStatus();
 }
 
 // Scrolled to, when it is not shown, with some lines above it, and selected.
@@ -236,8 +246,8 @@ void FindBar::showMatch(int index)
     if (row < 0 || row >= screen->rows())
         view->scrollBy(qBound(0, screen->rows() / 3 - line, screen->scrollbackLines())
                        - view->scrollOffset());
-    actions->selectFound(
-        TerminalSelection(TerminalSelection::Mode::Stream, match.start, match.end));
+    selectedMatch = TerminalSelection(TerminalSelection::Mode::Stream, match.start, match.end);
+    actions->selectFound(*selectedMatch);
     showStatus();
 }
 

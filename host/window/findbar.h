@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QTimer>
 
+#include <optional>
+
 class ActionExecutor;
 class QLabel;
 class QLineEdit;
@@ -63,6 +65,8 @@ private:
     bool textRead = false;
     TerminalSearch::Result found;
     int current = -1;
+    // The match last selected, while it may still be the screen's selection.
+    std::optional<TerminalSelection> selectedMatch;
     // Where the search goes from: the start of the current match, or the bottom of the view.
     TerminalSelection::End anchor;
     // Output while the bar is open is searched again a moment after it comes, at most once in

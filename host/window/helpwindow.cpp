@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -47,6 +48,15 @@ void HelpWindow::showPage(const QString &path)
 {
     pages->setSource(QUrl::fromLocalFile(path));
     showTitle();
+}
+
+// Escape closes it, as it closes the host's dialogs; the page and the buttons leave it to us.
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::follow(const QUrl &link)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QTextBrowser;
 class QUrl;
 
@@ -23,6 +24,9 @@ public:
 
 signals:
     void problem(const QString &message);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow(const QUrl &link);

@@ -16,8 +16,10 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 
 #include <utility>
@@ -105,9 +107,13 @@ void HostWindow::buildEditMenu(QMenu *edit)
     addCommand(edit, tr("Paste &Selection"), {QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
                [this] { executor->pasteFrom(QClipboard::Selection); });
     edit->addSeparator();
-    // The link under the last click or the pointer.
-    addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
-    addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
+    // The link under the last click or the pointer; without one there is nothing to do.
+    QAction *copyLink = addCommand(edit, tr("Copy &Link"), {}, [this] { linkOpener->copyLink(); });
+    QAction *openLink = addCommand(edit, tr("&Open Link"), {}, [this] { linkOpener->openLink(); });
+    for (QAction *action : {copyLink, openLink}) {
+        action->setEnabled(linkOpener->currentLink().has_value());
+        connect(linkOpener, &LinkOpener::currentAvailable, action, &QAction::setEnabled);
+    }
     addCommand(edit, tr("Select Last &Output"), {}, [this] {
         executor->selectLastOutput();
         // Its start brought into view when it is not shown.
@@ -139,6 +145,26 @@ void HostWindow::buildViewMenu(QMenu *view)
     connect(logCommand, &QAction::toggled, logBox, &QWidget::setVisible);
     mouseBindingsCommand = addCommand(view, tr("&Mouse Bindings"), {}, [this] {
         MouseBindingsWindow *shown = mouseBindings();
+        // The first time over this window's middle, as a dialog opens; then where it was left.
+        if (!shown->isVisible() && !shown->testAttribute(Qt::WA_Moved)) {
+            // At the size it shows with: its layout may grow it first.
+            shown->layout()->activate();
+            // Its frame, not there before it first shows, as wide as this window's.
+            const QRect outer = frameGeometry();
+            const QRect inner = geometry();
+            QRect placed = shown->geometry().marginsAdded(
+                QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom()));
+            placed.moveCenter(frameGeometry().center());
+            if (const QScreen *on = QWidget::screen()) {
+                const QRect room = on->availableGeometry();
+                placed.moveRight(qMin(placed.right(), room.right()));
+                placed.moveBottom(qMin(placed.bottom(), room.bottom()));
+                placed.moveLeft(qMax(placed.left(), room.left()));
+                placed.moveTop(qMax(placed.top(), room.top()));
+            }
+            shown->move(placed.topLeft());
+        }
         shown->show();
         shown->raise();
         shown->activateWindow();
@@ -250,9 +276,14 @@ void HostWindow::showMouseOwner()
         mouseOwnerLabel->setVisible(false);
         return;
     }
-    mouseOwnerLabel->setText(bit ? tr("The program has the mouse: %1+click for the bindings")
-                                       .arg(HostCodes::modifierName(bit))
-                                 : tr("The program has the mouse"));
+    // Short, so a message still has room beside it at the window's first size; the full
+    // words in its tooltip.
+    const QString modifier = HostCodes::modifierName(bit);
+    mouseOwnerLabel->setText(bit ? tr("%1+click: bindings").arg(modifier)
+                                 : tr("Mouse: program only"));
+    mouseOwnerLabel->setToolTip(
+        bit ? tr("The program has the mouse: %1+click for the bindings").arg(modifier)
+            : tr("The program has the mouse"));
     mouseOwnerLabel->setVisible(true);
 }
 

@@ -72,7 +72,7 @@ void LinkOpener::hover(const std::optional<TerminalLink> &link)
         return;
     underPointer = link;
     if (link)
-        current = link;
+        setCurrent(link);
     view->setHoveredLink(link ? TerminalSelection(TerminalSelection::Mode::Stream, link->from,
                                                   link->to)
                               : TerminalSelection());
@@ -82,12 +82,20 @@ void LinkOpener::hover(const std::optional<TerminalLink> &link)
 
 bool LinkOpener::takeClick(quint8 click, quint8 modifiers, quint8 button, const TerminalHit &hit)
 {
-    current = TerminalLinkFinder::linkAt(screen->grid(), hit.line, hit.cell.x());
+    setCurrent(TerminalLinkFinder::linkAt(screen->grid(), hit.line, hit.cell.x()));
     if (!opensOnClick || !current || click != 1 || button != TVRE::LeftButton
         || modifiers != TVRE::ControlBit)
         return false;
     open(*current);
     return true;
+}
+
+void LinkOpener::setCurrent(const std::optional<TerminalLink> &link)
+{
+    const bool had = current.has_value();
+    current = link;
+    if (had != current.has_value())
+        emit currentAvailable(current.has_value());
 }
 
 void LinkOpener::copyLink() const

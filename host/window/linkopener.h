@@ -43,6 +43,8 @@ public:
 signals:
     // The target of the link under the pointer; empty when it left it.
     void hovered(const QString &target);
+    // Whether there is a currentLink() to copy or open.
+    void currentAvailable(bool available);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +52,7 @@ protected:
 private:
     void hover(const std::optional<TerminalLink> &link);
     void refresh();
+    void setCurrent(const std::optional<TerminalLink> &link);
 
     TerminalView *view;
     TerminalScreen *screen;

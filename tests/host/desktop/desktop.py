@@ -542,6 +542,56 @@ class DesktopTest(unittest.TestCase):
         desktop.close(window)
         self.assertIsNone(host.problem(bound=STATE_BOUND))
 
+    def test_output_after_help(self):
+        """Once the help window was opened and closed, what the program prints still reaches
+        the screen at once, without an expose. Nothing here opens a page (the PATH has no
+        program to hand it to), so the settings dialog's Help opens the host's own window. No
+        click depends on the font: the menu bar's first title (File) is at the window's top
+        left corner, the arrow keys go on to Settings, and the rest are mnemonics (Mouse
+        Actions..., the dialog's Help) and Escape."""
+        nowhere = os.path.join(self.scratch, "no-programs")
+        os.mkdir(nowhere)
+        env = dict(self.desktop.env, PATH=nowhere)
+        host = self.host("-e", "/bin/cat", env=env)
+        window = host.window()
+        self.drawing_once(host, window)
+        desktop = self.desktop
+
+        def others(count):
+            found = [w for w in self.windows_of(host) if w.id != window.id]
+            return found if len(found) == count else None
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        # Alt and a letter are the terminal's program's, so the menu bar opens by a click.
+        desktop.xdotool("mousemove", "--window", window.id, 8, 8, "click", 1)
+        desktop.xdotool("key", "Right", "Right", "Right", "m")
+        dialog = wait_for(lambda: others(1), "the settings dialog is shown", host=host)[0]
+        desktop.xdotool("windowactivate", "--sync", dialog.id)
+        desktop.xdotool("key", "alt+h")
+        helper = wait_for(lambda: [w for w in others(2) or [] if w.id != dialog.id],
+                          "the help window is shown", host=host)[0]
+        desktop.xdotool("windowactivate", "--sync", helper.id)
+        desktop.xdotool("key", "Escape")
+        wait_for(lambda: others(1), "Escape closes the help window", host=host)
+        desktop.xdotool("windowactivate", "--sync", dialog.id)
+        desktop.xdotool("key", "Escape")
+        wait_for(lambda: others(0) is not None or not self.windows_of(host),
+                 "Escape closes the settings dialog", host=host)
+        desktop.xdotool("windowactivate", "--sync", window.id)
+        before = wait_for(lambda: self.rows(window), "the window can be read", host=host)
+        # Echoed as typed, and printed again by cat at Return: text over more than a quarter
+        # of the row, where the cursor alone (drawn anew as the focus comes back) is one cell.
+        desktop.xdotool("type", "--delay", 10, "printed after the help window closed")
+        desktop.xdotool("key", "Return")
+
+        def text_shown():
+            now = self.rows(window)
+            if not now or now[:2] != before[:2]:
+                return None
+            return text_width(before, now) > now[0] // 4
+        wait_for(text_shown, "the printed text is drawn", host=host)
+        desktop.close(window)
+        self.assertIsNone(host.problem(bound=STATE_BOUND))
+
     def test_close_while_writing(self):
         """The window manager's close while the program writes, at once and once the output
         shows, by a writer that ignores the hang-up too: the host exits with 0 and the writer is
@@ -561,6 +611,19 @@ class DesktopTest(unittest.TestCase):
                 writer = int(wait_for(lambda: read(pidfile).strip(), "the writer's pid"))
                 wait_for(lambda: read("/proc/%d/stat" % writer).split(") ")[-1][:1] in ("", "Z"),
                          "the writer is gone")
+
+
+def text_width(first, second):
+    """How wide, in pixels, the part of two rows() shots of one size that differs is."""
+    width, height, a = first
+    b = second[2]
+    stride = len(a) // height
+    pixel = stride // width
+    columns = [x for x in range(width)
+               if any(a[y * stride + x * pixel:y * stride + (x + 1) * pixel]
+                      != b[y * stride + x * pixel:y * stride + (x + 1) * pixel]
+                      for y in range(height))]
+    return columns[-1] - columns[0] + 1 if columns else 0
 
 
 def read(path):

@@ -66,6 +66,8 @@ private slots:
     void switches_data();
     void switches();
     void matchesShown();
+    void noMatchLeavesNoSelection_data();
+    void noMatchLeavesNoSelection();
     void outputWhileOpen();
     void farUpTheScrollback();
 
@@ -233,6 +235,47 @@ void tst_FindBar::matchesShown()
     QTest::keyClick(bar->patternEdit(), Qt::Key_Escape);
     QCOMPARE(cellCorner(view, view->viewport()->grab().toImage(), QPoint(0, line)), before);
     QCOMPARE(ticks(view->verticalScrollBar()), 0);
+}
+
+void tst_FindBar::noMatchLeavesNoSelection_data()
+{
+    QTest::addColumn<QString>("typed");       // after "mark"; '<' Backspace
+    QTest::addColumn<bool>("userSelects");    // a selection of the user's before typed
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("typed on to no match") << "zz" << false << "No matches" << "";
+    QTest::newRow("emptied") << "<<<<" << false << "" << "";
+    QTest::newRow("typed on to another match") << " A" << false << "1 of 1" << "mark A";
+    QTest::newRow("the user's selection stays") << "zz" << true << "No matches" << "fil";
+}
+
+// A search that finds nothing leaves nothing selected that looks like a match, but keeps what
+// the user selected meanwhile.
+void tst_FindBar::noMatchLeavesNoSelection()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, userSelects);
+    QFETCH(QString, status);
+    QFETCH(QString, selected);
+    const auto window = windowWith(marks(), QStringLiteral("mark mark"));
+    TerminalScreen *screen = window->screen();
+    FindBar *bar = openOn(window.get(), QStringLiteral("mark"));
+    QCOMPARE(screen->selection().text(screen->grid()), QStringLiteral("mark"));
+    if (userSelects) {
+        const qint64 line = screen->linesScrolledOff() + screen->cursor().y() - 2;
+        screen->setSelection(
+            TerminalSelection(TerminalSelection::Mode::Stream, {line, 0}, {line, 3}));
+    }
+    for (const QChar key : typed) {
+        if (key == QLatin1Char('<'))
+            QTest::keyClick(bar->patternEdit(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(bar->patternEdit(), QString(key));
+    }
+    QCOMPARE(bar->status(), status);
+    QCOMPARE(screen->selection().text(screen->grid()), selected);
+    QCOMPARE(screen->selection().isEmpty(), selected.isEmpty());
 }
 
 // Output while the bar is open is searched too, once it pauses, and the current match stays.

@@ -432,6 +432,9 @@ void tst_HostHelp::helpWindow()
     QCOMPARE(seen.help->windowTitle(), QStringLiteral("Mouse Action Settings - Help"));
     QCOMPARE(helpWindowCount(), 1);
     QCOMPARE(problems.count(), 0);
+    // Escape closes it, as it closes the dialogs, from the page, which has the keys.
+    QTest::keyClick(seen.help->browser(), Qt::Key_Escape);
+    QVERIFY2(!seen.help->isVisible(), "Escape left the help window open");
 }
 
 void tst_HostHelp::helpLinks_data()

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -67,6 +68,8 @@ private slots:
     void followsTheTool();
     void padNamesTheAction_data();
     void padNamesTheAction();
+    void opensOverItsWindow_data();
+    void opensOverItsWindow();
 
 private:
     std::unique_ptr<HostWindow> newWindow(int features = TVRE::AllHostFeatures);
@@ -288,6 +291,48 @@ void tst_MouseBindings::padNamesTheAction()
     QCOMPARE(overview->padText(), QStringLiteral("%1:\nhere: %2\nwhile a program has the "
                                                  "mouse: %3 (now)")
                                       .arg(click, action, withProgram));
+}
+
+void tst_MouseBindings::opensOverItsWindow_data()
+{
+    QTest::addColumn<QPoint>("hostAt"); // where the host window's frame is moved, on the screen
+    QTest::addColumn<bool>("centred");  // else kept on the screen
+
+    QTest::newRow("left") << QPoint(30, 40) << true;
+    QTest::newRow("right") << QPoint(200, 120) << true;
+    QTest::newRow("past the screen's bottom right corner: kept on it") << QPoint(10000, 10000)
+                                                                        << false;
+}
+
+// The first time it opens over the middle of its window, as a dialog does, and inside the
+// screen; closed and opened again, it is where it was left.
+void tst_MouseBindings::opensOverItsWindow()
+{
+    QFETCH(QPoint, hostAt);
+    QFETCH(bool, centred);
+    const auto window = newWindow();
+    const QRect room = window->QWidget::screen()->availableGeometry();
+    window->resize(room.width() / 2, room.height() / 2);
+    window->move(hostAt);
+    QTRY_COMPARE(window->frameGeometry().topLeft(), hostAt);
+    MouseBindingsWindow *overview = window->mouseBindings();
+    overview->resize(room.width() / 4, room.height() / 4);
+    window->mouseBindingsAction()->trigger();
+    QVERIFY(overview->isVisible());
+    const QRect placed = overview->frameGeometry();
+    QVERIFY2(room.contains(placed),
+             qPrintable(QStringLiteral("at %1,%2").arg(placed.x()).arg(placed.y())));
+    if (centred)
+        QCOMPARE(placed.center(), window->frameGeometry().center());
+    else
+        QCOMPARE(placed.bottomRight(), room.bottomRight());
+
+    overview->close();
+    const QPoint left = room.topLeft() + QPoint(5, 7);
+    overview->move(left);
+    window->mouseBindingsAction()->trigger();
+    QVERIFY(overview->isVisible());
+    QCOMPARE(overview->frameGeometry().topLeft(), left);
 }
 
 QTEST_MAIN(tst_MouseBindings)

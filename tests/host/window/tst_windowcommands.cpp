@@ -97,6 +97,8 @@ private slots:
     void programSetsClipboard();
     void askBeforeClosingKept();
     void overrideModifierKept();
+    void mouseOwnerAndMessageFit_data();
+    void mouseOwnerAndMessageFit();
     void newWindowKey();
 
 private:
@@ -495,14 +497,78 @@ void tst_WindowCommands::askBeforeClosingKept()
     QVERIFY(!next->askBeforeClosingAction()->isChecked());
 }
 
+void tst_WindowCommands::mouseOwnerAndMessageFit_data()
+{
+    QTest::addColumn<int>("override"); // the index in View > Override Modifier
+    QTest::addColumn<bool>("clicked"); // a click's labels shown too
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("ownerTip");
+
+    const QString tip = QStringLiteral("The program has the mouse: %1+click for the bindings");
+    QTest::newRow("Shift") << 0 << false << "Shift+click: bindings" << tip.arg("Shift");
+    QTest::newRow("Control") << 1 << false << "Control+click: bindings" << tip.arg("Control");
+    QTest::newRow("None") << 3 << false << "Mouse: program only"
+                          << "The program has the mouse";
+    QTest::newRow("Shift, after a Shift+click") << 0 << true << "Shift+click: bindings"
+                                                << tip.arg("Shift");
+}
+
+// While the program has the mouse, the status bar says so and still has room for a message:
+// at the window's first size both are shown whole, the label's full words in its tooltip.
+void tst_WindowCommands::mouseOwnerAndMessageFit()
+{
+    QFETCH(int, override);
+    QFETCH(bool, clicked);
+    QFETCH(QString, owner);
+    QFETCH(QString, ownerTip);
+    const QString said = QStringLiteral("The program set the clipboard: 8 characters");
+    const auto window = newWindow("printf '\\033[?1000h'; exec sleep 600");
+    window->overrideModifierActions().at(override)->trigger();
+    QTRY_VERIFY(window->screen()->mouseReporting());
+    if (clicked)
+        QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          HostTest::pointAt(window->view(), QPoint(2, 2)));
+    // As the program's clipboard write says it, with the label shown.
+    window->screen()->write("\033]52;c;" + QByteArray("12345678").toBase64() + "\007");
+    QTRY_COMPARE(window->statusBar()->currentMessage(), said);
+    auto *label = window->statusBar()->findChild<QLabel *>(QStringLiteral("mouseOwnerLabel"));
+    QVERIFY(label && label->isVisible());
+    // Every label whole and room for the message, drawn left of the first label with a few
+    // pixels' margin, once the status bar's layout took in the labels' texts.
+    const int needed = window->statusBar()->fontMetrics().horizontalAdvance(said);
+    const auto cut = [&] {
+        int room = window->statusBar()->width();
+        for (auto *shown : window->statusBar()->findChildren<QLabel *>()) {
+            if (!shown->isVisible())
+                continue;
+            if (shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()))
+                return QStringLiteral("%1 is cut: %2 pixels for \"%3\"")
+                    .arg(shown->objectName())
+                    .arg(shown->width())
+                    .arg(shown->text());
+            room = qMin(room, shown->x() - 8);
+        }
+        if (room < needed)
+            return QStringLiteral("%1 pixels for a message of %2 at a window %3 wide")
+                .arg(room)
+                .arg(needed)
+                .arg(window->width());
+        return QString();
+    };
+    QTRY_COMPARE(cut(), QString());
+    QCOMPARE(label->text(), owner);
+    QCOMPARE(label->toolTip(), ownerTip);
+}
+
 // View > Override Modifier chooses the modifier that takes a click back from a program that has
 // the mouse; the status bar names it, and the next window starts with it.
 void tst_WindowCommands::overrideModifierKept()
 {
     const QByteArray mouseProbe = probeCommand() + " mouse";
+    // The label's full words, in its tooltip (its text is short: mouseOwnerAndMessageFit).
     const auto ownerShown = [](HostWindow *window) {
         auto *label = window->statusBar()->findChild<QLabel *>(QStringLiteral("mouseOwnerLabel"));
-        return label && !label->isHidden() ? label->text() : QString();
+        return label && !label->isHidden() ? label->toolTip() : QString();
     };
     {
         const auto first = newWindow(mouseProbe);

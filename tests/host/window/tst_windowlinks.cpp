@@ -191,9 +191,17 @@ void tst_WindowLinks::hoverAndEditMenu()
 {
     const auto window = newWindow("a https://example.com/c b");
     QTRY_VERIFY(window->screen()->lineLength(0) > 5);
+    QAction *copy = menuAction(window.get(), QStringLiteral("Copy &Link"));
+    QAction *open = menuAction(window.get(), QStringLiteral("&Open Link"));
+    QVERIFY(copy && open);
+    // Nothing to copy or open before a link was under the pointer or a click.
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!open->isEnabled());
     QWidget *viewport = window->view()->viewport();
     QTest::mouseMove(viewport, HostTest::pointAt(window->view(), QPoint(6, 0)));
     QTRY_COMPARE(window->statusBar()->currentMessage(), QStringLiteral("https://example.com/c"));
+    QVERIFY(copy->isEnabled());
+    QVERIFY(open->isEnabled());
     QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(window->view()->hoveredLink().columnsOn(window->screen()->linesScrolledOff(), 80),
              qMakePair(2, 23));
@@ -208,12 +216,8 @@ void tst_WindowLinks::hoverAndEditMenu()
     QCOMPARE(bottomOf(22), ink);
     QVERIFY(bottomOf(0) != ink);
     QVERIFY(bottomOf(24) != ink);
-    QAction *copy = menuAction(window.get(), QStringLiteral("Copy &Link"));
-    QVERIFY(copy);
     copy->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.com/c"));
-    QAction *open = menuAction(window.get(), QStringLiteral("&Open Link"));
-    QVERIFY(open);
     open->trigger();
     QCOMPARE(recorder.opened, QStringList{"https://example.com/c"});
 
@@ -221,6 +225,18 @@ void tst_WindowLinks::hoverAndEditMenu()
     QTRY_COMPARE(window->statusBar()->currentMessage(), QString());
     QCOMPARE(viewport->cursor().shape(), Qt::IBeamCursor);
     QVERIFY(window->view()->hoveredLink().isEmpty());
+    // The pointer left it on the way to the menu: the link is still the one to copy or open.
+    QVERIFY(copy->isEnabled());
+    QVERIFY(open->isEnabled());
+    // A click where no link is: none to copy or open; a click on one: that one.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      HostTest::pointAt(window->view(), QPoint(30, 3)));
+    QVERIFY(!copy->isEnabled());
+    QVERIFY(!open->isEnabled());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier,
+                      HostTest::pointAt(window->view(), QPoint(10, 0)));
+    QVERIFY(copy->isEnabled());
+    QVERIFY(open->isEnabled());
 }
 
 // Settings > Control+Click Opens Links is kept in the settings file: the next window has it.
