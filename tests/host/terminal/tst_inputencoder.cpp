@@ -51,19 +51,27 @@ Key functionKey(int n)
     return Key(int(Key::Function1) + n - 1);
 }
 
+// The columns of a table of keys: the key, its modifiers, whether the table's application mode
+// is set, and the bytes it sends.
+void addKeyColumns()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("application");
+    QTest::addColumn<QByteArray>("bytes");
+}
+
+void keyRow(const char *name, Key key, int modifiers, bool application, const QByteArray &bytes)
+{
+    QTest::newRow(name) << int(key) << modifiers << application << bytes;
+}
+
 } // namespace
 
 void tst_InputEncoder::cursorKeys_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("application"); // DECCKM
-    QTest::addColumn<QByteArray>("bytes");
-
-    const auto row = [](const char *name, Key key, int modifiers, bool application,
-                        const QByteArray &bytes) {
-        QTest::newRow(name) << int(key) << modifiers << application << bytes;
-    };
+    addKeyColumns(); // application: DECCKM
+    const auto row = keyRow;
     // Normal mode: CSI.
     row("Up", Key::Up, 0, false, "\x1b[A");
     row("Down", Key::Down, 0, false, "\x1b[B");
@@ -178,15 +186,8 @@ void tst_InputEncoder::editingKeys()
 // Newline mode (LNM) makes Return CR LF, whatever key sends the CR; the other keys stay.
 void tst_InputEncoder::newlineMode_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("application"); // DECKPAM
-    QTest::addColumn<QByteArray>("bytes");
-
-    const auto row = [](const char *name, Key key, int modifiers, bool application,
-                        const QByteArray &bytes) {
-        QTest::newRow(name) << int(key) << modifiers << application << bytes;
-    };
+    addKeyColumns(); // application: DECKPAM
+    const auto row = keyRow;
     row("Return", Key::Enter, 0, false, "\r\n");
     row("Shift+Return", Key::Enter, shift, false, "\r\n");
     row("Alt+Return", Key::Enter, alt, false, "\x1b\r\n");
@@ -271,15 +272,8 @@ void tst_InputEncoder::functionKeys()
 // keypad's modes change nothing but the keypad's own keys.
 void tst_InputEncoder::vt52Keys_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("application"); // DECKPAM and DECCKM
-    QTest::addColumn<QByteArray>("bytes");
-
-    const auto row = [](const char *name, Key key, int modifiers, bool application,
-                        const QByteArray &bytes) {
-        QTest::newRow(name) << int(key) << modifiers << application << bytes;
-    };
+    addKeyColumns(); // application: DECKPAM and DECCKM
+    const auto row = keyRow;
     row("Up", Key::Up, 0, false, "\x1b" "A");
     row("Down", Key::Down, 0, false, "\x1b" "B");
     row("Right", Key::Right, 0, false, "\x1b" "C");
@@ -311,15 +305,8 @@ void tst_InputEncoder::vt52Keys()
 
 void tst_InputEncoder::keypad_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("application"); // DECKPAM
-    QTest::addColumn<QByteArray>("bytes");
-
-    const auto row = [](const char *name, Key key, int modifiers, bool application,
-                        const QByteArray &bytes) {
-        QTest::newRow(name) << int(key) << modifiers << application << bytes;
-    };
+    addKeyColumns(); // application: DECKPAM
+    const auto row = keyRow;
     const auto digit = [](int n) { return Key(int(Key::Keypad0) + n); };
     // Numeric mode: the characters, whatever the modifiers; Enter is Return.
     row("numeric 0", digit(0), 0, false, "0");
