@@ -335,11 +335,11 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
-def click_table(terminals, first, latencies, changed, what):
-    """The table of one kind of click: per terminal the median with p10..p90 and min..max, the
-    first's median over this one's, and how many changed the text area."""
+def latency_table(terminals, first, latencies, what, last_header, last_cell):
+    """A table of latencies: per terminal the median with p10..p90 and min..max, the first's
+    median over this one's, and last_cell(terminal) under last_header."""
     print(f"| terminal | {what} | median | p10..p90 | min..max | {first} / this | "
-          f"{what} that changed the text area |")
+          f"{last_header} |")
     print("|---|---:|---:|---:|---:|---:|---:|")
     medians = {}
     for terminal in terminals:
@@ -350,14 +350,20 @@ def click_table(terminals, first, latencies, changed, what):
         drawn = [t * 1e3 for t in latencies[terminal.name] if t is not None]
         misses = len(latencies[terminal.name]) - len(drawn)
         if not drawn:
-            print(f"| {terminal.name} | 0 | failed | | | | {changed[terminal.name]} |")
+            print(f"| {terminal.name} | 0 | failed | | | | {last_cell(terminal)} |")
             continue
         ratio = "" if terminal.name == first or first not in medians else \
             f"{medians[first] / medians[terminal.name]:.2f}"
         print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
               f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
               f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
-              f"{changed[terminal.name]} of {len(latencies[terminal.name])} |")
+              f"{last_cell(terminal)} |")
+
+
+def click_table(terminals, first, latencies, changed, what):
+    """The table of one kind of click, with how many changed the text area."""
+    latency_table(terminals, first, latencies, what, f"{what} that changed the text area",
+                  lambda t: f"{changed[t.name]} of {len(latencies[t.name])}")
 
 
 def main():
@@ -428,28 +434,10 @@ def main():
           f"{args.per_round} keys each, load average {load_start[0]:.1f} at the start, "
           f"{load_end[0]:.1f} at the end\n")
     first = terminals[0].name
-    print(f"| terminal | keys | median | p10..p90 | min..max | {first} / this | "
-          f"echo off: keys that drew within {LIMIT * 1e3:.0f} ms |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
-    medians = {}
-    for terminal in terminals:
-        drawn = [t * 1e3 for t in echoed[terminal.name] if t is not None]
-        if drawn:
-            medians[terminal.name] = statistics.median(drawn)
-    for terminal in terminals:
-        drawn = [t * 1e3 for t in echoed[terminal.name] if t is not None]
-        misses = len(echoed[terminal.name]) - len(drawn)
-        control = silent[terminal.name]
-        drew = sum(1 for t in control if t is not None)
-        if not drawn:
-            print(f"| {terminal.name} | 0 | failed | | | | {drew} of {len(control)} |")
-            continue
-        ratio = "" if terminal.name == first or first not in medians else \
-            f"{medians[first] / medians[terminal.name]:.2f}"
-        print(f"| {terminal.name} | {len(drawn)}" + (f" ({misses} missed)" if misses else "") +
-              f" | {statistics.median(drawn):.2f} ms | {percentile(drawn, 0.1):.2f}.."
-              f"{percentile(drawn, 0.9):.2f} | {min(drawn):.2f}..{max(drawn):.2f} | {ratio} | "
-              f"{drew} of {len(control)} |")
+    latency_table(terminals, first, echoed, "keys",
+                  f"echo off: keys that drew within {LIMIT * 1e3:.0f} ms",
+                  lambda t: f"{sum(1 for d in silent[t.name] if d is not None)} of "
+                            f"{len(silent[t.name])}")
     if clicking:
         print(f"\nPress to the first damage inside the text area: a press that selects (the host: "
               f"Shift+Left, xterm: the right button, each extending from a left click at another "
