@@ -176,7 +176,7 @@ def main():
     found = {t.name: [] for t in terminals}
     try:
         for index in range(args.rounds):
-            order = terminals[index % len(terminals):] + terminals[:index % len(terminals)]
+            order = latency.terminalbench.rotated(terminals, index)
             for terminal in order:
                 got = traced_session(terminal, args.keys, server, scratch)
                 found[terminal.name] += got

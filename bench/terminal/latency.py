@@ -397,7 +397,7 @@ def main():
     load_start = os.getloadavg()
     try:
         for index in range(rounds):
-            order = terminals[index % len(terminals):] + terminals[:index % len(terminals)]
+            order = terminalbench.rotated(terminals, index)
             print(f"round {index + 1}: " + ", ".join(t.name for t in order), file=sys.stderr)
             for terminal in order:
                 got = session(terminal, "exec cat", args.per_round, server, scratch, rng)

@@ -160,7 +160,7 @@ def main():
     load_start = os.getloadavg()
     try:
         for index in range(args.rounds):
-            order = terminals[index % len(terminals):] + terminals[:index % len(terminals)]
+            order = terminalbench.rotated(terminals, index)
             print(f"round {index + 1}: " + ", ".join(t.name for t in order), file=sys.stderr)
             for terminal in order:
                 result = one_run(terminal, server, scratch, args.timeout)

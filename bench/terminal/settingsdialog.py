@@ -183,7 +183,7 @@ def main():
     load_start = os.getloadavg()
     try:
         for index in range(args.rounds):
-            order = hosts[index % len(hosts):] + hosts[:index % len(hosts)]
+            order = terminalbench.rotated(hosts, index)
             print(f"round {index + 1}: " + ", ".join(h.name for h in order), file=sys.stderr)
             for host in order:
                 got = session(host, args.per_round, server, scratch)

@@ -120,6 +120,12 @@ class Terminal:
         return self.build("true", "/", True)[0]
 
 
+def rotated(items, shift):
+    """items in turn from the shift-th on, so that each round starts with another of them."""
+    shift %= len(items)
+    return items[shift:] + items[:shift]
+
+
 def host_terminal(name, program):
     def build(text, home, exits):
         return [program, "--settings", os.path.join(home, "settings.xml"), "--command", text] + \
@@ -662,8 +668,8 @@ def main():
               file=sys.stderr)
         for round_index in range(args.reps + 1):
             shift = round_index
-            job_order = jobs[shift % len(jobs):] + jobs[:shift % len(jobs)]
-            order = variants[shift % len(variants):] + variants[:shift % len(variants)]
+            job_order = rotated(jobs, shift)
+            order = rotated(variants, shift)
             label = "warm-up" if round_index == 0 else f"round {round_index}"
             print(f"{label}: " + ", ".join(order), file=sys.stderr)
             for job in job_order:
