@@ -121,14 +121,14 @@ class Desktop:
             return None
         return value.value[0] if value is not None and len(value.value) else None
 
-    def client_of(self, pid):
-        """The window with that _NET_WM_PID the window manager manages (it set WM_STATE), or
-        None."""
+    def clients_of(self, pid):
+        """The windows with that _NET_WM_PID the window manager manages (it set WM_STATE)."""
         from Xlib.error import XError
+        found = []
         try:
             frames = self.connection.screen().root.query_tree().children
         except XError:
-            return None
+            return found
         for frame in frames:
             try:
                 candidates = [frame] + list(frame.query_tree().children)
@@ -137,8 +137,13 @@ class Desktop:
             for window in candidates:
                 if (self.property(window, "_NET_WM_PID") == pid
                         and self.property(window, "WM_STATE") is not None):
-                    return window
-        return None
+                    found.append(window)
+        return found
+
+    def client_of(self, pid):
+        """The first window of clients_of(pid), or None."""
+        clients = self.clients_of(pid)
+        return clients[0] if clients else None
 
     def state(self, window):
         """(WM_STATE, viewable) of a managed window."""
@@ -460,12 +465,7 @@ class DesktopTest(unittest.TestCase):
 
     def windows_of(self, host):
         """The managed windows of the host's process."""
-        from Xlib.error import XError
-        found = []
-        try:
-            frames = self.desktop.connection.screen().root.query_tree().children
-        except XError:
-            return found
+        return self.desktop.clients_of(host.process.pid)
         for frame in frames:
             try:
                 candidates = [frame] + list(frame.query_tree().children)
