@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,11 @@ std::unique_ptr<QCoreApplication> windowApplication(int &argc, char **argv)
     qtMessages = qInstallMessageHandler(windowSystemMessage);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(qtMessages);
+    // The raster engine splits a fill of a few hundred lines (the scroll bar's groove) across
+    // the global pool: six threads at the first frame, each with its stack and malloc arena,
+    // for fills that take microseconds. One is enough, and the host uses the pool for nothing
+    // else.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // No reason to stop after all: what was held back is said now.
     for (const auto &message : std::as_const(platformMessages)) {
         if (message.first != QtDebugMsg)

@@ -72,7 +72,9 @@ public:
     TerminalScreen *screen() const { return terminalScreen; }
     PtySession *session() const { return ptySession; }
     ActionExecutor *actions() const { return executor; }
-    FindBar *findBar() const { return finder; }
+    // Made when first asked for: its line edit's clear button would load the toolkit's image
+    // format plugins at the window's start.
+    FindBar *findBar();
     SentToHostLog *sentLog() const { return log; }
     // Whether the program ended, and what the status bar said then.
     bool programEnded() const { return ended; }

@@ -123,9 +123,8 @@ void HostWindow::buildEditMenu(QMenu *edit)
         if (!selected.isEmpty() && (start < top || start >= top + terminalScreen->rows()))
             scrollToLine(terminal, terminalScreen, start);
     });
-    finder = new FindBar(terminalScreen, terminal, executor);
     findCommand = addCommand(edit, tr("&Find..."), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
-                             [this] { finder->open(); });
+                             [this] { findBar()->open(); });
     edit->addSeparator();
     pasteClipboardCommand = edit->addAction(tr("Paste Action Inserts the C&lipboard"));
     pasteClipboardCommand->setCheckable(true);
@@ -296,6 +295,13 @@ MouseBindingsWindow *HostWindow::mouseBindings()
         bindingsWindow->setProgramHasMouse(terminalScreen->mouseReporting());
     }
     return bindingsWindow;
+}
+
+FindBar *HostWindow::findBar()
+{
+    if (!finder)
+        finder = new FindBar(terminalScreen, terminal, executor);
+    return finder;
 }
 
 void HostWindow::refreshBindings()
