@@ -4,7 +4,9 @@
 #include "pluginlink/featureobject.h"
 #include "hostcommandline.h"
 #include "window/hostwindow.h"
+#include "window/terminalview.h"
 #include "pluginlink/pluginconnection.h"
+#include "residentpages.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
 #include "toolhost.h"
@@ -13,9 +15,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +140,27 @@ bool mayEndAtOnce(const WindowSet &windows)
     return !windows.holdsUnsavedSettings() && !(clipboard && clipboard->ownsClipboard());
 }
 
+// Once the first frame is painted, the pages only the start needed go back (ResidentPages).
+class FirstPaintWatch : public QObject
+{
+public:
+    explicit FirstPaintWatch(QWidget *view) : QObject(view) { view->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After the frame is on its way to the server.
+            QTimer::singleShot(0, this, [this] {
+                ResidentPages::release();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
 int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostOptions &options,
               QCoreApplication &app)
 {
@@ -175,6 +200,7 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
     }
     if (options.positioned)
         window.move(options.position);
+    new FirstPaintWatch(window.view());
     window.show();
     app.exec();
     return windows.exitStatus();
