@@ -151,9 +151,10 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // After the frame is on its way to the server.
+            // Once the frame is painted, and off the GUI thread: reading the mappings and
+            // unmapping take milliseconds.
             QTimer::singleShot(0, this, [this] {
-                ResidentPages::release();
+                QThreadPool::globalInstance()->start([] { ResidentPages::release(); });
                 deleteLater();
             });
         }

@@ -59,7 +59,14 @@ QList<ResidentPages::Range> ResidentPages::releasable(const QByteArray &smaps)
             ranges.append(current);
         candidate = false;
     };
-    for (const QByteArray &line : smaps.split('\n')) {
+    // Lines seen in place: an smaps text has some twenty-five a mapping.
+    using Size = decltype(smaps.size());
+    for (Size from = 0; from < smaps.size();) {
+        Size end = smaps.indexOf('\n', from);
+        if (end < 0)
+            end = smaps.size();
+        const QByteArray line = QByteArray::fromRawData(smaps.constData() + from, end - from);
+        from = end + 1;
         if (line.isEmpty())
             continue;
         // A field's line starts with its name and a colon, a mapping's with its addresses.
