@@ -106,13 +106,13 @@ void tst_ResidentPages::releasable()
 void tst_ResidentPages::releasesOnlyTheFilesPages()
 {
     const long page = sysconf(_SC_PAGESIZE);
-    const qsizetype length = 16 * page;
+    const int length = int(16 * page);
     QByteArray contents(length, '\0');
-    for (qsizetype i = 0; i < length; ++i)
+    for (int i = 0; i < length; ++i)
         contents[i] = char('a' + i % 26);
     QTemporaryFile file;
     QVERIFY(file.open());
-    QCOMPARE(file.write(contents), length);
+    QCOMPARE(file.write(contents), qint64(length));
     QVERIFY(file.flush());
 
     void *readOnly = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.handle(), 0);
