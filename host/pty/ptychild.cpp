@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -86,12 +87,13 @@ void closeInherited(int first)
     }
     // The child gets no descriptor of ours: not the master, not the X connection.
     closeInherited(ChildReportFd + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The handlers first: until the exec, a handler of the host's would run on its memory.
     for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
                        SIGTTOU, SIGALRM, SIGUSR1, SIGUSR2})
         ::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     StartFailure failure = {StartFailure::Folder, 0};
     if (!image.folder || ::chdir(image.folder) == 0) {
         failure.stage = StartFailure::Exec;
@@ -137,13 +139,21 @@ PtyChildStart startChild(int slave, const QByteArray &file, const PtyProgram &pr
     ChildImage image = {file.constData(), argv.data(), envp.data(), nullptr, reportWrite.get()};
     if (!program.workingDirectory.isEmpty())
         image.folder = program.workingDirectory.constData();
-    const pid_t pid = ::fork();
+    // The child borrows the host's memory until its exec (vfork): no copy of the window's page
+    // tables to make, and to tear down again at the exec, while the window waits. No signal
+    // reaches it before it has the default handlers.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::vfork();
+    if (pid == 0)
+        runChild(slave, image);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
         start.error = systemError("fork");
         return start;
     }
-    if (pid == 0)
-        runChild(slave, image);
     // The pipe ends at the exec, or carries why there was none: a program that cannot start
     // is a failed start with the shell's status, not a program that ran and failed.
     reportWrite.reset();
