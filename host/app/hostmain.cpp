@@ -140,6 +140,22 @@ bool mayEndAtOnce(const WindowSet &windows)
     return !windows.holdsUnsavedSettings() && !(clipboard && clipboard->ownsClipboard());
 }
 
+// Dropping 30 MB of pages takes the GUI thread milliseconds: a few MB an event-loop turn, so
+// that a key pressed meanwhile waits for one turn at most.
+void releaseInTurns(QList<ResidentPages::Range> ranges)
+{
+    constexpr std::size_t BytesATurn = 2 * 1024 * 1024;
+    QList<ResidentPages::Range> turn;
+    std::size_t bytes = 0;
+    while (!ranges.isEmpty() && (turn.isEmpty() || bytes < BytesATurn)) {
+        bytes += ranges.constFirst().resident;
+        turn.append(ranges.takeFirst());
+    }
+    ResidentPages::releaseStillMapped(turn);
+    if (!ranges.isEmpty())
+        QTimer::singleShot(0, qApp, [ranges] { releaseInTurns(ranges); });
+}
+
 // Once the first frame is painted, the pages only the start needed go back (ResidentPages).
 class FirstPaintWatch : public QObject
 {
@@ -151,10 +167,16 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            // Once the frame is painted, and off the GUI thread: reading the mappings and
-            // unmapping take milliseconds.
+            // Once the frame is painted. The mappings are read off the GUI thread (that takes
+            // milliseconds), and released on it, where fonts and plugins are mapped and
+            // unmapped, so that each is checked as still in place before its pages go.
             QTimer::singleShot(0, this, [this] {
-                QThreadPool::globalInstance()->start([] { ResidentPages::release(); });
+                QThreadPool::globalInstance()->start([] {
+                    QList<ResidentPages::Range> ranges = ResidentPages::releasableNow();
+                    ResidentPages::trimHeap();
+                    QMetaObject::invokeMethod(
+                        qApp, [ranges] { releaseInTurns(ranges); }, Qt::QueuedConnection);
+                });
                 deleteLater();
             });
         }

@@ -1,6 +1,7 @@
 #include "residentpages.h"
 
 #include <QFile>
+#include <QSet>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -30,6 +31,7 @@ bool parseHeader(const QByteArray &line, ResidentPages::Range *range, bool *cand
     range->start = std::uintptr_t(start);
     range->length = std::size_t(end - start);
     range->resident = 0;
+    range->header = fields.join(' ');
     // A file's (a path, not "[heap]" or an anonymous mapping), never written to.
     *candidate = fields.size() >= 6 && fields[5].startsWith('/') && perms[1] != 'w';
     return true;
@@ -89,26 +91,60 @@ QList<ResidentPages::Range> ResidentPages::releasable(const QByteArray &smaps)
     return ranges;
 }
 
-std::size_t ResidentPages::release()
+namespace {
+
+QByteArray readWhole(const char *path)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // Read whole before any change, which would change the file under the reading.
+    return file.readAll();
+}
+
+} // namespace
+
+QList<ResidentPages::Range> ResidentPages::releasableNow()
 {
 #if defined(__linux__)
-    QFile file(QStringLiteral("/proc/self/smaps"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    // Read whole before any change, which would change the file under the reading.
-    const QByteArray text = file.readAll();
-    file.close();
+    return releasable(readWhole("/proc/self/smaps"));
+#else
+    return {};
+#endif
+}
+
+std::size_t ResidentPages::releaseStillMapped(const QList<Range> &ranges)
+{
     std::size_t released = 0;
-    for (const Range &range : releasable(text)) {
+#if defined(__linux__)
+    if (ranges.isEmpty())
+        return 0;
+    QSet<QByteArray> mapped;
+    const QByteArray maps = readWhole("/proc/self/maps");
+    for (const QByteArray &line : maps.split('\n'))
+        mapped.insert(line.simplified());
+    for (const Range &range : ranges) {
+        if (!mapped.contains(range.header))
+            continue;
         if (madvise(reinterpret_cast<void *>(range.start), range.length, MADV_DONTNEED) == 0)
             released += range.resident;
     }
-#if defined(__GLIBC__)
-    // The heap the start freed, in every thread's arena.
-    malloc_trim(0);
+#else
+    Q_UNUSED(ranges);
 #endif
     return released;
-#else
-    return 0;
+}
+
+std::size_t ResidentPages::release()
+{
+    const std::size_t released = releaseStillMapped(releasableNow());
+    trimHeap();
+    return released;
+}
+
+void ResidentPages::trimHeap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }

@@ -43,6 +43,7 @@ private slots:
     void releasable_data();
     void releasable();
     void releasesOnlyTheFilesPages();
+    void releasesOnlyWhatIsStillMapped();
 };
 
 void tst_ResidentPages::releasable_data()
@@ -129,6 +130,37 @@ void tst_ResidentPages::releasesOnlyTheFilesPages()
     QCOMPARE(QByteArray(static_cast<const char *>(written), 9), QByteArray("own bytes"));
     munmap(readOnly, length);
     munmap(written, length);
+}
+
+// A mapping listed, then unmapped and its range reused for memory of the process's own before
+// the release: the new memory keeps what was written to it.
+void tst_ResidentPages::releasesOnlyWhatIsStillMapped()
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    const int length = int(4 * page);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(QByteArray(length, 'f')), qint64(length));
+    QVERIFY(file.flush());
+    void *mapped = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.handle(), 0);
+    QVERIFY(mapped != MAP_FAILED);
+    QCOMPARE(static_cast<const char *>(mapped)[page], 'f');
+
+    QList<ResidentPages::Range> listed;
+    for (const ResidentPages::Range &range : ResidentPages::releasableNow()) {
+        if (range.start == reinterpret_cast<std::uintptr_t>(mapped))
+            listed << range;
+    }
+    QCOMPARE(listed.size(), 1);
+
+    void *reused = mmap(mapped, length, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    QCOMPARE(reused, mapped);
+    std::memset(reused, 'o', length);
+
+    QCOMPARE(ResidentPages::releaseStillMapped(listed), std::size_t(0));
+    QCOMPARE(QByteArray(static_cast<const char *>(reused), length), QByteArray(length, 'o'));
+    munmap(reused, length);
 }
 
 QTEST_GUILESS_MAIN(tst_ResidentPages)
