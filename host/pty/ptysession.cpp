@@ -20,8 +20,8 @@
 
 namespace {
 
-// More than a pty holds (its line discipline's 4 KiB and 64 KiB of buffers behind it), so one
-// hand-off takes all that waits.
+// Room for more than one read of a pty returns (its line discipline holds 4 KiB, refilled
+// while the read copies).
 constexpr qsizetype ChunkSize = 128 * 1024;
 // A flood must not starve painting and input: one turn of the event loop takes at most this
 // much output, and the next turn the rest.
@@ -38,25 +38,23 @@ void setWindowSize(int fd, int rows, int columns)
     ::ioctl(fd, TIOCSWINSZ, &size);
 }
 
-enum class Drained { Full, Empty, HungUp };
+enum class Read { Some, Empty, HungUp };
 
-// Reads pty (non-blocking) into [into + *filled, into + capacity) until the pty is empty or the
-// space is full; *filled grows by what was read.
-Drained drain(int pty, char *into, size_t capacity, size_t *filled)
+// One non-blocking read of pty into [into, into + capacity); *got is what it read.
+Read readOnce(int pty, char *into, size_t capacity, size_t *got)
 {
-    while (*filled < capacity) {
-        const ssize_t got = ::read(pty, into + *filled, capacity - *filled);
-        if (got > 0) {
-            *filled += size_t(got);
-            continue;
+    for (;;) {
+        const ssize_t done = ::read(pty, into, capacity);
+        if (done > 0) {
+            *got = size_t(done);
+            return Read::Some;
         }
-        if (got < 0 && errno == EINTR)
+        if (done < 0 && errno == EINTR)
             continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return Drained::Empty;
-        return Drained::HungUp; // EOF or EIO: every slave descriptor is closed
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Read::Empty;
+        return Read::HungUp; // EOF or EIO: every slave descriptor is closed
     }
-    return Drained::Full;
 }
 
 } // namespace
@@ -189,10 +187,11 @@ void PtySession::hangUp()
     pidFd.reset();
 }
 
-// Reads the pty here, as it becomes readable, and hands each batch on at once: while output
-// streams the pty fills during the hand-off, so the next read takes a large batch and the
-// program is woken once per batch, with no thread between. A turn of the event loop takes at
-// most about byteBudget bytes or millisecondBudget; the notifier brings the rest next turn.
+// Reads the pty here, as it becomes readable, and hands each read on before the next: while
+// the screen takes it the pty refills, so a stream comes in full reads, and the program, woken
+// at each read that empties the pty, is woken once for each of them rather than for each of
+// its writes, with no thread between. A turn of the event loop takes at most about byteBudget
+// bytes or millisecondBudget; the notifier brings the rest next turn.
 void PtySession::readOutput(qsizetype byteBudget, int millisecondBudget)
 {
     if (!outputNotifier)
@@ -202,19 +201,17 @@ void PtySession::readOutput(qsizetype byteBudget, int millisecondBudget)
     qsizetype total = 0;
     if (batch.size() != ChunkSize)
         batch.resize(ChunkSize);
-    for (;;) {
-        size_t filled = 0;
-        const Drained state = drain(master.get(), batch.data(), size_t(batch.size()), &filled);
-        if (state == Drained::HungUp)
+    while (total < byteBudget && clock.elapsed() < millisecondBudget) {
+        size_t got = 0;
+        const Read state = readOnce(master.get(), batch.data(), size_t(batch.size()), &got);
+        if (state == Read::HungUp)
             outputNotifier->setEnabled(false);
-        if (filled > 0) {
-            emit received(batch.constData(), qsizetype(filled));
-            if (!outputNotifier)
-                return; // the receiver ended the session
-            total += qsizetype(filled);
-        }
-        if (state != Drained::Full || total >= byteBudget || clock.elapsed() >= millisecondBudget)
+        if (state != Read::Some)
             break;
+        emit received(batch.constData(), qsizetype(got));
+        if (!outputNotifier)
+            return; // the receiver ended the session
+        total += qsizetype(got);
     }
     if (total > 0)
         emit receivedAll();
