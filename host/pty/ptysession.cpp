@@ -2,7 +2,6 @@
 
 #include "ptychild.h"
 #include "ptyhangup.h"
-#include "ptyreader.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -21,13 +20,13 @@
 
 namespace {
 
-constexpr qsizetype ChunkSize = PtyReader::ChunkSize;
+// Room for more than one read of a pty returns (its line discipline holds 4 KiB, refilled
+// while the read copies).
+constexpr qsizetype ChunkSize = 128 * 1024;
 // A flood must not starve painting and input: one turn of the event loop takes at most this
 // much output, and the next turn the rest.
 constexpr qsizetype BytesPerTurn = 1024 * 1024;
 constexpr int MillisecondsPerTurn = 12;
-constexpr int GatherMilliseconds = 1;
-constexpr qint64 GatherNanoseconds = GatherMilliseconds * 1000 * 1000;
 // How long a hung-up program has to end before what is left of its group is killed.
 constexpr int HangUpGraceMilliseconds = 300;
 
@@ -37,6 +36,25 @@ void setWindowSize(int fd, int rows, int columns)
     size.ws_row = static_cast<unsigned short>(qBound(1, rows, 0xffff));
     size.ws_col = static_cast<unsigned short>(qBound(1, columns, 0xffff));
     ::ioctl(fd, TIOCSWINSZ, &size);
+}
+
+enum class Read { Some, Empty, HungUp };
+
+// One non-blocking read of pty into [into, into + capacity); *got is what it read.
+Read readOnce(int pty, char *into, size_t capacity, size_t *got)
+{
+    for (;;) {
+        const ssize_t done = ::read(pty, into, capacity);
+        if (done > 0) {
+            *got = size_t(done);
+            return Read::Some;
+        }
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return Read::Empty;
+        return Read::HungUp; // EOF or EIO: every slave descriptor is closed
+    }
 }
 
 } // namespace
@@ -120,69 +138,12 @@ bool PtySession::openPty(FileDescriptor *slave, int rows, int columns)
 
 void PtySession::watchOutput()
 {
-    reader = std::make_unique<PtyReader>(master.get());
-    readNotifier = new QSocketNotifier(reader->wakeFd(), QSocketNotifier::Read, this);
-    // Output after a quiet spell, an echo say, is taken at once. While output keeps coming it
-    // is taken a millisecond after each hand-off, so a stream arrives in a few large pieces
-    // instead of one wake-up for every write of the program.
-    deliverSoon = new QTimer(this);
-    deliverSoon->setSingleShot(true);
-    deliverSoon->setTimerType(Qt::PreciseTimer);
-    deliverSoon->setInterval(GatherMilliseconds);
-    connect(deliverSoon, &QTimer::timeout, this,
-            [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
-    connect(readNotifier, &QSocketNotifier::activated, this, [this] {
-        reader->acknowledge();
-        if (deliverSoon->isActive())
-            return;
-        if (sinceDelivery.isValid() && sinceDelivery.nsecsElapsed() < GatherNanoseconds)
-            deliverSoon->start();
-        else
-            deliver(BytesPerTurn, MillisecondsPerTurn);
-    });
-    // While the pty is quiet this thread reads it itself; the reader starts once output
-    // streams.
     outputNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Read, this);
-    connect(outputNotifier, &QSocketNotifier::activated, this, &PtySession::readHere);
+    connect(outputNotifier, &QSocketNotifier::activated, this,
+            [this] { readOutput(BytesPerTurn, MillisecondsPerTurn); });
     writeNotifier = new QSocketNotifier(master.get(), QSocketNotifier::Write, this);
     writeNotifier->setEnabled(false);
     connect(writeNotifier, &QSocketNotifier::activated, this, &PtySession::flushWrites);
-}
-
-// Output soon after the last is a stream: the reader takes over, so the program need not wait
-// for the screen. Else one chunk is read here and handed out at once.
-void PtySession::readHere()
-{
-    if (sinceDelivery.isValid() && sinceDelivery.elapsed() < PtyReader::QuietMilliseconds) {
-        handToReader();
-        return;
-    }
-    direct.resize(ChunkSize);
-    size_t filled = 0;
-    const PtyReader::Drained state =
-        PtyReader::drain(master.get(), direct.data(), size_t(direct.size()), &filled);
-    if (state == PtyReader::Drained::HungUp)
-        outputNotifier->setEnabled(false);
-    else if (state == PtyReader::Drained::Full)
-        handToReader();
-    if (filled == 0)
-        return;
-    emit received(direct.constData(), qsizetype(filled));
-    if (!reader)
-        return; // the receiver ended the session
-    sinceDelivery.start();
-    emit receivedAll();
-}
-
-bool PtySession::readsHere() const
-{
-    return outputNotifier && outputNotifier->isEnabled();
-}
-
-void PtySession::handToReader()
-{
-    outputNotifier->setEnabled(false);
-    reader->resume();
 }
 
 // The child's end is seen without a SIGCHLD handler: through a process fd where the kernel has
@@ -226,41 +187,34 @@ void PtySession::hangUp()
     pidFd.reset();
 }
 
-// Hands out what the reader has, at most about byteBudget bytes or millisecondBudget at a turn
-// of the event loop; the rest waits for the next turn.
-void PtySession::deliver(qsizetype byteBudget, int millisecondBudget)
+// Reads the pty here, as it becomes readable, and hands each read on before the next: while
+// the screen takes it the pty refills, so a stream comes in full reads, and the program, woken
+// at each read that empties the pty, is woken once for each of them rather than for each of
+// its writes, with no thread between. A turn of the event loop takes at most about byteBudget
+// bytes or millisecondBudget; the notifier brings the rest next turn.
+void PtySession::readOutput(qsizetype byteBudget, int millisecondBudget)
 {
-    if (!reader)
+    if (!outputNotifier)
         return;
     QElapsedTimer clock;
     clock.start();
     qsizetype total = 0;
-    PtyReader::Reading reading = PtyReader::Reading::Reads;
-    for (;;) {
-        if (taken.isEmpty())
-            reading = reader->take(&taken);
-        if (taken.isEmpty())
+    if (batch.size() != ChunkSize)
+        batch.resize(ChunkSize);
+    while (total < byteBudget && clock.elapsed() < millisecondBudget) {
+        size_t got = 0;
+        const Read state = readOnce(master.get(), batch.data(), size_t(batch.size()), &got);
+        if (state == Read::HungUp)
+            outputNotifier->setEnabled(false);
+        if (state != Read::Some)
             break;
-        qsizetype at = 0;
-        while (at < taken.size() && total < byteBudget && clock.elapsed() < millisecondBudget) {
-            const qsizetype size = qMin(ChunkSize, taken.size() - at);
-            emit received(taken.constData() + at, size);
-            at += size;
-            total += size;
-            if (!reader)
-                return; // the receiver ended the session
-        }
-        taken.remove(0, at);
-        if (total >= byteBudget || clock.elapsed() >= millisecondBudget)
-            break;
+        emit received(batch.constData(), qsizetype(got));
+        if (!outputNotifier)
+            return; // the receiver ended the session
+        total += qsizetype(got);
     }
-    sinceDelivery.start();
     if (total > 0)
         emit receivedAll();
-    if (!taken.isEmpty() && readNotifier)
-        QTimer::singleShot(0, this, [this] { deliver(BytesPerTurn, MillisecondsPerTurn); });
-    else if (reading == PtyReader::Reading::HandedBack && outputNotifier)
-        outputNotifier->setEnabled(true);
 }
 
 void PtySession::write(const QByteArray &bytes)
@@ -316,12 +270,9 @@ void PtySession::checkChild()
         exitNotifier->setEnabled(false);
     if (exitPoll)
         exitPoll->stop();
-    // What the program wrote before it ended is still shown: the reader takes what the pty
-    // holds, and all of it is handed out now.
-    if (reader) {
-        reader->finish(true);
-        deliver(std::numeric_limits<qsizetype>::max(), std::numeric_limits<int>::max());
-    }
+    // What the program wrote before it ended is still shown: all the pty holds is handed out
+    // now.
+    readOutput(std::numeric_limits<qsizetype>::max(), std::numeric_limits<int>::max());
     closeMaster();
     if (done < 0)
         emit finished(-1, true);
@@ -333,15 +284,9 @@ void PtySession::checkChild()
 
 void PtySession::closeMaster()
 {
-    delete readNotifier;
-    readNotifier = nullptr;
     delete outputNotifier;
     outputNotifier = nullptr;
-    delete deliverSoon;
-    deliverSoon = nullptr;
-    reader.reset();
-    taken.clear();
-    direct = QByteArray();
+    batch = QByteArray();
     delete writeNotifier;
     writeNotifier = nullptr;
     pending.clear();

@@ -4,22 +4,17 @@
 #include "ptyprogram.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-class PtyReader;
 class QSocketNotifier;
 class QTimer;
 
 // A program on a pseudo-terminal: the child process, the master side of the pty and their
 // lifetime. Bytes the program writes arrive through received(); write() queues bytes for it.
 // Signals and calls are on the thread that made the session, through socket notifiers, and
-// nothing there blocks. Only the reading of a stream has a thread of its own: a pty holds a
-// few kilobytes, and a program writing fast would otherwise wait for every screen update.
+// nothing there blocks.
 class PtySession : public QObject
 {
     Q_OBJECT
@@ -53,15 +48,13 @@ public:
     void write(const char *bytes, qsizetype size);
     // The bytes written but not yet taken by the pty.
     qsizetype queuedBytes() const { return pending.size(); }
-    // Whether this thread reads the pty itself, as after a quiet spell, rather than the
-    // reader's thread, as while output streams.
-    bool readsHere() const;
     void resize(int rows, int columns);
 
 signals:
     // One chunk of the program's output; the pointer is valid during the call only.
     void received(const char *bytes, qsizetype size);
-    // After a run of received() chunks, once the pty had nothing more to give for now.
+    // After a run of received() chunks, once the pty had nothing more to give for now or a turn
+    // of the event loop took its share of a flood.
     void receivedAll();
     // The pty took everything queued.
     void drained();
@@ -71,10 +64,8 @@ signals:
 private:
     bool openPty(FileDescriptor *slave, int rows, int columns);
     void watchOutput();
-    void readHere();
-    void handToReader();
+    void readOutput(qsizetype byteBudget, int millisecondBudget);
     void watchExit();
-    void deliver(qsizetype byteBudget, int millisecondBudget);
     void flushWrites();
     void checkChild();
     void closeMaster();
@@ -83,18 +74,12 @@ private:
     FileDescriptor pidFd;
     qint64 childPid = 0;
     bool exited = false;
-    std::unique_ptr<PtyReader> reader;
-    QSocketNotifier *readNotifier = nullptr;
     QSocketNotifier *outputNotifier = nullptr;
-    QTimer *deliverSoon = nullptr;
-    // Since the last hand-off ended; invalid before the first.
-    QElapsedTimer sinceDelivery;
     QSocketNotifier *writeNotifier = nullptr;
     QSocketNotifier *exitNotifier = nullptr;
     QTimer *exitPoll = nullptr;
     QByteArray pending;
-    QByteArray taken;
-    QByteArray direct; // read here, after a quiet spell
+    QByteArray batch; // what one hand-off read
     QString error;
     int failedStatus = 1;
 };

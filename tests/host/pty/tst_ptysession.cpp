@@ -226,8 +226,8 @@ void tst_PtySession::eraseTakesAWholeCharacter()
     QTRY_COMPARE(HostTest::readFile(out), QByteArray("ab\n"));
 }
 
-// Output after a quiet spell is read on the session's thread, a stream by the reader's, and
-// reading comes back after it: every byte arrives once and in order through each change.
+// Short output between streams, each stream read in batches of many turns of the event loop:
+// every byte arrives once and in order through each change.
 void tst_PtySession::quietSpellsAndStreams()
 {
     RecordedSession recorded;
@@ -245,7 +245,6 @@ void tst_PtySession::quietSpellsAndStreams()
              qPrintable(session.errorString()));
     QByteArray expected = "ready\r\n";
     QTRY_COMPARE(got, expected);
-    QVERIFY(session.readsHere());
     QByteArray stream;
     for (int i = 1; i <= 60000; ++i)
         stream += QByteArray::number(i) + "\r\n";
@@ -255,8 +254,6 @@ void tst_PtySession::quietSpellsAndStreams()
         expected += (what == "short" ? QByteArray("short\r\n") : stream) + "done\r\n";
         QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected.size(), 20000);
         QCOMPARE(got, expected);
-        // A stream handed reading to the reader; quiet again, the reader hands it back.
-        QTRY_VERIFY(session.readsHere());
     }
     session.write(QByteArray("end\n"));
     QTRY_COMPARE(finished.count(), 1);

@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QRawFont>
 #include <QSignalSpy>
@@ -170,6 +172,24 @@ void answerReset(HostWindow *window, QMessageBox::StandardButton answer)
     question->button(answer)->click();
 }
 
+// Counts the paints of the widget it filters.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(int *paints) : paints(paints) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++*paints;
+        return false;
+    }
+
+private:
+    int *paints;
+};
+
 } // namespace
 
 class tst_HostWindow : public QObject, protected SettingsFileTest
@@ -196,6 +216,7 @@ private slots:
     void bell_data();
     void bell();
     void floodIsBounded();
+    void answersDuringFlood();
     void primarySelection();
     void outputOverSelection();
     void selectWrappedLine();
@@ -746,6 +767,37 @@ void tst_HostWindow::floodIsBounded()
     QCOMPARE(view->scrollOffset(), TerminalScreen::ScrollbackLimit);
     perform(view, Qt::RightButton, Qt::ShiftModifier, DoubleClick, QPoint(0, -TerminalScreen::ScrollbackLimit), QPoint());
     QCOMPARE(window->actions()->selectedText(), QString::number(oldest));
+}
+
+// While a program floods the window without end, the window still paints, its menus open and
+// close, and a typed line reaches the program.
+void tst_HostWindow::answersDuringFlood()
+{
+    const QString typed = scratch->filePath(QStringLiteral("typed"));
+    const auto window = newWindow(
+        TVRE::AllHostFeatures,
+        QStringLiteral("stty -echo; yes 'a line over and over again, without end' & "
+                       "read line; printf '%s\\n' \"$line\" > '") + typed
+            + QStringLiteral("'; sleep 600"));
+    qint64 shown = 0;
+    connect(window->session(), &PtySession::received, window.get(),
+            [&shown](const char *, qsizetype size) { shown += size; });
+    QTRY_VERIFY_WITH_TIMEOUT(shown > 16 * 1024 * 1024, 20000);
+    int paints = 0;
+    PaintCounter counter(&paints);
+    window->view()->viewport()->installEventFilter(&counter);
+    QTRY_VERIFY(paints >= 3);
+    QMenu *menu = window->menuBar()->actions().constFirst()->menu();
+    QVERIFY(menu);
+    menu->popup(window->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
+    QTest::keyClicks(window->view(), QStringLiteral("typed in a flood"));
+    QTest::keyClick(window->view(), Qt::Key_Return);
+    QTRY_COMPARE(HostTest::readFile(typed), QByteArray("typed in a flood\n"));
+    const qint64 before = shown;
+    QTRY_VERIFY2(shown > before + 1024 * 1024, "the flood stopped");
 }
 
 void tst_HostWindow::primarySelection()
