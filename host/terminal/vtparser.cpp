@@ -66,6 +66,12 @@ void VtParser::feed(std::string_view bytes)
             if (next != end)
                 stringByte(*next++);
             break;
+        case State::CsiEntry:
+        case State::CsiParam:
+            next = csiRun(next, end);
+            if (next != end && state != State::Ground)
+                sequenceByte(*next++);
+            break;
         default:
             sequenceByte(*next++);
             break;
@@ -244,6 +250,29 @@ void VtParser::parameterByte(unsigned char byte)
     params.values[index] = 0;
     if (byte == ':')
         params.subParameters |= 1u << index;
+}
+
+// The parameters and the final byte of a CSI sequence, most of what SGR and cursor moves are
+// made of, taken here without a step per byte. It stops before anything else (a private
+// marker, an intermediate, a control), which headerByte() takes, and after the final byte.
+const unsigned char *VtParser::csiRun(const unsigned char *next, const unsigned char *end)
+{
+    while (next != end) {
+        const unsigned char byte = *next;
+        if (byte >= '0' && byte <= ';') {
+            parameterByte(byte);
+            state = State::CsiParam;
+            ++next;
+        } else if (byte >= 0x40 && byte < Delete) {
+            state = State::Ground;
+            if (!tooManyIntermediates)
+                handler.csi(params, intermediates, char(byte));
+            return next + 1;
+        } else {
+            break;
+        }
+    }
+    return next;
 }
 
 // Bytes past the introducer: the anywhere transitions first (ESC starts over, CAN and SUB

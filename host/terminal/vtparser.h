@@ -138,6 +138,7 @@ private:
     void abandonSequence(unsigned char byte);
     void escapeByte(unsigned char byte);
     void headerByte(unsigned char byte);
+    const unsigned char *csiRun(const unsigned char *next, const unsigned char *end);
     void stringByte(unsigned char byte);
     const unsigned char *stringRun(const unsigned char *from, const unsigned char *end);
 
