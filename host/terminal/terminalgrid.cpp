@@ -226,7 +226,11 @@ void TerminalGrid::pushLine(const Row &row)
     Row &line = scrollback.pushBack();
     line.wraps = row.wraps;
     line.prompt = row.prompt;
-    line.cells.assign(row.cells.begin(), row.cells.begin() + length);
+    // Copied as bytes: assign() copies a cell at a time, since a cell's default members keep
+    // it from being a trivial type.
+    line.cells.resize(size_t(length));
+    std::memcpy(static_cast<void *>(line.cells.data()), row.cells.data(),
+                sizeof(Cell) * size_t(length));
     line.used = length;
     // Storage stays bounded even after a burst of very wide lines.
     if (line.cells.capacity() > 2 * size_t(length) + 256)

@@ -1,6 +1,8 @@
 #include "vtparser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -48,11 +50,7 @@ void VtParser::feed(std::string_view bytes)
             if (pendingBytes == 0 && !discardCharacter) {
                 // Most output is printable ASCII: taken here without a step per byte, in a loop
                 // of its own, which runs faster than printRun's for ASCII alone.
-                while (next != end && *next >= 0x20 && *next < Delete) {
-                    printed[printedCount++] = *next++;
-                    if (printedCount == PrintRunLength)
-                        flushPrinted();
-                }
+                next = asciiRun(next, end);
                 if (next != end && *next >= 0xc2)
                     next = printRun(next, end);
                 if (next == end)
@@ -78,6 +76,37 @@ void VtParser::feed(std::string_view bytes)
         }
     }
     flushPrinted();
+}
+
+// Printable ASCII up to anything else: found first, then widened in one go, which the
+// compiler turns into vector moves.
+const unsigned char *VtParser::asciiRun(const unsigned char *next, const unsigned char *end)
+{
+    for (;;) {
+        const unsigned char *from = next;
+        const unsigned char *stop =
+            next + std::min<std::size_t>(PrintRunLength - printedCount, std::size_t(end - next));
+        // Eight bytes at a time while none of them is below 0x20 or above 0x7e.
+        constexpr std::uint64_t Ones = ~std::uint64_t(0) / 255;
+        while (stop - next >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, next, sizeof word);
+            const std::uint64_t below = (word - Ones * 0x20) & ~word;
+            const std::uint64_t above = (word + Ones * (127 - 0x7e)) | word;
+            if ((below | above) & (Ones * 0x80))
+                break;
+            next += 8;
+        }
+        while (next != stop && static_cast<unsigned char>(*next - 0x20) < Delete - 0x20)
+            ++next;
+        char32_t *to = printed + printedCount;
+        for (const unsigned char *at = from; at != next; ++at)
+            *to++ = *at;
+        printedCount += std::size_t(next - from);
+        if (printedCount < PrintRunLength)
+            return next;
+        flushPrinted();
+    }
 }
 
 // Text beyond ASCII: printable ASCII and whole two- and three-byte UTF-8 characters are taken

@@ -129,6 +129,7 @@ private:
         Vt52Column,
     };
 
+    const unsigned char *asciiRun(const unsigned char *next, const unsigned char *end);
     const unsigned char *printRun(const unsigned char *next, const unsigned char *end);
     void ground(unsigned char byte);
     void startCharacter(unsigned char byte);
