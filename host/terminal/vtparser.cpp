@@ -16,6 +16,22 @@ constexpr char32_t Replacement = 0xfffd;
 // A string buffer that grew past this for one long string is given back after it.
 constexpr std::size_t KeptStringCapacity = 64 * 1024;
 
+bool isPrintable(unsigned char byte)
+{
+    return static_cast<unsigned char>(byte - 0x20) < Delete - 0x20;
+}
+
+// Whether none of the eight bytes from at is below 0x20 or above 0x7e.
+bool printableWord(const unsigned char *at)
+{
+    constexpr std::uint64_t Ones = ~std::uint64_t(0) / 255;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t below = (word - Ones * 0x20) & ~word;
+    const std::uint64_t above = (word + Ones * (127 - 0x7e)) | word;
+    return ((below | above) & (Ones * 0x80)) == 0;
+}
+
 } // namespace
 
 VtHandler::~VtHandler() = default;
@@ -50,7 +66,18 @@ void VtParser::feed(std::string_view bytes)
             if (pendingBytes == 0 && !discardCharacter) {
                 // Most output is printable ASCII: taken here without a step per byte, in a loop
                 // of its own, which runs faster than printRun's for ASCII alone.
-                next = asciiRun(next, end);
+                // A run of eight or more goes eight bytes a step; a shorter one (a number of
+                // seq, a prompt) byte by byte, sooner done than set up for.
+                if (!isPrintable(*next)) {
+                } else if (end - next >= 8 && printableWord(next)) {
+                    next = asciiRun(next, end);
+                } else {
+                    while (next != end && isPrintable(*next)) {
+                        printed[printedCount++] = *next++;
+                        if (printedCount == PrintRunLength)
+                            flushPrinted();
+                    }
+                }
                 if (next != end && *next >= 0xc2)
                     next = printRun(next, end);
                 if (next == end)
@@ -78,31 +105,22 @@ void VtParser::feed(std::string_view bytes)
     flushPrinted();
 }
 
-// Printable ASCII up to anything else: found first, then widened in one go, which the
-// compiler turns into vector moves.
+// Printable ASCII up to anything else, eight bytes a step while they are all printable.
 const unsigned char *VtParser::asciiRun(const unsigned char *next, const unsigned char *end)
 {
     for (;;) {
-        const unsigned char *from = next;
         const unsigned char *stop =
             next + std::min<std::size_t>(PrintRunLength - printedCount, std::size_t(end - next));
-        // Eight bytes at a time while none of them is below 0x20 or above 0x7e.
-        constexpr std::uint64_t Ones = ~std::uint64_t(0) / 255;
-        while (stop - next >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, next, sizeof word);
-            const std::uint64_t below = (word - Ones * 0x20) & ~word;
-            const std::uint64_t above = (word + Ones * (127 - 0x7e)) | word;
-            if ((below | above) & (Ones * 0x80))
-                break;
+        char32_t *to = printed + printedCount;
+        while (stop - next >= 8 && printableWord(next)) {
+            for (int k = 0; k < 8; ++k)
+                to[k] = next[k];
+            to += 8;
             next += 8;
         }
-        while (next != stop && static_cast<unsigned char>(*next - 0x20) < Delete - 0x20)
-            ++next;
-        char32_t *to = printed + printedCount;
-        for (const unsigned char *at = from; at != next; ++at)
-            *to++ = *at;
-        printedCount += std::size_t(next - from);
+        while (next != stop && isPrintable(*next))
+            *to++ = *next++;
+        printedCount = std::size_t(to - printed);
         if (printedCount < PrintRunLength)
             return next;
         flushPrinted();
