@@ -229,8 +229,9 @@ void TerminalGrid::pushLine(const Row &row)
     // Copied as bytes: assign() copies a cell at a time, since a cell's default members keep
     // it from being a trivial type.
     line.cells.resize(size_t(length));
-    std::memcpy(static_cast<void *>(line.cells.data()), row.cells.data(),
-                sizeof(Cell) * size_t(length));
+    if (length > 0) // an empty line's storage may be null, which memcpy must not be given
+        std::memcpy(static_cast<void *>(line.cells.data()), row.cells.data(),
+                    sizeof(Cell) * size_t(length));
     line.used = length;
     // Storage stays bounded even after a burst of very wide lines.
     if (line.cells.capacity() > 2 * size_t(length) + 256)
