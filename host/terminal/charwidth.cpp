@@ -41,9 +41,9 @@ constexpr int searchedWidth(char32_t c)
 
 // Blocks of code points that all have one width answer from a table; the others (a block with
 // marks among letters, say) are searched. Planes 0 to 3 hold every script in use.
-constexpr char32_t BlockSize = 64;
-constexpr char32_t TabledLimit = 0x40000;
-constexpr signed char MixedBlock = -2;
+using CharacterWidths::BlockSize;
+using CharacterWidths::MixedBlock;
+using CharacterWidths::TabledLimit;
 
 // A block has one width when one range holds all of it, or when no range reaches into it.
 constexpr std::array<signed char, TabledLimit / BlockSize> blockWidths()
@@ -68,7 +68,9 @@ constexpr std::array<signed char, TabledLimit / BlockSize> widthOfBlock = blockW
 
 } // namespace
 
-int characterWidth(char32_t c)
+const std::array<signed char, TabledLimit / BlockSize> CharacterWidths::blockWidths = widthOfBlock;
+
+int CharacterWidths::searched(char32_t c)
 {
     if (c >= 0x20 && c < 0x7f)
         return 1;

@@ -92,6 +92,12 @@ void TerminalCore::print(const char32_t *chars, std::size_t count)
             // Regional indicators pair up; a pictographic code point first in a run may
             // follow a joiner.
             size_t end = i;
+            // ASCII first, four characters a step.
+            while (count - end >= 4
+                   && (chars[end] | chars[end + 1] | chars[end + 2] | chars[end + 3]) < 0x7f)
+                end += 4;
+            while (end < count && chars[end] < 0x7f)
+                ++end;
             while (end < count
                    && (chars[end] < 0x7f
                        || (characterWidth(chars[end]) == 1 && !isRegionalIndicator(chars[end])

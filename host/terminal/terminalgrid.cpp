@@ -100,6 +100,30 @@ void TerminalGrid::scroll(int top, int bottom, int count, const Cell &blankCell,
     if (span == height) {
         // The lines keep their text; they only move on the screen.
         shown->turn(up ? count : -count);
+    } else if (height - span + count < span) {
+        // A region with few rows outside it: the whole ring turns, then the rows outside the
+        // region and those that left it are put back in place, which moves those few rows
+        // rather than every row of the region.
+        damage(top, bottom - 1);
+        shown->turn(up ? count : -count);
+        // The rows from the region's end round to its start (those outside it and the count
+        // rows the turn moved past an edge), in ring order; up: they start count rows before
+        // bottom, and their last count rows must come first; down: they start at bottom, and
+        // their first count rows must go last.
+        const int length = height - span + count;
+        const int start = up ? bottom - count : bottom;
+        const auto at = [this, start](int k) -> Row & {
+            const int r = start + k;
+            return (*shown)[r >= height ? r - height : r];
+        };
+        const auto reverse = [&at](int from, int to) {
+            for (--to; from < to; ++from, --to)
+                std::swap(at(from), at(to));
+        };
+        const int split = up ? length - count : count;
+        reverse(0, split);
+        reverse(split, length);
+        reverse(0, length);
     } else if (up) {
         damage(top, bottom - 1);
         // Swapping each row with the one count below it leaves the kept rows in order and
@@ -202,7 +226,12 @@ void TerminalGrid::pushLine(const Row &row)
     Row &line = scrollback.pushBack();
     line.wraps = row.wraps;
     line.prompt = row.prompt;
-    line.cells.assign(row.cells.begin(), row.cells.begin() + length);
+    // Copied as bytes: assign() copies a cell at a time, since a cell's default members keep
+    // it from being a trivial type.
+    line.cells.resize(size_t(length));
+    if (length > 0) // an empty line's storage may be null, which memcpy must not be given
+        std::memcpy(static_cast<void *>(line.cells.data()), row.cells.data(),
+                    sizeof(Cell) * size_t(length));
     line.used = length;
     // Storage stays bounded even after a burst of very wide lines.
     if (line.cells.capacity() > 2 * size_t(length) + 256)

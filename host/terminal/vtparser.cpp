@@ -1,6 +1,8 @@
 #include "vtparser.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,22 @@ constexpr char32_t Replacement = 0xfffd;
 
 // A string buffer that grew past this for one long string is given back after it.
 constexpr std::size_t KeptStringCapacity = 64 * 1024;
+
+bool isPrintable(unsigned char byte)
+{
+    return static_cast<unsigned char>(byte - 0x20) < Delete - 0x20;
+}
+
+// Whether none of the eight bytes from at is below 0x20 or above 0x7e.
+bool printableWord(const unsigned char *at)
+{
+    constexpr std::uint64_t Ones = ~std::uint64_t(0) / 255;
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t below = (word - Ones * 0x20) & ~word;
+    const std::uint64_t above = (word + Ones * (127 - 0x7e)) | word;
+    return ((below | above) & (Ones * 0x80)) == 0;
+}
 
 } // namespace
 
@@ -48,10 +66,17 @@ void VtParser::feed(std::string_view bytes)
             if (pendingBytes == 0 && !discardCharacter) {
                 // Most output is printable ASCII: taken here without a step per byte, in a loop
                 // of its own, which runs faster than printRun's for ASCII alone.
-                while (next != end && *next >= 0x20 && *next < Delete) {
-                    printed[printedCount++] = *next++;
-                    if (printedCount == PrintRunLength)
-                        flushPrinted();
+                // A run of eight or more goes eight bytes a step; a shorter one (a number of
+                // seq, a prompt) byte by byte, sooner done than set up for.
+                if (!isPrintable(*next)) {
+                } else if (end - next >= 8 && printableWord(next)) {
+                    next = asciiRun(next, end);
+                } else {
+                    while (next != end && isPrintable(*next)) {
+                        printed[printedCount++] = *next++;
+                        if (printedCount == PrintRunLength)
+                            flushPrinted();
+                    }
                 }
                 if (next != end && *next >= 0xc2)
                     next = printRun(next, end);
@@ -66,12 +91,40 @@ void VtParser::feed(std::string_view bytes)
             if (next != end)
                 stringByte(*next++);
             break;
+        case State::CsiEntry:
+        case State::CsiParam:
+            next = csiRun(next, end);
+            if (next != end && state != State::Ground)
+                sequenceByte(*next++);
+            break;
         default:
             sequenceByte(*next++);
             break;
         }
     }
     flushPrinted();
+}
+
+// Printable ASCII up to anything else, eight bytes a step while they are all printable.
+const unsigned char *VtParser::asciiRun(const unsigned char *next, const unsigned char *end)
+{
+    for (;;) {
+        const unsigned char *stop =
+            next + std::min<std::size_t>(PrintRunLength - printedCount, std::size_t(end - next));
+        char32_t *to = printed + printedCount;
+        while (stop - next >= 8 && printableWord(next)) {
+            for (int k = 0; k < 8; ++k)
+                to[k] = next[k];
+            to += 8;
+            next += 8;
+        }
+        while (next != stop && isPrintable(*next))
+            *to++ = *next++;
+        printedCount = std::size_t(to - printed);
+        if (printedCount < PrintRunLength)
+            return next;
+        flushPrinted();
+    }
 }
 
 // Text beyond ASCII: printable ASCII and whole two- and three-byte UTF-8 characters are taken
@@ -244,6 +297,29 @@ void VtParser::parameterByte(unsigned char byte)
     params.values[index] = 0;
     if (byte == ':')
         params.subParameters |= 1u << index;
+}
+
+// The parameters and the final byte of a CSI sequence, most of what SGR and cursor moves are
+// made of, taken here without a step per byte. It stops before anything else (a private
+// marker, an intermediate, a control), which headerByte() takes, and after the final byte.
+const unsigned char *VtParser::csiRun(const unsigned char *next, const unsigned char *end)
+{
+    while (next != end) {
+        const unsigned char byte = *next;
+        if (byte >= '0' && byte <= ';') {
+            parameterByte(byte);
+            state = State::CsiParam;
+            ++next;
+        } else if (byte >= 0x40 && byte < Delete) {
+            state = State::Ground;
+            if (!tooManyIntermediates)
+                handler.csi(params, intermediates, char(byte));
+            return next + 1;
+        } else {
+            break;
+        }
+    }
+    return next;
 }
 
 // Bytes past the introducer: the anywhere transitions first (ESC starts over, CAN and SUB

@@ -129,6 +129,7 @@ private:
         Vt52Column,
     };
 
+    const unsigned char *asciiRun(const unsigned char *next, const unsigned char *end);
     const unsigned char *printRun(const unsigned char *next, const unsigned char *end);
     void ground(unsigned char byte);
     void startCharacter(unsigned char byte);
@@ -138,6 +139,7 @@ private:
     void abandonSequence(unsigned char byte);
     void escapeByte(unsigned char byte);
     void headerByte(unsigned char byte);
+    const unsigned char *csiRun(const unsigned char *next, const unsigned char *end);
     void stringByte(unsigned char byte);
     const unsigned char *stringRun(const unsigned char *from, const unsigned char *end);
 

@@ -75,11 +75,26 @@ void CellPainter::paintFills(QPainter &painter, const PaintedPage &page, int row
                              const QPair<int, int> &columns) const
 {
     const QRgb background = pageBackground(page);
+    // Neighbours of one colour are filled as one rectangle: a fill costs far more to set up
+    // than to cover a cell.
+    QRect run;
+    QRgb runColour = background;
+    const auto fillRun = [&] {
+        if (!run.isEmpty() && runColour != background)
+            painter.fillRect(run, QColor::fromRgb(runColour));
+    };
     forEachCell(page, row, columns, [&](const TerminalScreen::Cell &, const CellStyle &style,
                                         const QRect &box, int) {
-        if (style.background != background)
-            painter.fillRect(box, QColor::fromRgb(style.background));
+        if (!run.isEmpty() && style.background == runColour
+            && box.left() == run.left() + run.width()) {
+            run.setWidth(run.width() + box.width());
+            return;
+        }
+        fillRun();
+        run = box;
+        runColour = style.background;
     });
+    fillRun();
 }
 
 bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,

@@ -14,6 +14,7 @@ private slots:
     void erase();
     void scroll_data();
     void scroll();
+    void scrollRegionsInTurn();
     void scrollColumns_data();
     void scrollColumns();
     void copyRect_data();
@@ -162,6 +163,12 @@ void tst_TerminalGrid::scroll_data()
         << false << 1 << 4 << -1 << QStringList{"aaaa", "", "bbbb", "cccc"};
     QTest::newRow("region of three down by two")
         << false << 1 << 4 << -2 << QStringList{"aaaa", "", "", "bbbb"};
+    QTest::newRow("region of three over a fixed last line up")
+        << false << 0 << 3 << 1 << QStringList{"aaaa", "bbbb", "cccc", "", "dddd"};
+    QTest::newRow("region of three over a fixed last line down")
+        << false << 0 << 3 << -1 << QStringList{"", "aaaa", "bbbb", "dddd"};
+    QTest::newRow("alternate region of three over a fixed last line up")
+        << true << 0 << 3 << 1 << QStringList{"bbbb", "cccc", "", "dddd"};
     QTest::newRow("region at the top sends its lines to the scrollback")
         << false << 0 << 2 << 1 << QStringList{"aaaa", "bbbb", "", "cccc", "dddd"};
     QTest::newRow("region past the bottom is cut")
@@ -186,6 +193,60 @@ void tst_TerminalGrid::scroll()
     for (int r = 0; r < grid.rows(); ++r) {
         if (lineText(grid.line(r)).isEmpty())
             QCOMPARE(grid.row(r).used, 0);
+    }
+}
+
+// Every region of a screen scrolled by every count in either direction, one after another on
+// the same grid, against the lines moved one by one: however the rows were turned by the
+// scrolls before, the rows outside the region stay and the region's rows keep their order.
+void tst_TerminalGrid::scrollRegionsInTurn()
+{
+    constexpr int Rows = 6;
+    TerminalGrid grid(Rows, 4);
+    QStringList screen;
+    QStringList scrollback;
+    int next = 0;
+    const auto refill = [&] {
+        for (int r = 0; r < Rows; ++r) {
+            if (screen.at(r).isEmpty())
+                screen[r] = QString::number(next++ % 1000).rightJustified(4, QLatin1Char('x'));
+        }
+        fill(grid, screen);
+    };
+    for (int r = 0; r < Rows; ++r)
+        screen << QString();
+    refill();
+    for (int top = 0; top < Rows; ++top) {
+        for (int bottom = top + 1; bottom <= Rows; ++bottom) {
+            for (int count = -(bottom - top); count <= bottom - top; ++count) {
+                if (count == 0)
+                    continue;
+                grid.scroll(top, bottom, count, Cell(), true);
+                QStringList region = screen.mid(top, bottom - top);
+                for (int i = 0; i < std::abs(count); ++i) {
+                    if (count > 0) {
+                        if (top == 0)
+                            scrollback << region.first();
+                        region.removeFirst();
+                        region << QString();
+                    } else {
+                        region.removeLast();
+                        region.prepend(QString());
+                    }
+                }
+                for (int r = top; r < bottom; ++r)
+                    screen[r] = region.at(r - top);
+                QStringList lines;
+                for (int r = 0; r < Rows; ++r)
+                    lines << lineText(&grid.row(r));
+                QVERIFY2(lines == screen, qPrintable(QStringLiteral("top %1 bottom %2 count %3: %4")
+                                                         .arg(top).arg(bottom).arg(count)
+                                                         .arg(lines.join(QLatin1Char('|')))));
+                QCOMPARE(grid.scrollbackLines(), scrollback.size());
+                QCOMPARE(lineText(grid.line(-1)), scrollback.value(scrollback.size() - 1));
+                refill();
+            }
+        }
     }
 }
 

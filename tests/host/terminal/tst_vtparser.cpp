@@ -233,6 +233,14 @@ void tst_VtParser::controls_data()
     addRow("NUL and the other C0 controls are executed", QByteArray("\x00\x01\x1f", 3),
            {"execute 00", "execute 01", "execute 1f"});
     addRow("DEL is ignored", "a\x7f" "b", {"print ab"});
+    // Text is taken eight bytes at a time: a byte that is not printable ASCII stops it anywhere
+    // in the eight.
+    addRow("DEL amid a long run of text is ignored", "abcdefghij\x7fklmnopqrstu",
+           {"print abcdefghijklmnopqrstu"});
+    addRow("a C0 control amid a long run of text runs", "abcdefghijk\x1flmnopqrstu",
+           {"print abcdefghijk", "execute 1f", "print lmnopqrstu"});
+    addRow("a UTF-8 character amid a long run of text", "abcdefghijklm\xc3\xa9nopqrstuvw",
+           {"print abcdefghijklm<U+00E9>nopqrstuvw"});
     addRow("a C0 control inside a CSI runs, the CSI goes on", "\x1b[1\n2H",
            {"execute 0a", "csi 12 \"\" H"});
     addRow("a C0 control inside an escape runs, the escape goes on", "\x1b\r(B",

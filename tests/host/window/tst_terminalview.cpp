@@ -5,6 +5,7 @@
 #include "terminal/terminalscreen.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QImage>
 #include <QScreen>
 #include <QSet>
@@ -161,6 +162,8 @@ class tst_TerminalView : public QObject
 private slots:
     void initTestCase_data();
     void init();
+    void neighbourFills_data();
+    void neighbourFills();
     void inkOverNeighbourFill_data();
     void inkOverNeighbourFill();
     void decorationsWithoutInk_data();
@@ -198,6 +201,62 @@ void tst_TerminalView::init()
     testFont = HostTest::monospaceFont(family, &missing);
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
+}
+
+void tst_TerminalView::neighbourFills_data()
+{
+    QTest::addColumn<QByteArray>("output"); // spaces only: no ink over the fills
+    // A letter a cell: cells of one letter share a colour, cells of two letters differ, and
+    // '-' is the page's own.
+    QTest::addColumn<QString>("fills");
+
+    QTest::newRow("runs of two colours")
+        << QByteArray("\x1b[41m  \x1b[42m   \x1b[41m \x1b[m") << QStringLiteral("aabbba");
+    QTest::newRow("a cell of the page's colour between two of one colour")
+        << QByteArray("\x1b[44m \x1b[m \x1b[44m  \x1b[m") << QStringLiteral("a-aa");
+    QTest::newRow("colours a cell each")
+        << QByteArray("\x1b[41m \x1b[42m \x1b[43m \x1b[44m \x1b[m") << QStringLiteral("abcd");
+    QTest::newRow("a wide character's fill within a run")
+        << QByteArray("\x1b[45m \xe3\x80\x80 \x1b[46m \x1b[m") << QStringLiteral("aaaab");
+    QTest::newRow("reverse video beside its own colour")
+        << QByteArray("\x1b[7m  \x1b[27;43m  \x1b[m") << QStringLiteral("aabb");
+}
+
+// Neighbouring cells that share a background are filled together; each cell still shows its
+// own colour, and none spills past the run.
+void tst_TerminalView::neighbourFills()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, fills);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    fixture.screen.write("\x1b[?25l\x1b[H\x1b[2J" + output);
+    const QImage image = shot(fixture.view);
+    const QRgb page = fixture.screen.defaultBackground();
+    QHash<QChar, QRgb> colours;
+    for (int column = 0; column <= fills.size(); ++column) {
+        const QChar expected = column < fills.size() ? fills.at(column) : QLatin1Char('-');
+        const QRect cell = devicePixels(fixture.view.cellRect(QPoint(column, 0)));
+        const QRgb shown = image.pixel(cell.center());
+        const QString at = QStringLiteral("cell %1").arg(column);
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                QVERIFY2(distance(image.pixel(x, y), shown) <= Faint,
+                         qPrintable(at + QStringLiteral(" is not one colour at (%1, %2)").arg(x).arg(y)));
+        }
+        if (expected == QLatin1Char('-')) {
+            QVERIFY2(distance(shown, page) <= Faint, qPrintable(at + " is not the page's"));
+            continue;
+        }
+        QVERIFY2(distance(shown, page) > Faint, qPrintable(at + " is not filled"));
+        for (auto other = colours.cbegin(); other != colours.cend(); ++other) {
+            const bool same = distance(other.value(), shown) <= Faint;
+            QVERIFY2(same == (other.key() == expected),
+                     qPrintable(at + (same ? " has another run's colour" : " differs from its run")));
+        }
+        colours.insert(expected, shown);
+    }
 }
 
 void tst_TerminalView::inkOverNeighbourFill_data()
