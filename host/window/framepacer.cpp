@@ -1,6 +1,7 @@
 #include "framepacer.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,9 +24,20 @@ FramePacer::FramePacer(QWidget *viewport, int margin, std::function<PaintedPage(
     frameTimer.setSingleShot(true);
     connect(&frameTimer, &QTimer::timeout, this, &FramePacer::frame);
     sinceFrame.start();
+    viewport->window()->installEventFilter(this);
 }
 
 FramePacer::~FramePacer() = default;
+
+// Whatever paints the window (a frame, the status bar's labels, an expose), the wait for the
+// window system to take the pixels is taken while the window is quiet, not on the next click's
+// way: a paint that overlaps the last one waits for it.
+bool FramePacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport->window() && event->type() == QEvent::UpdateRequest)
+        settleTimer.start();
+    return QObject::eventFilter(watched, event);
+}
 
 void FramePacer::schedule()
 {
@@ -86,8 +98,9 @@ void FramePacer::settlePainted()
     QBackingStore *store = readyBackingStore();
     if (!store)
         return;
-    const QRect area(viewport->mapTo(viewport->window(), QPoint()), viewport->size());
-    store->beginPaint(area);
+    // The whole window: the store waits only when the area overlaps what it handed over, and
+    // the status bar's labels, painted with a click's frame, are outside the viewport.
+    store->beginPaint(QRect(QPoint(), viewport->window()->size()));
     store->endPaint();
 }
 

@@ -47,6 +47,9 @@ public:
     // A paint of region onto the window showed now (a frame's paint, the page it read).
     void keepPainted(const QRegion &region, PaintedPage now);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void frame();
     QBackingStore *readyBackingStore() const;
