@@ -24,7 +24,6 @@ FramePacer::FramePacer(QWidget *viewport, int margin, std::function<PaintedPage(
     frameTimer.setSingleShot(true);
     connect(&frameTimer, &QTimer::timeout, this, &FramePacer::frame);
     sinceFrame.start();
-    viewport->window()->installEventFilter(this);
 }
 
 FramePacer::~FramePacer() = default;
@@ -34,9 +33,21 @@ FramePacer::~FramePacer() = default;
 // way: a paint that overlaps the last one waits for it.
 bool FramePacer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == viewport->window() && event->type() == QEvent::UpdateRequest)
+    if (watched == watchedWindow && event->type() == QEvent::UpdateRequest)
         settleTimer.start();
     return QObject::eventFilter(watched, event);
+}
+
+// The view is often made before it is put in its window: the window is found at a frame.
+void FramePacer::watchWindow()
+{
+    QWidget *top = viewport->window();
+    if (top == watchedWindow)
+        return;
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
+    watchedWindow = top;
+    top->installEventFilter(this);
 }
 
 void FramePacer::schedule()
@@ -58,6 +69,7 @@ void FramePacer::showNow()
 // an interval anyway.
 void FramePacer::frame()
 {
+    watchWindow();
     sinceFrame.restart();
     // The page is read once for the frame: the paint, right away, shows the same.
     frameShows = std::make_unique<PaintedPage>(readPage());
