@@ -112,12 +112,17 @@ bool PrimarySelection::connect()
     }
     // The toolkit may have been told of another display than $DISPLAY: this connection is
     // used only where it sees the host's own windows.
-    const QWindowList shown = QGuiApplication::topLevelWindows();
+    // (Only a window that exists is asked for its id, which would make one.)
+    quint32 own = 0;
+    for (const QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->handle()) {
+            own = quint32(window->winId());
+            break;
+        }
+    }
     xcb_get_geometry_reply_t *seen =
-        shown.isEmpty() ? nullptr
-                        : xcb_get_geometry_reply(
-                              connection, xcb_get_geometry(connection, quint32(shown.first()->winId())),
-                              nullptr);
+        own ? xcb_get_geometry_reply(connection, xcb_get_geometry(connection, own), nullptr)
+            : nullptr;
     std::free(seen);
     if (!seen) {
         disconnect();
