@@ -196,6 +196,14 @@ void ActionExecutor::pasteFrom(QClipboard::Mode mode)
         emit noted(tr("This system has no primary selection"));
         return;
     }
+    // Another client's selection straight from the X server, when it comes the plain way.
+    if (mode == QClipboard::Selection) {
+        if (const std::optional<QString> text = otherClients.text()) {
+            sendText(Paste, *text, tr("Nothing is selected"),
+                     [this](const QString &text) { return pasteBytes(text); });
+            return;
+        }
+    }
     sendText(Paste, clipboard->text(mode),
              mode == QClipboard::Selection ? tr("Nothing is selected") : tr("The clipboard is empty"),
              [this](const QString &text) { return pasteBytes(text); });

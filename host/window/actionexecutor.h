@@ -1,5 +1,6 @@
 #pragma once
 
+#include "primaryselection.h"
 #include "terminalhit.h"
 #include "terminal/terminalselection.h"
 
@@ -109,6 +110,7 @@ private:
     SentToHostLog *log;
     int features;
     QByteArray macro;
+    PrimarySelection otherClients;
     bool pasteClipboard = false;
     Drag dragging = Drag::None;
     Unit dragUnit = Unit::Cell;

@@ -1,6 +1,7 @@
 #include "framepacer.h"
 
 #include <QBackingStore>
+#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -27,6 +28,28 @@ FramePacer::FramePacer(QWidget *viewport, int margin, std::function<PaintedPage(
 
 FramePacer::~FramePacer() = default;
 
+// Whatever paints the window (a frame, the status bar's labels, an expose), the wait for the
+// window system to take the pixels is taken while the window is quiet, not on the next click's
+// way: a paint that overlaps the last one waits for it.
+bool FramePacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == watchedWindow && event->type() == QEvent::UpdateRequest)
+        settleTimer.start();
+    return QObject::eventFilter(watched, event);
+}
+
+// The view is often made before it is put in its window: the window is found at a frame.
+void FramePacer::watchWindow()
+{
+    QWidget *top = viewport->window();
+    if (top == watchedWindow)
+        return;
+    if (watchedWindow)
+        watchedWindow->removeEventFilter(this);
+    watchedWindow = top;
+    top->installEventFilter(this);
+}
+
 void FramePacer::schedule()
 {
     if (frameTimer.isActive())
@@ -46,6 +69,7 @@ void FramePacer::showNow()
 // an interval anyway.
 void FramePacer::frame()
 {
+    watchWindow();
     sinceFrame.restart();
     // The page is read once for the frame: the paint, right away, shows the same.
     frameShows = std::make_unique<PaintedPage>(readPage());
@@ -86,8 +110,9 @@ void FramePacer::settlePainted()
     QBackingStore *store = readyBackingStore();
     if (!store)
         return;
-    const QRect area(viewport->mapTo(viewport->window(), QPoint()), viewport->size());
-    store->beginPaint(area);
+    // The whole window: the store waits only when the area overlaps what it handed over, and
+    // the status bar's labels, painted with a click's frame, are outside the viewport.
+    store->beginPaint(QRect(QPoint(), viewport->window()->size()));
     store->endPaint();
 }
 

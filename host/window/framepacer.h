@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QRegion>
 #include <QSize>
 #include <QTimer>
@@ -47,8 +48,12 @@ public:
     // A paint of region onto the window showed now (a frame's paint, the page it read).
     void keepPainted(const QRegion &region, PaintedPage now);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void frame();
+    void watchWindow();
     QBackingStore *readyBackingStore() const;
     void settlePainted();
     QRect changeBand(const PaintedPage &page, int row, const QPair<int, int> &columns,
@@ -60,6 +65,7 @@ private:
     QSize cell{1, 1};
     QTimer frameTimer;
     QTimer settleTimer;
+    QPointer<QWidget> watchedWindow; // whose paints are settled
     QElapsedTimer sinceFrame;
     // What the last paint showed, so that a frame repaints only the lines that changed: an
     // echo then costs a line, not the window.

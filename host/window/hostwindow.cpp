@@ -378,8 +378,11 @@ void HostWindow::onPaneClicked(quint8 click, quint8 modifiers, quint8 button,
     }
     const int action =
         BindingHints::actionOf(mouseTool->actionForEvent(click, modifiers, button), click, button);
-    showClick(click, modifiers, button, HostCodes::actionText(action));
     executor->execute(action, hit);
+    // What the click changed is shown first: the labels, painted with it, would hold it back
+    // by a fifth of a millisecond.
+    terminal->showOutputNow();
+    showClick(click, modifiers, button, HostCodes::actionText(action));
 }
 
 // As xterm with bellIsUrgent: a window in the background also asks for attention, which the

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+#include <utility>
+
 SentToHostLog::SentToHostLog(QWidget *parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
@@ -33,5 +35,21 @@ QString SentToHostLog::describe(const QByteArray &bytes)
 void SentToHostLog::send(const QString &actionName, const QByteArray &bytes)
 {
     texts.append(QString::fromUtf8(bytes));
-    appendPlainText(QStringLiteral("%1: %2").arg(actionName, describe(bytes)));
+    const QString line = QStringLiteral("%1: %2").arg(actionName, describe(bytes));
+    if (isVisible()) {
+        appendPlainText(line);
+        return;
+    }
+    unshown.append(line);
+    // No more than the log would keep.
+    if (unshown.size() > maximumBlockCount())
+        unshown.removeFirst();
+}
+
+void SentToHostLog::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    for (const QString &line : std::as_const(unshown))
+        appendPlainText(line);
+    unshown.clear();
 }

@@ -21,6 +21,12 @@ public:
     // "12 bytes: 10 of text, 2 control", the kinds there are.
     static QString describe(const QByteArray &bytes);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QStringList texts;
+    // The lines sent while the log was hidden, laid out only once it shows: laying out a line
+    // costs a paste a sixth of a millisecond before its echo is drawn.
+    QStringList unshown;
 };

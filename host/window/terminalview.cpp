@@ -64,8 +64,8 @@ TerminalView::TerminalView(TerminalScreen *screen, TerminalInput *input, QWidget
 
     connect(screen, &TerminalScreen::changed, &pacer, &FramePacer::schedule);
     connect(screen, &TerminalScreen::columnsSwitched, this, &TerminalView::followColumns);
-    connect(screen, &TerminalScreen::selectionChanged, viewport(),
-            [this] { viewport()->update(); });
+    // A frame, not a paint of the whole view: only the lines whose selection changed repaint.
+    connect(screen, &TerminalScreen::selectionChanged, &pacer, &FramePacer::schedule);
     connect(input, &TerminalInput::typed, this, &TerminalView::scrollToBottom);
     connect(input, &TerminalInput::hostScroll, this, &TerminalView::scrollBy);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -364,9 +364,11 @@ void TerminalView::inputMethodEvent(QInputMethodEvent *event)
     event->accept();
 }
 
+// What a click or a drag changed is shown before the event returns, not on a timer's turn.
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
     input->mousePress(event, hitAt(eventPosition(event)));
+    pacer.showNow();
 }
 
 // A double click is a press the plugin is asked about as such (the event's type tells it).
@@ -379,6 +381,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
     dragPosition = eventPosition(event);
     input->mouseMove(event, hitAt(dragPosition));
+    pacer.showNow();
     const bool pastEdge = dragPosition.y() < 0 || dragPosition.y() >= viewport()->height();
     if (pastEdge && input->draggingForHost()) {
         if (!edgeTimer.isActive())
@@ -392,6 +395,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
     edgeTimer.stop();
     input->mouseRelease(event, hitAt(eventPosition(event)));
+    pacer.showNow();
 }
 
 // A line a step, more the farther past the edge the pointer is.

@@ -524,6 +524,69 @@ class DesktopTest(unittest.TestCase):
         finally:
             connection.close()
 
+    def test_paste_other_client(self):
+        """A Middle click pastes another client's primary selection to the program: asked for
+        as UTF-8 alone when the owner gives it (one request, no list of targets first); from
+        an owner that offers only Latin-1 STRING, by the toolkit's clipboard."""
+        from Xlib import X, Xatom, display
+        from Xlib.protocol import event as xevent
+        cases = [("UTF-8", "UTF8_STRING", "pasted \u00e9t\u00e9 words ", ["UTF8_STRING"]),
+                 ("Latin-1 only", "STRING", "latin \u00e9t\u00e9 words ", None)]
+        for name, offered, text, asked in cases:
+            with self.subTest(name):
+                record = os.path.join(self.scratch, "probe-" + offered)
+                host = self.host("-e", PTYPROBE, record)
+                window = host.window()
+                wait_for(lambda: os.path.exists(record + ".size"), "the probe is ready",
+                         host=host)
+                owner = display.Display(self.desktop.env["DISPLAY"])
+                try:
+                    holder = owner.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+                    targets = owner.intern_atom("TARGETS")
+                    given = owner.intern_atom(offered) if offered != "STRING" else Xatom.STRING
+                    holder.set_selection_owner(Xatom.PRIMARY, X.CurrentTime)
+                    owner.sync()
+                    requests = []
+
+                    def answer():
+                        while owner.pending_events():
+                            event = owner.next_event()
+                            if event.type != X.SelectionRequest:
+                                continue
+                            requests.append(owner.get_atom_name(event.target))
+                            into = event.property or event.target
+                            if event.target == targets:
+                                event.requestor.change_property(into, Xatom.ATOM, 32,
+                                                                [targets, given])
+                            elif event.target == given:
+                                data = text.encode("utf-8" if offered != "STRING" else "latin-1")
+                                event.requestor.change_property(into, given, 8, data)
+                            else:
+                                into = X.NONE
+                            event.requestor.send_event(xevent.SelectionNotify(
+                                time=event.time, requestor=event.requestor,
+                                selection=event.selection, target=event.target,
+                                property=into), event_mask=0)
+                            owner.flush()
+
+                    desktop = self.desktop
+                    desktop.xdotool("windowactivate", "--sync", window.id)
+                    geometry = window.get_geometry()
+                    desktop.xdotool("mousemove", "--window", window.id, geometry.width // 3,
+                                    geometry.height // 4, "click", 2)
+                    expected = text.encode("utf-8")
+
+                    def pasted():
+                        answer()
+                        return probe_record(record) == expected
+                    wait_for(pasted, "the selection pasted", host=host)
+                    if asked is not None:
+                        self.assertEqual(requests, asked)
+                finally:
+                    owner.close()
+                desktop.close(window)
+                self.assertIsNone(host.problem(bound=STATE_BOUND))
+
     def test_find(self):
         """Edit > Find by its keys finds a word 9,000 lines up the scrollback and selects it
         into the primary selection; Escape closes the bar."""

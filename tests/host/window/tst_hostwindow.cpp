@@ -498,6 +498,12 @@ void tst_HostWindow::clicks()
     const QStringList logged = window->sentLog()->sentTexts();
     const bool byAction = !shown.isEmpty() && shown != ToProgram;
     QCOMPARE(logged.join(QString()).toUtf8(), byAction ? received : QByteArray());
+    // Sent while the log was hidden, a line each once it is shown.
+    QVERIFY(!window->sentLog()->isVisible());
+    window->sentLog()->parentWidget()->show();
+    QTRY_VERIFY(window->sentLog()->isVisible());
+    const QString lines = window->sentLog()->toPlainText();
+    QCOMPARE(lines.isEmpty() ? 0 : lines.count(QLatin1Char('\n')) + 1, logged.size());
 }
 
 void tst_HostWindow::fractionalAdvance_data()

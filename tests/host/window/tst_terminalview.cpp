@@ -4,8 +4,10 @@
 #include "window/terminalinput.h"
 #include "terminal/terminalscreen.h"
 
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHash>
+#include <QPaintEvent>
 #include <QImage>
 #include <QScreen>
 #include <QSet>
@@ -184,6 +186,8 @@ private slots:
     void columnSwitch();
     void shownAfterOutput_data();
     void shownAfterOutput();
+    void selectionShownByItsPress_data();
+    void selectionShownByItsPress();
 };
 
 void tst_TerminalView::initTestCase_data()
@@ -841,6 +845,76 @@ void tst_TerminalView::shownAfterOutput()
         QCoreApplication::sendPostedEvents();
         QTRY_VERIFY2(sameAsWholePaint(view), steps.at(i).constData());
     }
+}
+
+// The regions the viewport painted, as its paint events gave them.
+struct PaintRecorder : QObject
+{
+    explicit PaintRecorder(QWidget *watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            sincePaint.start();
+        }
+        return false;
+    }
+    QRegion painted;
+    QElapsedTimer sincePaint;
+};
+
+void tst_TerminalView::selectionShownByItsPress_data()
+{
+    QTest::addColumn<QPoint>("from"); // the cell the selection starts at
+    QTest::addColumn<QPoint>("to"); // the cell pressed
+
+    QTest::newRow("within a line") << QPoint(2, 3) << QPoint(9, 3);
+    QTest::newRow("over two lines") << QPoint(12, 2) << QPoint(5, 3);
+}
+
+// A press that selects shows the selection before its event returns, not on a later turn of
+// the event loop, and repaints only the lines whose selection changed, with a line of room
+// either side, not the view.
+void tst_TerminalView::selectionShownByItsPress()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+
+    ViewFixture fixture;
+    TerminalView &view = fixture.view;
+    TerminalScreen &screen = fixture.screen;
+    view.setFrameShape(QFrame::NoFrame);
+    QVERIFY(fixture.show());
+    QTRY_VERIFY2(screen.rows() > 6, "the grid was not fitted to the view");
+    screen.write("\x1b[3Hsome words on the third line\r\nand more on the fourth\r\nthe fifth");
+    // The press's selection, as the executor's Select would set it.
+    connect(&fixture.input, &TerminalInput::hostClick, &view,
+            [&](quint8, quint8, quint8, const TerminalHit &hit) {
+                screen.setSelection(TerminalSelection(
+                    TerminalSelection::Mode::Stream,
+                    {screen.linesScrolledOff() + from.y(), from.x()}, hit.boundary()));
+            });
+    PaintRecorder recorder(view.viewport());
+    QTRY_VERIFY(!view.framePending());
+    QCoreApplication::sendPostedEvents();
+    // A frame after the last one's interval, which the press's frame then need not wait for.
+    QTRY_VERIFY(!recorder.sincePaint.isValid() || recorder.sincePaint.hasExpired(50));
+    recorder.painted = QRegion();
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, view.cellRect(to).center());
+    QVERIFY2(!recorder.painted.isEmpty(), "nothing painted before the press returned");
+    const int top = view.cellRect(QPoint(0, qMin(from.y(), to.y()) - 1)).top();
+    const int bottom = view.cellRect(QPoint(0, qMax(from.y(), to.y()) + 1)).bottom();
+    const QRect band(0, top, view.viewport()->width(), bottom - top + 1);
+    QVERIFY2(recorder.painted.subtracted(band).isEmpty(),
+             qPrintable(QStringLiteral("painted %1 lines down to %2, beyond %3..%4")
+                            .arg(recorder.painted.boundingRect().top())
+                            .arg(recorder.painted.boundingRect().bottom())
+                            .arg(top)
+                            .arg(bottom)));
+    // The press also gave the view the focus, which the next turn of the event loop shows.
+    QTRY_VERIFY(sameAsWholePaint(view));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, view.cellRect(to).center());
 }
 
 int main(int argc, char **argv)
