@@ -9,6 +9,7 @@
 #include "residentpages.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
+#include "startwarmup.h"
 #include "toolhost.h"
 #include "toolinterface.h"
 #include "windowset.h"
@@ -18,6 +19,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -284,6 +287,10 @@ int runHost(int &argc, char **argv)
     const HostCommandLine::Outcome outcome =
         commandLine.parse(HostCommandLine::decodeArguments(argc, argv));
     const HostOptions options = commandLine.options();
+    // Beside the application object's construction and then the window's.
+    std::optional<StartWarmup> warmup;
+    if (commandLine.needsWindowSystem())
+        warmup.emplace();
     // The plugin's debug messages are for whoever works on it; QT_LOGGING_RULES still wins.
     if (!options.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -299,6 +306,12 @@ int runHost(int &argc, char **argv)
         commandLine.needsWindowSystem()
             ? windowApplication(applicationArgc, applicationArgv.data())
             : std::make_unique<QCoreApplication>(applicationArgc, applicationArgv.data());
+    const auto endWarmup = qScopeGuard([&warmup] {
+        if (warmup)
+            warmup->finish();
+    });
+    if (warmup)
+        warmup->applicationReady();
 
     switch (outcome) {
     case HostCommandLine::Outcome::ShowHelp:
@@ -328,5 +341,7 @@ int runHost(int &argc, char **argv)
     }
     if (options.list)
         return listBindings(plugin, settingsFile, options.features);
+    if (warmup)
+        warmup->waitForFonts();
     return runWindow(plugin, settingsFile, options, *app);
 }
