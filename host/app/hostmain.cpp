@@ -6,6 +6,7 @@
 #include "window/hostwindow.h"
 #include "window/terminalview.h"
 #include "pluginlink/pluginconnection.h"
+#include "processend.h"
 #include "residentpages.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
@@ -199,7 +200,7 @@ int runWindow(PluginConnection &plugin, const QString &settingsFile, const HostO
     QObject::connect(&windows, &WindowSet::lastWindowClosed, &app, [&windows] {
         if (mayEndAtOnce(windows)) {
             std::fflush(nullptr);
-            std::_Exit(windows.exitStatus());
+            ProcessEnd::now(windows.exitStatus());
         }
         QCoreApplication::quit();
     });
