@@ -4,7 +4,8 @@
 //   unicode   accented Latin, Greek, Cyrillic, combining marks, box drawing and wide CJK;
 //   colour    true colour text on true colour backgrounds, a colour every cell.
 // Prints the page, the frames painted and the seconds per frame. Under callgrind, collect
-// TerminalView::paintEvent for the instructions of the frames alone.
+// TerminalView::paintEvent for the instructions of the frames alone. --family picks the font
+// (DejaVu Sans Mono unless given); --image writes the last frame, to compare two builds' pixels.
 
 #include "terminal/terminalscreen.h"
 #include "window/terminalinput.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +81,8 @@ std::string colourPage(QRandomGenerator &random)
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour] [--frames N]\n");
+    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour] [--frames N]"
+                         " [--family NAME] [--image PNG]\n");
     std::exit(2);
 }
 
@@ -90,6 +93,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string kind = "dense";
     long frames = 200;
+    QString family = QStringLiteral("DejaVu Sans Mono");
+    QString imagePath;
     for (int i = 1; i < argc; ++i) {
         if (i + 1 >= argc)
             usage();
@@ -97,6 +102,10 @@ int main(int argc, char **argv)
             kind = argv[++i];
         else if (std::strcmp(argv[i], "--frames") == 0)
             frames = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--family") == 0)
+            family = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--image") == 0)
+            imagePath = QString::fromLocal8Bit(argv[++i]);
         else
             usage();
     }
@@ -117,7 +126,7 @@ int main(int argc, char **argv)
     TerminalScreen screen(Rows, Columns);
     TerminalInput input(&screen);
     TerminalView view(&screen, &input);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(family);
     font.setPointSize(10);
     view.setFont(font);
     view.resize(view.sizeHint());
@@ -135,6 +144,8 @@ int main(int argc, char **argv)
         view.viewport()->render(&painter);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!imagePath.isEmpty() && !image.save(imagePath))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(imagePath));
     std::printf("page=%s frames=%ld seconds_per_frame=%.6f size=%dx%d\n", kind.c_str(), frames,
                 seconds / double(frames), image.width(), image.height());
     return 0;
