@@ -25,6 +25,7 @@ void CellPainter::setFont(const QFont &font)
     advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     cell = QSize(int(std::ceil(advance)), qMax(1, int(std::ceil(metrics.lineSpacing()))));
     ascent = int(std::lround(metrics.ascent()));
+    shaped.clear();
     for (int i = 0; i < 4; ++i) {
         QFont variant = font;
         variant.setBold(i & 1);
@@ -101,8 +102,8 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
                             const QPair<int, int> &columns) const
 {
     bool blinking = false;
-    GlyphPainter text(painter, screen.grid().marks(), rawFonts, fonts, blocks, cell, ascent,
-                      advance);
+    GlyphPainter text(painter, screen.grid().marks(), rawFonts, fonts, blocks, shaped, cell,
+                      ascent, advance);
     forEachCell(page, row, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                         const QRect &box, int span) {
         if (style.cursorOutline) {

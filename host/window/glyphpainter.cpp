@@ -48,11 +48,59 @@ BlockExtent blockExtent(const QRawFont &raw)
     return extent;
 }
 
+namespace {
+
+// Enough for every cell of a few full pages of distinct text; a program that shows more
+// starts the cache afresh rather than growing it.
+constexpr qsizetype MaximumShapedCells = 4096;
+
+// The glyph runs of text laid out in font as one line, positions on the line; its ascent in
+// ascent, when asked.
+QList<QGlyphRun> laidOut(const QString &text, const QFont &font, qreal *ascent = nullptr)
+{
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (ascent)
+        *ascent = line.ascent();
+    return layout.glyphRuns();
+}
+
+} // namespace
+
+const QList<QGlyphRun> *ShapedCells::find(int font, int span, const QString &text) const
+{
+    const QHash<QString, QList<QGlyphRun>> &shaped = cells[font][span - 1];
+    const auto found = shaped.constFind(text);
+    return found == shaped.constEnd() ? nullptr : &found.value();
+}
+
+const QList<QGlyphRun> &ShapedCells::insert(int font, int span, const QString &text,
+                                            QList<QGlyphRun> runs)
+{
+    QHash<QString, QList<QGlyphRun>> &shaped = cells[font][span - 1];
+    if (shaped.size() >= MaximumShapedCells)
+        shaped.clear();
+    return shaped.insert(text, std::move(runs)).value();
+}
+
+void ShapedCells::clear()
+{
+    for (auto &font : cells) {
+        for (auto &span : font)
+            span.clear();
+    }
+}
+
 GlyphPainter::GlyphPainter(QPainter &painter, const TerminalMarks &marks,
                            const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                           const BlockExtent (&blocks)[4], QSize cell, int ascent, qreal advance)
-    : painter(painter), marks(marks), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
-      cellHeight(cell.height()), ascent(ascent), advance(advance)
+                           const BlockExtent (&blocks)[4], ShapedCells &shaped, QSize cell,
+                           int ascent, qreal advance)
+    : painter(painter), marks(marks), rawFonts(rawFonts), fonts(fonts), blocks(blocks),
+      shaped(shaped), cellWidth(cell.width()), cellHeight(cell.height()), ascent(ascent),
+      advance(advance)
 {
 }
 
@@ -85,16 +133,9 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         pen = style.foreground;
         glyphs.append(glyph);
         positions.append(origin);
-    } else if (cell.combining != 0) {
-        flush();
-        paintCombined(cell, style, origin, span);
     } else {
-        // Wide or missing from the font: drawn alone, with font fallback, from its own
-        // cell.
         flush();
-        painter.setFont(fonts[style.font]);
-        painter.setPen(QColor::fromRgb(style.foreground));
-        painter.drawText(origin, cellText(cell, marks));
+        paintShaped(cell, style, origin, span);
     }
 }
 
@@ -112,6 +153,38 @@ void GlyphPainter::flush()
     positions.clear();
 }
 
+// Marks, wide characters and those missing from the font, shaped once for each text, font
+// and span (that is what costs), then drawn from the origin of their cell.
+void GlyphPainter::paintShaped(const TerminalScreen::Cell &cell, const CellStyle &style,
+                               const QPointF &origin, int span)
+{
+    const QString text = cellText(cell, marks);
+    const QList<QGlyphRun> *runs = shaped.find(style.font, span, text);
+    if (!runs) {
+        runs = &shaped.insert(style.font, span, text,
+                              cell.combining != 0 ? shapeCombined(text, style.font, span)
+                                                  : shapeAlone(text, style.font));
+    }
+    painter.setPen(QColor::fromRgb(style.foreground));
+    for (const QGlyphRun &run : *runs)
+        painter.drawGlyphRun(origin, run);
+}
+
+// Wide or missing from the font: alone, with font fallback, as a line's text from its own
+// cell.
+QList<QGlyphRun> GlyphPainter::shapeAlone(const QString &text, int font) const
+{
+    qreal lineAscent = 0;
+    QList<QGlyphRun> runs = laidOut(text, fonts[font], &lineAscent);
+    for (QGlyphRun &run : runs) {
+        QVector<QPointF> positions = run.positions();
+        for (QPointF &at : positions)
+            at.ry() -= lineAscent;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
 // A base and its marks, shaped together (with font fallback and the font's own mark
 // positions, where it has them), then each mark with an advance of its own moved back by
 // the whole advances the shaper put before it: a monospaced font may give its marks the
@@ -122,16 +195,9 @@ void GlyphPainter::flush()
 // half in the next cell, and a mark taken from a fallback font, which nothing positions
 // against the base, would straddle the cell's edge. xterm draws every mark over its cell
 // alike.
-void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                                 const QPointF &origin, int span)
+QList<QGlyphRun> GlyphPainter::shapeCombined(const QString &text, int font, int span) const
 {
-    QTextLayout layout(cellText(cell, marks), fonts[style.font]);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    painter.setPen(QColor::fromRgb(style.foreground));
-    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QList<QGlyphRun> runs = laidOut(text, fonts[font]);
     // The base is the leftmost glyph with an advance of its own, wherever its run comes: the
     // runs of a fallback font's marks may come before it.
     int baseRun = -1;
@@ -153,12 +219,12 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
         }
     }
     if (baseRun < 0)
-        return;
+        return {};
     const qreal step = baseWidth > 0 ? baseWidth : advance;
-    const qreal left = origin.x();
-    const qreal right = origin.x() + span * cellWidth;
+    const qreal left = 0;
+    const qreal right = span * cellWidth;
     for (int r = 0; r < runs.size(); ++r) {
-        QGlyphRun run = runs[r];
+        QGlyphRun &run = runs[r];
         QVector<QPointF> positions = run.positions();
         const QVector<quint32> glyphs = run.glyphIndexes();
         const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(glyphs);
@@ -166,8 +232,7 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
             QPointF &at = positions[i];
             const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
                                                      : 0;
-            at = QPointF(origin.x() + at.x() - base.x() - steps * step,
-                         origin.y() + at.y() - base.y());
+            at = QPointF(at.x() - base.x() - steps * step, at.y() - base.y());
             if (r == baseRun && i == baseIndex)
                 continue;
             const QRectF ink = run.rawFont().boundingRect(glyphs[i]).translated(at);
@@ -175,8 +240,8 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
                 at.rx() += (left + right) / 2 - ink.center().x();
         }
         run.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
     }
+    return runs;
 }
 
 // Box drawing and block elements join their neighbours: stretched to the cell, or the
