@@ -178,6 +178,8 @@ private slots:
     void wideInTheirCells();
     void sequencesAsOneGlyph_data();
     void sequencesAsOneGlyph();
+    void shapedAsInAFreshView_data();
+    void shapedAsInAFreshView();
     void scrolledBackThroughARewrap();
     void linesJoin_data();
     void linesJoin();
@@ -579,6 +581,46 @@ void tst_TerminalView::sequencesAsOneGlyph()
     const QImage alone = fixture.paintedCells(first.toUtf8(), 2);
     const QImage whole = fixture.paintedCells(sequence.toUtf8(), 2);
     QVERIFY2(whole != alone, "drawn as its first code point");
+}
+
+void tst_TerminalView::shapedAsInAFreshView_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<int>("larger"); // points added to the font between them
+
+    QTest::newRow("marks, then bold")
+        << QByteArray("e\xcc\x81") << QByteArray("\x1b[1me\xcc\x81") << 0;
+    QTest::newRow("marks, then italic")
+        << QByteArray("e\xcc\x81") << QByteArray("\x1b[3me\xcc\x81") << 0;
+    QTest::newRow("wide, then bold")
+        << QByteArray("\xe5\xad\x97") << QByteArray("\x1b[1m\xe5\xad\x97") << 0;
+    QTest::newRow("marks, then a larger font")
+        << QByteArray("e\xcc\x81") << QByteArray("e\xcc\x81") << 4;
+    QTest::newRow("wide, then a larger font")
+        << QByteArray("\xe5\xad\x97") << QByteArray("\xe5\xad\x97") << 4;
+}
+
+// A cell's text shaped for an earlier paint is drawn as a view that never painted it draws it:
+// in the font and style it has now.
+void tst_TerminalView::shapedAsInAFreshView()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, shown);
+    QFETCH(int, larger);
+
+    QFont font = testFont;
+    font.setPointSizeF(testFont.pointSizeF() + larger);
+    ViewFixture painted;
+    QVERIFY(painted.show());
+    const QImage first = painted.paintedCells(before, 2);
+    painted.view.setFont(font);
+    ViewFixture fresh;
+    fresh.view.setFont(font);
+    QVERIFY(fresh.show());
+    const QImage expected = fresh.paintedCells(shown, 2);
+    QVERIFY2(!first.isNull() && !expected.isNull(), "nothing painted");
+    QCOMPARE(painted.paintedCells(shown, 2), expected);
 }
 
 // A re-wrap to a wider screen leaves fewer rows in the scrollback than the view was scrolled
