@@ -106,6 +106,10 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
                       ascent, advance);
     forEachCell(page, row, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                         const QRect &box, int span) {
+        // Box drawing held back is drawn first, as if each cell were drawn in turn.
+        if (style.cursorOutline || style.cursorUnderline || style.cursorBar || style.underline
+            || style.strike)
+            text.flushStretched();
         if (style.cursorOutline) {
             painter.setPen(QColor::fromRgb(style.foreground));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -126,6 +130,8 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
         // as in xterm.
         if ((c.ch != U' ' || c.combining != 0) && !style.concealed)
             text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
+        if (style.underline || style.strike)
+            text.flushStretched();
         paintDecorations(painter, style, box, box.top() + ascent);
     });
     text.flush();

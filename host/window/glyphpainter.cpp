@@ -110,8 +110,17 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
     const QRawFont &raw = rawFonts[style.font];
     const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
     if (glyph != 0 && joinsNeighbours(cell.ch)) {
-        flush();
-        paintStretched(raw, glyph, blocks[style.font], style.foreground, origin);
+        flushGlyphs();
+        QPointF own;
+        raw.advancesForGlyphIndexes(&glyph, &own, 1);
+        if (style.font != stretchedFont || style.foreground != stretchedPen
+            || own.x() != stretchedAdvance)
+            flushStretched();
+        stretchedFont = style.font;
+        stretchedPen = style.foreground;
+        stretchedAdvance = own.x();
+        stretchedGlyphs.append(glyph);
+        stretchedOrigins.append(origin);
     } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
         // Missing from the font: the fallback font's glyph, stretched alike.
         flush();
@@ -123,12 +132,13 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         const QList<QGlyphRun> runs = layout.glyphRuns();
         if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1) {
             const QRawFont fallback = runs.first().rawFont();
-            paintStretched(fallback, runs.first().glyphIndexes().first(), blockExtent(fallback),
-                           style.foreground, origin);
+            paintStretched(fallback, {runs.first().glyphIndexes().first()}, {origin},
+                           blockExtent(fallback), style.foreground);
         }
     } else if (glyph != 0) {
+        flushStretched();
         if (style.font != font || style.foreground != pen)
-            flush();
+            flushGlyphs();
         font = style.font;
         pen = style.foreground;
         glyphs.append(glyph);
@@ -140,6 +150,12 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
 }
 
 void GlyphPainter::flush()
+{
+    flushGlyphs();
+    flushStretched();
+}
+
+void GlyphPainter::flushGlyphs()
 {
     if (glyphs.isEmpty())
         return;
@@ -248,19 +264,38 @@ QList<QGlyphRun> GlyphPainter::shapeCombined(const QString &text, int font, int 
 // rounding leaves a seam between every two of them. Up and down, what the font's full block
 // covers is the cell's height: many fonts draw the block and the lines over their ascent and
 // descent only, short of the line spacing, and leave a gap between every two lines.
-void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
-                                  QRgb colour, const QPointF &origin)
+void GlyphPainter::flushStretched()
+{
+    if (stretchedGlyphs.isEmpty())
+        return;
+    paintStretched(rawFonts[stretchedFont], stretchedGlyphs, stretchedOrigins,
+                   blocks[stretchedFont], stretchedPen);
+    stretchedGlyphs.clear();
+    stretchedOrigins.clear();
+}
+
+// Glyphs of one advance, in cells of one line, are stretched in one run: from the first
+// cell's origin, the others' origins are whole pixels away, and the run's scale maps each to
+// the device exactly where a run of its own would start.
+void GlyphPainter::paintStretched(const QRawFont &raw, const QVector<quint32> &glyphs,
+                                  const QVector<QPointF> &origins, const BlockExtent &block,
+                                  QRgb colour)
 {
     QPointF own;
-    raw.advancesForGlyphIndexes(&glyph, &own, 1);
+    raw.advancesForGlyphIndexes(glyphs.constData(), &own, 1);
+    const qreal scaleX = cellWidth / (own.x() > 0 ? own.x() : advance);
+    const QPointF first = origins.first();
+    QVector<QPointF> positions;
+    positions.reserve(origins.size());
+    for (const QPointF &origin : origins)
+        positions.append(QPointF((origin.x() - first.x()) / scaleX, -block.top));
     QGlyphRun stretched;
     stretched.setRawFont(raw);
-    stretched.setGlyphIndexes({glyph});
-    stretched.setPositions({QPointF(0, -block.top)});
+    stretched.setGlyphIndexes(glyphs);
+    stretched.setPositions(positions);
     painter.save();
-    painter.translate(origin.x(), origin.y() - ascent);
-    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance),
-                  cellHeight / (block.bottom - block.top));
+    painter.translate(first.x(), first.y() - ascent);
+    painter.scale(scaleX, cellHeight / (block.bottom - block.top));
     painter.setPen(QColor::fromRgb(colour));
     painter.drawGlyphRun(QPointF(0, 0), stretched);
     painter.restore();

@@ -51,15 +51,19 @@ public:
                  QSize cell, int ascent, qreal advance);
     void paint(const TerminalScreen::Cell &cell, const CellStyle &style, const QPointF &origin,
                int span);
+    // Draws what is held back: the glyph runs, and the box drawing (before anything else is
+    // drawn over its cells, so that it lands in the order of the cells).
     void flush();
+    void flushStretched();
 
 private:
+    void flushGlyphs();
     void paintShaped(const TerminalScreen::Cell &cell, const CellStyle &style,
                      const QPointF &origin, int span);
     QList<QGlyphRun> shapeCombined(const QString &text, int font, int span) const;
     QList<QGlyphRun> shapeAlone(const QString &text, int font) const;
-    void paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
-                        QRgb colour, const QPointF &origin);
+    void paintStretched(const QRawFont &raw, const QVector<quint32> &glyphs,
+                        const QVector<QPointF> &origins, const BlockExtent &block, QRgb colour);
 
     QPainter &painter;
     const TerminalMarks &marks; // of the cells painted
@@ -75,6 +79,11 @@ private:
     QRgb pen = 0;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
+    int stretchedFont = -1;
+    QRgb stretchedPen = 0;
+    qreal stretchedAdvance = 0;
+    QVector<quint32> stretchedGlyphs;
+    QVector<QPointF> stretchedOrigins;
 };
 
 // Underline, in the shape the program chose, and strike over a cell whose baseline is at
