@@ -183,6 +183,8 @@ private slots:
     void scrolledBackThroughARewrap();
     void linesJoin_data();
     void linesJoin();
+    void boxRunsAsCellByCell_data();
+    void boxRunsAsCellByCell();
     void blinkingText();
     void columnSwitch_data();
     void columnSwitch();
@@ -695,6 +697,71 @@ void tst_TerminalView::linesJoin()
         QVERIFY2(joinedAcross, "a gap between the columns");
     if (down)
         QVERIFY2(joinedDown, "a gap between the lines");
+}
+
+void tst_TerminalView::boxRunsAsCellByCell_data()
+{
+    QTest::addColumn<QByteArrayList>("cells"); // each with the attributes it is drawn in
+
+    const QByteArray line("\xe2\x94\x80");
+    QTest::newRow("a line") << QByteArrayList{line, line, line, line, line};
+    QTest::newRow("crosses and lines")
+        << QByteArrayList{"\xe2\x94\xbc", line, line, "\xe2\x94\xbc", line};
+    QTest::newRow("shades and a block")
+        << QByteArrayList{"\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93",
+                          "\xe2\x96\x88"};
+    QTest::newRow("colours within a line")
+        << QByteArrayList{"\x1b[31m" + line, "\x1b[32m" + line, "\x1b[31m" + line,
+                          "\x1b[38;2;10;200;250m" + line};
+    QTest::newRow("lines either side of a space") << QByteArrayList{line, line, " ", line, line};
+    // Last: a regular glyph after a bold or italic one of the same face may be drawn a shade
+    // off where it is drawn alone, in Qt's own painting, whatever the view does.
+    QTest::newRow("bold after lines") << QByteArrayList{line, line, "\x1b[1m" + line};
+    QTest::newRow("italic after lines") << QByteArrayList{line, line, "\x1b[3m" + line};
+    QTest::newRow("text between lines") << QByteArrayList{line, "x", line, line, "y", line};
+    // Not in Liberation Mono: from a fallback font, between the font's own.
+    QTest::newRow("heavy cross between lines")
+        << QByteArrayList{line, "\xe2\x95\x8b", line, line};
+}
+
+// A line of box drawing and blocks is drawn as if each cell were drawn alone, in its own colour
+// and font, in its own place: where only one cell's ink reaches, it is as that cell alone draws
+// it, and where none does, the page.
+void tst_TerminalView::boxRunsAsCellByCell()
+{
+    QFETCH(QByteArrayList, cells);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    QByteArray line;
+    for (const QByteArray &cell : cells)
+        line += cell + "\x1b[m";
+    const int count = int(cells.size());
+    const QImage whole = fixture.paintedCells(line, count);
+    QVector<QImage> alone;
+    for (int i = 0; i < count; ++i) {
+        alone.append(fixture.paintedCells(
+            "\x1b[1;" + QByteArray::number(i + 1) + "H" + cells[i], count));
+    }
+    const QRgb page = fixture.screen.defaultBackground();
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            int inking = -1;
+            int inks = 0;
+            for (int i = 0; i < count; ++i) {
+                if (alone[i].pixel(x, y) != page) {
+                    inking = i;
+                    ++inks;
+                }
+            }
+            const QRgb expected = inks == 0 ? page : alone[inking].pixel(x, y);
+            QVERIFY2(inks > 1 || whole.pixel(x, y) == expected,
+                     qPrintable(QStringLiteral("at (%1, %2), of cell %3")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(inking)));
+        }
+    }
 }
 
 // Blinking text is hidden and shown again in turn, keeping its fill, as xterm's is; other text
