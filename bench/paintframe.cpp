@@ -103,8 +103,8 @@ std::string boxesPage(QRandomGenerator &random)
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour|boxes] [--frames N]"
-                         " [--family NAME] [--image PNG]\n");
+    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour|boxes]"
+                         " [--frames N] [--family NAME] [--image PNG]\n");
     std::exit(2);
 }
 
