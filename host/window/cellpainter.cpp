@@ -106,9 +106,9 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
                       ascent, advance);
     forEachCell(page, row, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                         const QRect &box, int span) {
-        // Box drawing held back is drawn first, as if each cell were drawn in turn.
-        if (style.cursorOutline || style.cursorUnderline || style.cursorBar || style.underline
-            || style.strike)
+        // Box drawing held back is drawn before the cursor and decorations, as if each cell
+        // were drawn in turn.
+        if (style.cursorOutline || style.cursorUnderline || style.cursorBar)
             text.flushStretched();
         if (style.cursorOutline) {
             painter.setPen(QColor::fromRgb(style.foreground));
