@@ -41,8 +41,9 @@ private:
 };
 
 // The text of a line's cells: glyphs the font has for a single character go in runs of one
-// font and colour, each drawn in one call; box drawing is stretched to its cell; the rest is
-// drawn alone. Origins are on the baseline, ascent below the cell's top.
+// font and colour, each drawn in one call; box drawing is stretched to its cell, in runs of
+// neighbours alike; the rest is shaped once and drawn alone. Origins are on the baseline,
+// ascent below the cell's top.
 class GlyphPainter
 {
 public:
