@@ -2,9 +2,11 @@
 // The pages (--page):
 //   dense     printable ASCII, the 16 colours for text and background changing every few cells;
 //   unicode   accented Latin, Greek, Cyrillic, combining marks, box drawing and wide CJK;
-//   colour    true colour text on true colour backgrounds, a colour every cell.
+//   colour    true colour text on true colour backgrounds, a colour every cell;
+//   boxes     what a full-screen program draws: boxes of lines, text in them, shaded bars.
 // Prints the page, the frames painted and the seconds per frame. Under callgrind, collect
-// TerminalView::paintEvent for the instructions of the frames alone.
+// TerminalView::paintEvent for the instructions of the frames alone. --family picks the font
+// (DejaVu Sans Mono unless given); --image writes the last frame, to compare two builds' pixels.
 
 #include "terminal/terminalscreen.h"
 #include "window/terminalinput.h"
@@ -16,6 +18,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QString>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +80,31 @@ std::string colourPage(QRandomGenerator &random)
     return page + "\x1b[0m";
 }
 
+std::string boxesPage(QRandomGenerator &random)
+{
+    static const char shades[] = "\xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xe2\x96\x88";
+    std::string page;
+    for (int row = 0; row < Rows; ++row) {
+        page += "\x1b[" + std::to_string(row + 1) + ";1H";
+        for (int column = 0; column < Columns; ++column) {
+            const bool edge = column % 20 == 0;
+            if (row % 6 == 0)
+                page += edge ? "\xe2\x94\xbc" : "\xe2\x94\x80"; // a cross, a line
+            else if (row % 6 == 5)
+                page.append(shades + 3 * (column / 20 % 4), 3);
+            else if (edge)
+                page += "\xe2\x94\x82"; // a line down
+            else
+                page += char(0x61 + random.bounded(26));
+        }
+    }
+    return page;
+}
+
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour] [--frames N]\n");
+    std::fprintf(stderr, "usage: mouseactions_paintframe [--page dense|unicode|colour|boxes]"
+                         " [--frames N] [--family NAME] [--image PNG]\n");
     std::exit(2);
 }
 
@@ -90,6 +115,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string kind = "dense";
     long frames = 200;
+    QString family = QStringLiteral("DejaVu Sans Mono");
+    QString imagePath;
     for (int i = 1; i < argc; ++i) {
         if (i + 1 >= argc)
             usage();
@@ -97,6 +124,10 @@ int main(int argc, char **argv)
             kind = argv[++i];
         else if (std::strcmp(argv[i], "--frames") == 0)
             frames = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--family") == 0)
+            family = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--image") == 0)
+            imagePath = QString::fromLocal8Bit(argv[++i]);
         else
             usage();
     }
@@ -109,6 +140,8 @@ int main(int argc, char **argv)
         page = unicodePage(random);
     else if (kind == "colour")
         page = colourPage(random);
+    else if (kind == "boxes")
+        page = boxesPage(random);
     else
         usage();
     if (frames < 1)
@@ -117,7 +150,7 @@ int main(int argc, char **argv)
     TerminalScreen screen(Rows, Columns);
     TerminalInput input(&screen);
     TerminalView view(&screen, &input);
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    QFont font(family);
     font.setPointSize(10);
     view.setFont(font);
     view.resize(view.sizeHint());
@@ -135,6 +168,8 @@ int main(int argc, char **argv)
         view.viewport()->render(&painter);
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!imagePath.isEmpty() && !image.save(imagePath))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(imagePath));
     std::printf("page=%s frames=%ld seconds_per_frame=%.6f size=%dx%d\n", kind.c_str(), frames,
                 seconds / double(frames), image.width(), image.height());
     return 0;

@@ -25,6 +25,7 @@ void CellPainter::setFont(const QFont &font)
     advance = qMax<qreal>(1, metrics.horizontalAdvance(QLatin1Char('M')));
     cell = QSize(int(std::ceil(advance)), qMax(1, int(std::ceil(metrics.lineSpacing()))));
     ascent = int(std::lround(metrics.ascent()));
+    shaped.clear();
     for (int i = 0; i < 4; ++i) {
         QFont variant = font;
         variant.setBold(i & 1);
@@ -101,10 +102,14 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
                             const QPair<int, int> &columns) const
 {
     bool blinking = false;
-    GlyphPainter text(painter, screen.grid().marks(), rawFonts, fonts, blocks, cell, ascent,
-                      advance);
+    GlyphPainter text(painter, screen.grid().marks(), rawFonts, fonts, blocks, shaped, cell,
+                      ascent, advance);
     forEachCell(page, row, columns, [&](const TerminalScreen::Cell &c, const CellStyle &style,
                                         const QRect &box, int span) {
+        // Box drawing held back is drawn before the cursor and decorations, as if each cell
+        // were drawn in turn.
+        if (style.cursorOutline || style.cursorUnderline || style.cursorBar)
+            text.flushStretched();
         if (style.cursorOutline) {
             painter.setPen(QColor::fromRgb(style.foreground));
             painter.drawRect(box.adjusted(0, 0, -1, -1));
@@ -125,6 +130,8 @@ bool CellPainter::paintText(QPainter &painter, const PaintedPage &page, int row,
         // as in xterm.
         if ((c.ch != U' ' || c.combining != 0) && !style.concealed)
             text.paint(c, style, QPointF(box.left(), box.top() + ascent), span);
+        if (style.underline || style.strike)
+            text.flushStretched();
         paintDecorations(painter, style, box, box.top() + ascent);
     });
     text.flush();

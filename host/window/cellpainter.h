@@ -47,5 +47,6 @@ private:
     QRawFont rawFonts[4]; // regular, bold, italic, bold italic
     QFont fonts[4];
     BlockExtent blocks[4];
+    mutable ShapedCells shaped; // of these fonts
     qreal advance = 1; // the font's own, narrower than a cell by the rounding
 };

@@ -48,11 +48,59 @@ BlockExtent blockExtent(const QRawFont &raw)
     return extent;
 }
 
+namespace {
+
+// Enough for every cell of a few full pages of distinct text; a program that shows more
+// starts the cache afresh rather than growing it.
+constexpr qsizetype MaximumShapedCells = 4096;
+
+// The glyph runs of text laid out in font as one line, positions on the line; its ascent in
+// ascent, when asked.
+QList<QGlyphRun> laidOut(const QString &text, const QFont &font, qreal *ascent = nullptr)
+{
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (ascent)
+        *ascent = line.ascent();
+    return layout.glyphRuns();
+}
+
+} // namespace
+
+const QList<QGlyphRun> *ShapedCells::find(int font, int span, const QString &text) const
+{
+    const QHash<QString, QList<QGlyphRun>> &shaped = cells[font][span - 1];
+    const auto found = shaped.constFind(text);
+    return found == shaped.constEnd() ? nullptr : &found.value();
+}
+
+const QList<QGlyphRun> &ShapedCells::insert(int font, int span, const QString &text,
+                                            QList<QGlyphRun> runs)
+{
+    QHash<QString, QList<QGlyphRun>> &shaped = cells[font][span - 1];
+    if (shaped.size() >= MaximumShapedCells)
+        shaped.clear();
+    return shaped.insert(text, std::move(runs)).value();
+}
+
+void ShapedCells::clear()
+{
+    for (auto &font : cells) {
+        for (auto &span : font)
+            span.clear();
+    }
+}
+
 GlyphPainter::GlyphPainter(QPainter &painter, const TerminalMarks &marks,
                            const QRawFont (&rawFonts)[4], const QFont (&fonts)[4],
-                           const BlockExtent (&blocks)[4], QSize cell, int ascent, qreal advance)
-    : painter(painter), marks(marks), rawFonts(rawFonts), fonts(fonts), blocks(blocks), cellWidth(cell.width()),
-      cellHeight(cell.height()), ascent(ascent), advance(advance)
+                           const BlockExtent (&blocks)[4], ShapedCells &shaped, QSize cell,
+                           int ascent, qreal advance)
+    : painter(painter), marks(marks), rawFonts(rawFonts), fonts(fonts), blocks(blocks),
+      shaped(shaped), cellWidth(cell.width()), cellHeight(cell.height()), ascent(ascent),
+      advance(advance)
 {
 }
 
@@ -62,8 +110,17 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
     const QRawFont &raw = rawFonts[style.font];
     const quint32 glyph = span == 1 ? singleGlyph(raw, cell) : 0;
     if (glyph != 0 && joinsNeighbours(cell.ch)) {
-        flush();
-        paintStretched(raw, glyph, blocks[style.font], style.foreground, origin);
+        flushGlyphs();
+        QPointF own;
+        raw.advancesForGlyphIndexes(&glyph, &own, 1);
+        if (style.font != stretchedFont || style.foreground != stretchedPen
+            || own.x() != stretchedAdvance)
+            flushStretched();
+        stretchedFont = style.font;
+        stretchedPen = style.foreground;
+        stretchedAdvance = own.x();
+        stretchedGlyphs.append(glyph);
+        stretchedOrigins.append(origin);
     } else if (glyph == 0 && span == 1 && cell.combining == 0 && joinsNeighbours(cell.ch)) {
         // Missing from the font: the fallback font's glyph, stretched alike.
         flush();
@@ -75,30 +132,30 @@ void GlyphPainter::paint(const TerminalScreen::Cell &cell, const CellStyle &styl
         const QList<QGlyphRun> runs = layout.glyphRuns();
         if (!runs.isEmpty() && runs.first().glyphIndexes().size() == 1) {
             const QRawFont fallback = runs.first().rawFont();
-            paintStretched(fallback, runs.first().glyphIndexes().first(), blockExtent(fallback),
-                           style.foreground, origin);
+            paintStretched(fallback, {runs.first().glyphIndexes().first()}, {origin},
+                           blockExtent(fallback), style.foreground);
         }
     } else if (glyph != 0) {
+        flushStretched();
         if (style.font != font || style.foreground != pen)
-            flush();
+            flushGlyphs();
         font = style.font;
         pen = style.foreground;
         glyphs.append(glyph);
         positions.append(origin);
-    } else if (cell.combining != 0) {
-        flush();
-        paintCombined(cell, style, origin, span);
     } else {
-        // Wide or missing from the font: drawn alone, with font fallback, from its own
-        // cell.
         flush();
-        painter.setFont(fonts[style.font]);
-        painter.setPen(QColor::fromRgb(style.foreground));
-        painter.drawText(origin, cellText(cell, marks));
+        paintShaped(cell, style, origin, span);
     }
 }
 
 void GlyphPainter::flush()
+{
+    flushGlyphs();
+    flushStretched();
+}
+
+void GlyphPainter::flushGlyphs()
 {
     if (glyphs.isEmpty())
         return;
@@ -112,6 +169,38 @@ void GlyphPainter::flush()
     positions.clear();
 }
 
+// Marks, wide characters and those missing from the font, shaped once for each text, font
+// and span (that is what costs), then drawn from the origin of their cell.
+void GlyphPainter::paintShaped(const TerminalScreen::Cell &cell, const CellStyle &style,
+                               const QPointF &origin, int span)
+{
+    const QString text = cellText(cell, marks);
+    const QList<QGlyphRun> *runs = shaped.find(style.font, span, text);
+    if (!runs) {
+        runs = &shaped.insert(style.font, span, text,
+                              cell.combining != 0 ? shapeCombined(text, style.font, span)
+                                                  : shapeAlone(text, style.font));
+    }
+    painter.setPen(QColor::fromRgb(style.foreground));
+    for (const QGlyphRun &run : *runs)
+        painter.drawGlyphRun(origin, run);
+}
+
+// Wide or missing from the font: alone, with font fallback, as a line's text from its own
+// cell.
+QList<QGlyphRun> GlyphPainter::shapeAlone(const QString &text, int font) const
+{
+    qreal lineAscent = 0;
+    QList<QGlyphRun> runs = laidOut(text, fonts[font], &lineAscent);
+    for (QGlyphRun &run : runs) {
+        QVector<QPointF> positions = run.positions();
+        for (QPointF &at : positions)
+            at.ry() -= lineAscent;
+        run.setPositions(positions);
+    }
+    return runs;
+}
+
 // A base and its marks, shaped together (with font fallback and the font's own mark
 // positions, where it has them), then each mark with an advance of its own moved back by
 // the whole advances the shaper put before it: a monospaced font may give its marks the
@@ -122,16 +211,9 @@ void GlyphPainter::flush()
 // half in the next cell, and a mark taken from a fallback font, which nothing positions
 // against the base, would straddle the cell's edge. xterm draws every mark over its cell
 // alike.
-void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellStyle &style,
-                                 const QPointF &origin, int span)
+QList<QGlyphRun> GlyphPainter::shapeCombined(const QString &text, int font, int span) const
 {
-    QTextLayout layout(cellText(cell, marks), fonts[style.font]);
-    layout.setCacheEnabled(false);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    painter.setPen(QColor::fromRgb(style.foreground));
-    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QList<QGlyphRun> runs = laidOut(text, fonts[font]);
     // The base is the leftmost glyph with an advance of its own, wherever its run comes: the
     // runs of a fallback font's marks may come before it.
     int baseRun = -1;
@@ -153,12 +235,12 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
         }
     }
     if (baseRun < 0)
-        return;
+        return {};
     const qreal step = baseWidth > 0 ? baseWidth : advance;
-    const qreal left = origin.x();
-    const qreal right = origin.x() + span * cellWidth;
+    const qreal left = 0;
+    const qreal right = span * cellWidth;
     for (int r = 0; r < runs.size(); ++r) {
-        QGlyphRun run = runs[r];
+        QGlyphRun &run = runs[r];
         QVector<QPointF> positions = run.positions();
         const QVector<quint32> glyphs = run.glyphIndexes();
         const QVector<QPointF> own = run.rawFont().advancesForGlyphIndexes(glyphs);
@@ -166,8 +248,7 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
             QPointF &at = positions[i];
             const qreal steps = own.value(i).x() > 0 ? std::round((at.x() - base.x()) / step)
                                                      : 0;
-            at = QPointF(origin.x() + at.x() - base.x() - steps * step,
-                         origin.y() + at.y() - base.y());
+            at = QPointF(at.x() - base.x() - steps * step, at.y() - base.y());
             if (r == baseRun && i == baseIndex)
                 continue;
             const QRectF ink = run.rawFont().boundingRect(glyphs[i]).translated(at);
@@ -175,27 +256,46 @@ void GlyphPainter::paintCombined(const TerminalScreen::Cell &cell, const CellSty
                 at.rx() += (left + right) / 2 - ink.center().x();
         }
         run.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
     }
+    return runs;
 }
 
 // Box drawing and block elements join their neighbours: stretched to the cell, or the
 // rounding leaves a seam between every two of them. Up and down, what the font's full block
 // covers is the cell's height: many fonts draw the block and the lines over their ascent and
 // descent only, short of the line spacing, and leave a gap between every two lines.
-void GlyphPainter::paintStretched(const QRawFont &raw, quint32 glyph, const BlockExtent &block,
-                                  QRgb colour, const QPointF &origin)
+void GlyphPainter::flushStretched()
+{
+    if (stretchedGlyphs.isEmpty())
+        return;
+    paintStretched(rawFonts[stretchedFont], stretchedGlyphs, stretchedOrigins,
+                   blocks[stretchedFont], stretchedPen);
+    stretchedGlyphs.clear();
+    stretchedOrigins.clear();
+}
+
+// Glyphs of one advance, in cells of one line, are stretched in one run: from the first
+// cell's origin, the others' origins are whole pixels away, and the run's scale maps each to
+// the device exactly where a run of its own would start.
+void GlyphPainter::paintStretched(const QRawFont &raw, const QVector<quint32> &glyphs,
+                                  const QVector<QPointF> &origins, const BlockExtent &block,
+                                  QRgb colour)
 {
     QPointF own;
-    raw.advancesForGlyphIndexes(&glyph, &own, 1);
+    raw.advancesForGlyphIndexes(glyphs.constData(), &own, 1);
+    const qreal scaleX = cellWidth / (own.x() > 0 ? own.x() : advance);
+    const QPointF first = origins.first();
+    QVector<QPointF> positions;
+    positions.reserve(origins.size());
+    for (const QPointF &origin : origins)
+        positions.append(QPointF((origin.x() - first.x()) / scaleX, -block.top));
     QGlyphRun stretched;
     stretched.setRawFont(raw);
-    stretched.setGlyphIndexes({glyph});
-    stretched.setPositions({QPointF(0, -block.top)});
+    stretched.setGlyphIndexes(glyphs);
+    stretched.setPositions(positions);
     painter.save();
-    painter.translate(origin.x(), origin.y() - ascent);
-    painter.scale(cellWidth / (own.x() > 0 ? own.x() : advance),
-                  cellHeight / (block.bottom - block.top));
+    painter.translate(first.x(), first.y() - ascent);
+    painter.scale(scaleX, cellHeight / (block.bottom - block.top));
     painter.setPen(QColor::fromRgb(colour));
     painter.drawGlyphRun(QPointF(0, 0), stretched);
     painter.restore();

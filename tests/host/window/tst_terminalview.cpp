@@ -178,9 +178,13 @@ private slots:
     void wideInTheirCells();
     void sequencesAsOneGlyph_data();
     void sequencesAsOneGlyph();
+    void shapedAsInAFreshView_data();
+    void shapedAsInAFreshView();
     void scrolledBackThroughARewrap();
     void linesJoin_data();
     void linesJoin();
+    void boxRunsAsCellByCell_data();
+    void boxRunsAsCellByCell();
     void blinkingText();
     void columnSwitch_data();
     void columnSwitch();
@@ -581,6 +585,46 @@ void tst_TerminalView::sequencesAsOneGlyph()
     QVERIFY2(whole != alone, "drawn as its first code point");
 }
 
+void tst_TerminalView::shapedAsInAFreshView_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::addColumn<int>("larger"); // points added to the font between them
+
+    QTest::newRow("marks, then bold")
+        << QByteArray("e\xcc\x81") << QByteArray("\x1b[1me\xcc\x81") << 0;
+    QTest::newRow("marks, then italic")
+        << QByteArray("e\xcc\x81") << QByteArray("\x1b[3me\xcc\x81") << 0;
+    QTest::newRow("wide, then bold")
+        << QByteArray("\xe5\xad\x97") << QByteArray("\x1b[1m\xe5\xad\x97") << 0;
+    QTest::newRow("marks, then a larger font")
+        << QByteArray("e\xcc\x81") << QByteArray("e\xcc\x81") << 4;
+    QTest::newRow("wide, then a larger font")
+        << QByteArray("\xe5\xad\x97") << QByteArray("\xe5\xad\x97") << 4;
+}
+
+// A cell's text shaped for an earlier paint is drawn as a view that never painted it draws it:
+// in the font and style it has now.
+void tst_TerminalView::shapedAsInAFreshView()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, shown);
+    QFETCH(int, larger);
+
+    QFont font = testFont;
+    font.setPointSizeF(testFont.pointSizeF() + larger);
+    ViewFixture painted;
+    QVERIFY(painted.show());
+    const QImage first = painted.paintedCells(before, 2);
+    painted.view.setFont(font);
+    ViewFixture fresh;
+    fresh.view.setFont(font);
+    QVERIFY(fresh.show());
+    const QImage expected = fresh.paintedCells(shown, 2);
+    QVERIFY2(!first.isNull() && !expected.isNull(), "nothing painted");
+    QCOMPARE(painted.paintedCells(shown, 2), expected);
+}
+
 // A re-wrap to a wider screen leaves fewer rows in the scrollback than the view was scrolled
 // back over what came since: the view stays within it, at its top at most.
 void tst_TerminalView::scrolledBackThroughARewrap()
@@ -653,6 +697,71 @@ void tst_TerminalView::linesJoin()
         QVERIFY2(joinedAcross, "a gap between the columns");
     if (down)
         QVERIFY2(joinedDown, "a gap between the lines");
+}
+
+void tst_TerminalView::boxRunsAsCellByCell_data()
+{
+    QTest::addColumn<QByteArrayList>("cells"); // each with the attributes it is drawn in
+
+    const QByteArray line("\xe2\x94\x80");
+    QTest::newRow("a line") << QByteArrayList{line, line, line, line, line};
+    QTest::newRow("crosses and lines")
+        << QByteArrayList{"\xe2\x94\xbc", line, line, "\xe2\x94\xbc", line};
+    QTest::newRow("shades and a block")
+        << QByteArrayList{"\xe2\x96\x91", "\xe2\x96\x92", "\xe2\x96\x93",
+                          "\xe2\x96\x88"};
+    QTest::newRow("colours within a line")
+        << QByteArrayList{"\x1b[31m" + line, "\x1b[32m" + line, "\x1b[31m" + line,
+                          "\x1b[38;2;10;200;250m" + line};
+    QTest::newRow("lines either side of a space") << QByteArrayList{line, line, " ", line, line};
+    // Last: a regular glyph after a bold or italic one of the same face may be drawn a shade
+    // off where it is drawn alone, in Qt's own painting, whatever the view does.
+    QTest::newRow("bold after lines") << QByteArrayList{line, line, "\x1b[1m" + line};
+    QTest::newRow("italic after lines") << QByteArrayList{line, line, "\x1b[3m" + line};
+    QTest::newRow("text between lines") << QByteArrayList{line, "x", line, line, "y", line};
+    // Not in Liberation Mono: from a fallback font, between the font's own.
+    QTest::newRow("heavy cross between lines")
+        << QByteArrayList{line, "\xe2\x95\x8b", line, line};
+}
+
+// A line of box drawing and blocks is drawn as if each cell were drawn alone, in its own colour
+// and font, in its own place: where only one cell's ink reaches, it is as that cell alone draws
+// it, and where none does, the page.
+void tst_TerminalView::boxRunsAsCellByCell()
+{
+    QFETCH(QByteArrayList, cells);
+
+    ViewFixture fixture;
+    QVERIFY(fixture.show());
+    QByteArray line;
+    for (const QByteArray &cell : cells)
+        line += cell + "\x1b[m";
+    const int count = int(cells.size());
+    const QImage whole = fixture.paintedCells(line, count);
+    QVector<QImage> alone;
+    for (int i = 0; i < count; ++i) {
+        alone.append(fixture.paintedCells(
+            "\x1b[1;" + QByteArray::number(i + 1) + "H" + cells[i], count));
+    }
+    const QRgb page = fixture.screen.defaultBackground();
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            int inking = -1;
+            int inks = 0;
+            for (int i = 0; i < count; ++i) {
+                if (alone[i].pixel(x, y) != page) {
+                    inking = i;
+                    ++inks;
+                }
+            }
+            const QRgb expected = inks == 0 ? page : alone[inking].pixel(x, y);
+            QVERIFY2(inks > 1 || whole.pixel(x, y) == expected,
+                     qPrintable(QStringLiteral("at (%1, %2), of cell %3")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(inking)));
+        }
+    }
 }
 
 // Blinking text is hidden and shown again in turn, keeping its fill, as xterm's is; other text
