@@ -15,6 +15,21 @@ function(mouseactions_warnings target)
     endif()
 endfunction()
 
+# Links target privately to the pkg-config module and defines definition where the module is
+# found; where it is not, the target builds without it (each caller has its fallback).
+function(mouseactions_optional_pkg target module definition)
+    find_package(PkgConfig QUIET)
+    if(NOT PkgConfig_FOUND)
+        return()
+    endif()
+    string(TOUPPER "MOUSEACTIONS_PKG_${module}" prefix)
+    pkg_check_modules(${prefix} QUIET IMPORTED_TARGET GLOBAL ${module})
+    if(${prefix}_FOUND)
+        target_link_libraries(${target} PRIVATE PkgConfig::${prefix})
+        target_compile_definitions(${target} PRIVATE ${definition})
+    endif()
+endfunction()
+
 # Gives target the built plugin module's path as MOUSEACTIONS_PLUGIN_PATH and builds the module
 # before it: for the tests and benchmarks that load it as a host does.
 function(mouseactions_use_plugin_module target)
