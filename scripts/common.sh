@@ -5,7 +5,7 @@ project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Every Debian package the scripts install, in one place. What every build needs, for both Qt
 # majors:
-base_packages=(cmake ninja-build g++ pkg-config libxcb1-dev libfontconfig-dev
+base_packages=(cmake ninja-build g++ pkg-config libxcb1-dev
                qt6-base-dev qt6-base-dev-tools
                qtbase5-dev qtbase5-dev-tools)
 # What the test suite adds: the check of the terminal benchmark's workloads runs them in tmux;
