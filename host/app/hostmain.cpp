@@ -10,7 +10,6 @@
 #include "residentpages.h"
 #include "screenshots.h"
 #include "settings/settingsstore.h"
-#include "startwarmup.h"
 #include "toolhost.h"
 #include "toolinterface.h"
 #include "windowset.h"
@@ -20,7 +19,6 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -28,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -288,10 +285,6 @@ int runHost(int &argc, char **argv)
     const HostCommandLine::Outcome outcome =
         commandLine.parse(HostCommandLine::decodeArguments(argc, argv));
     const HostOptions options = commandLine.options();
-    // Beside the application object's construction and then the window's.
-    std::optional<StartWarmup> warmup;
-    if (commandLine.needsWindowSystem())
-        warmup.emplace();
     // The plugin's debug messages are for whoever works on it; QT_LOGGING_RULES still wins.
     if (!options.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -307,12 +300,6 @@ int runHost(int &argc, char **argv)
         commandLine.needsWindowSystem()
             ? windowApplication(applicationArgc, applicationArgv.data())
             : std::make_unique<QCoreApplication>(applicationArgc, applicationArgv.data());
-    const auto endWarmup = qScopeGuard([&warmup] {
-        if (warmup)
-            warmup->finish();
-    });
-    if (warmup)
-        warmup->applicationReady();
 
     switch (outcome) {
     case HostCommandLine::Outcome::ShowHelp:
@@ -342,7 +329,5 @@ int runHost(int &argc, char **argv)
     }
     if (options.list)
         return listBindings(plugin, settingsFile, options.features);
-    if (warmup)
-        warmup->waitForFonts();
     return runWindow(plugin, settingsFile, options, *app);
 }
